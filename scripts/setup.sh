@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what is missing to build Tarnwick (and, with --tests, to test it):
+# Debian packages as root, then the page's npm packages from package-lock.json.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(build-essential cmake pkg-config nodejs npm
+  libgtk-3-dev libwebkit2gtk-4.1-dev libboost-dev libsodium-dev libzstd-dev libbrotli-dev
+  nlohmann-json3-dev libgtest-dev xvfb xauth)
+if [[ "${1:-}" == "--tests" ]]; then
+  packages+=(webkit2gtk-driver chromium imagemagick x11-utils xdotool iproute2 curl zstd
+    python3 python3-cryptography nginx-light)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  sudo=()
+  ((EUID == 0)) || sudo=(sudo)
+  echo "Installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# npm packages, only when the lock file changed since the last install.
+stamp=node_modules/.package-lock.json
+if [[ ! -f "$stamp" || package-lock.json -nt "$stamp" ]]; then
+  npm ci --no-audit --no-fund
+fi

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds with warnings as errors, and runs every
+# test: the native unit tests, the page's unit tests, the browser tests in
+# chromium, the end-to-end tests of the real window under Xvfb, and the
+# network tests inside network namespaces made for the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh --tests
+npx tsc --noEmit -p tsconfig.json
+scripts/build.sh -DTARNWICK_WERROR=ON -DTARNWICK_TESTS=ON
+npx vitest run
+if [[ -f tests/browser/run.mjs ]]; then node tests/browser/run.mjs; fi
+ctest --test-dir build --output-on-failure -j"$(nproc)"

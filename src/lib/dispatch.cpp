@@ -1,0 +1,77 @@
+#include "lib/dispatch.hpp"
+
+#include <array>
+#include <utility>
+
+#include <boost/asio/detached.hpp>
+
+#include "lib/commands.hpp"
+#include "lib/runtime.hpp"
+
+namespace tarnwick {
+
+namespace asio = boost::asio;
+using nlohmann::json;
+
+const json* ArgReader::find(std::string_view key) const {
+  if (!args_.is_object()) return nullptr;
+  auto found = args_.find(key);
+  return found == args_.end() ? nullptr : &*found;
+}
+
+Failure ArgReader::missing(std::string_view key) const {
+  return wrap(key, "command " + std::string(command_) + " missing required key " + std::string(key));
+}
+
+Failure ArgReader::wrap(std::string_view key, const std::string& text) const {
+  return fail("invalid args `" + std::string(key) + "` for command `" + std::string(command_) + "`: " + text);
+}
+
+namespace {
+
+struct AsyncCommand {
+  std::string_view name;
+  commands::AsyncBody body;
+};
+
+// The commands that run as coroutines on the command runtime.
+constexpr std::array kAsyncCommands = {
+    AsyncCommand{"save_tw", &commands::save_tw},
+    AsyncCommand{"open_tw", &commands::open_tw},
+};
+
+asio::awaitable<void> run_async(commands::AsyncBody body, shell::Call call) {
+  Result<commands::Answer> result = co_await body(std::move(call.args));
+  if (!result) {
+    call.reply.reject(result.error());
+  } else if (result->json_text) {
+    call.reply.resolve_json_text(*result->json_text);
+  } else {
+    call.reply.resolve(std::move(result->value));
+  }
+}
+
+}  // namespace
+
+bool dispatch_command(shell::Call& call) {
+  // Names are compared whole and exactly: no prefix, no case folding.
+  for (const AsyncCommand& command : kAsyncCommands) {
+    if (call.name == command.name) {
+      asio::co_spawn(runtime::command_runtime().executor(), run_async(command.body, std::move(call)),
+                     asio::detached);
+      return true;
+    }
+  }
+  if (call.name == "generate_coverage_points") {
+    Result<std::string> reply = commands::generate_coverage_points(call.args);
+    if (reply) {
+      call.reply.resolve_json_text(*reply);
+    } else {
+      call.reply.reject(reply.error());
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace tarnwick

@@ -1,0 +1,69 @@
+// The program's asynchronous run times.
+//
+// Threads:
+// - main thread: the process's first thread; runs the shell's event loop, the
+//   web view and dispatch_command. Never blocks on I/O.
+// - main runtime: one worker per logical processor; the network services
+//   (UDP channel, HTTP file service) run here.
+// - command runtime: the same shape, created on first use; every asynchronous
+//   command of the page runs here as one coroutine.
+// - blocking pool: threads for file I/O and cipher work, reached from command
+//   coroutines through run_blocking.
+#pragma once
+
+#include <memory>
+#include <thread>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+namespace tarnwick::runtime {
+
+namespace asio = boost::asio;
+
+// A multi-threaded run time: an io_context with a fixed set of workers that
+// live until the process ends. Nothing ever stops it.
+class Runtime {
+ public:
+  // Starts `workers` threads (0: one per logical processor). Throws
+  // std::system_error when a thread cannot be started.
+  explicit Runtime(unsigned workers = 0);
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+  ~Runtime();
+
+  asio::io_context& context() { return context_; }
+  asio::io_context::executor_type executor() { return context_.get_executor(); }
+
+ private:
+  asio::io_context context_;
+  asio::executor_work_guard<asio::io_context::executor_type> work_;
+  std::vector<std::thread> workers_;
+};
+
+// Built by the program entry; throws if it cannot be built.
+void build_main_runtime();
+Runtime& main_runtime();
+
+// Created on first use.
+Runtime& command_runtime();
+asio::thread_pool& blocking_pool();
+
+// Runs `job` on the blocking pool and resumes the calling coroutine on its own
+// executor with the job's result.
+template <class Job>
+asio::awaitable<std::invoke_result_t<Job>> run_blocking(Job job) {
+  using R = std::invoke_result_t<Job>;
+  co_return co_await asio::co_spawn(
+      blocking_pool(), [job = std::move(job)]() mutable -> asio::awaitable<R> { co_return job(); },
+      asio::use_awaitable);
+}
+
+}  // namespace tarnwick::runtime

@@ -1,0 +1,26 @@
+// Entry of the test build: the product's start-up, with WebDriver allowed in
+// when started with --automation.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#include "lib/app.hpp"
+#include "lib/runtime.hpp"
+
+int main(int argc, char** argv) {
+  tarnwick::shell::RunOptions options;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--automation") == 0) options.automation = true;
+  }
+  try {
+    tarnwick::runtime::build_main_runtime();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "Failed building the Runtime: %s\n", error.what());
+    return 101;
+  }
+  const int code = tarnwick::run_app(options);
+  std::fflush(nullptr);
+  std::_Exit(code);
+}

@@ -1,0 +1,445 @@
+// The GTK 3 + WebKitGTK backend of the shell: the main window, its web view,
+// the custom scheme that serves the embedded page, the command bridge and the
+// events to the page. Runs on the main thread except where a comment says.
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include <brotli/decode.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "shell/app.hpp"
+#include "shell/gtk/gobject_ptr.hpp"
+
+namespace tarnwick::shell {
+
+namespace {
+
+using gtk::GCharPtr;
+using gtk::GErrorPtr;
+using gtk::GObjectPtr;
+
+constexpr const char* kScheme = "tarnwick";
+constexpr const char* kOrigin = "tarnwick://localhost";
+constexpr const char* kHandlerName = "tarnwick";
+
+const char kBridgeScript[] =
+#include "bridge_js.inc"
+    ;
+
+std::string page_url(const std::string& page) { return std::string(kOrigin) + "/" + page; }
+
+bool is_own_page(const char* uri) {
+  return uri != nullptr && std::strncmp(uri, kOrigin, std::strlen(kOrigin)) == 0 &&
+         (uri[std::strlen(kOrigin)] == '/' || uri[std::strlen(kOrigin)] == '\0');
+}
+
+// Answers of one page call, carried back to the main thread.
+class ScriptReply final : public Reply::Channel {
+ public:
+  ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)),
+        context_(static_cast<JSCContext*>(g_object_ref(context))) {}
+
+  ~ScriptReply() override {
+    // Both references belong to the main thread's objects: drop them there.
+    auto* reply = reply_;
+    auto* context = context_;
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        +[](gpointer data) -> gboolean {
+          auto* pair = static_cast<std::pair<WebKitScriptMessageReply*, JSCContext*>*>(data);
+          webkit_script_message_reply_unref(pair->first);
+          g_object_unref(pair->second);
+          delete pair;
+          return G_SOURCE_REMOVE;
+        },
+        new std::pair<WebKitScriptMessageReply*, JSCContext*>(reply, context), nullptr);
+  }
+
+  // Any thread. The answer is one JSON text turned into a value by the
+  // script engine's own JSON reader: no script is ever built from data.
+  void answer(std::string text) override {
+    auto* answer = new Answer{webkit_script_message_reply_ref(reply_),
+                              static_cast<JSCContext*>(g_object_ref(context_)), std::move(text)};
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        +[](gpointer data) -> gboolean {
+          auto* answer = static_cast<Answer*>(data);
+          GObjectPtr<JSCValue> value(jsc_value_new_from_json(answer->context, answer->text.c_str()));
+          webkit_script_message_reply_return_value(answer->reply, value.get());
+          webkit_script_message_reply_unref(answer->reply);
+          g_object_unref(answer->context);
+          delete answer;
+          return G_SOURCE_REMOVE;
+        },
+        answer, nullptr);
+  }
+
+ private:
+  struct Answer {
+    WebKitScriptMessageReply* reply;
+    JSCContext* context;
+    std::string text;
+  };
+
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+};
+
+class GtkApp final : public EventSink, public ServiceHost, public std::enable_shared_from_this<GtkApp> {
+ public:
+  GtkApp(const AppConfig& config, const RunOptions& options, std::vector<Builder::Entry>& entries,
+         CommandHandler& commands, Permissions& permissions)
+      : config_(config), options_(options), entries_(entries), commands_(commands), permissions_(permissions) {}
+
+  // ServiceHost
+  std::string data_dir() const override {
+    GCharPtr dir(g_build_filename(g_get_user_data_dir(), config_.identifier.c_str(), nullptr));
+    return dir.get();
+  }
+  const AppConfig& config() const override { return config_; }
+  void* native_window() const override { return window_; }
+  void* native_view() const override { return view_; }
+
+  Status build();
+  void run() { gtk_main(); }
+  void exit_services();
+
+  // Any thread.
+  void emit(std::string_view event, json payload) override;
+
+ private:
+  Status build_context();
+  Status build_window();
+  std::string init_scripts() const;
+
+  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+  static gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
+                                    WebKitScriptMessageReply* reply, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                    gpointer self);
+  static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer self);
+
+  void serve(WebKitURISchemeRequest* request);
+  void handle_call(JSCValue* message, WebKitScriptMessageReply* reply);
+  void flush_events();
+  Service* find_service(std::string_view name);
+
+  const AppConfig& config_;
+  const RunOptions& options_;
+  std::vector<Builder::Entry>& entries_;
+  CommandHandler& commands_;
+  Permissions& permissions_;
+
+  WebKitWebContext* context_ = nullptr;
+  WebKitUserContentManager* content_ = nullptr;
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+
+  std::map<std::string, GBytes*, std::less<>> decoded_;  // asset path -> bytes, kept for the run
+
+  std::mutex events_mutex_;
+  std::deque<std::pair<std::string, json>> events_;
+  bool flush_pending_ = false;
+};
+
+Status GtkApp::build_context() {
+  const char* data_home = g_get_user_data_dir();
+  const char* cache_home = g_get_user_cache_dir();
+  GCharPtr data_dir(g_build_filename(data_home, config_.identifier.c_str(), "webview", nullptr));
+  GCharPtr cache_dir(g_build_filename(cache_home, config_.identifier.c_str(), "webview", nullptr));
+  GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
+      "base-data-directory", data_dir.get(), "base-cache-directory", cache_dir.get(), nullptr));
+  context_ = webkit_web_context_new_with_website_data_manager(data.get());
+  if (context_ == nullptr) return fail("the web view's context could not be created");
+
+  webkit_web_context_register_uri_scheme(context_, kScheme, &GtkApp::on_scheme_request, this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+
+  if (options_.automation) {
+    webkit_web_context_set_automation_allowed(context_, TRUE);
+    g_signal_connect(context_, "automation-started", G_CALLBACK(&GtkApp::on_automation_started), this);
+  }
+
+  content_ = webkit_user_content_manager_new();
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(content_, kHandlerName,
+                                                                               nullptr)) {
+    return fail("the command bridge could not be registered");
+  }
+  g_signal_connect(content_, "script-message-with-reply-received::tarnwick",
+                   G_CALLBACK(&GtkApp::on_script_message), this);
+  std::string scripts = init_scripts();
+  WebKitUserScript* script =
+      webkit_user_script_new(scripts.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content_, script);
+  webkit_user_script_unref(script);
+  return ok_status();
+}
+
+std::string GtkApp::init_scripts() const {
+  std::string bridge = kBridgeScript;
+  const std::string marker = "__PLATFORM__";
+  bridge.replace(bridge.find(marker), marker.size(), json("linux").dump());
+  std::string scripts = bridge;
+  for (const auto& entry : entries_) {
+    if (const auto* service = std::get_if<std::unique_ptr<Service>>(&entry)) {
+      std::string extra = (*service)->init_script();
+      if (!extra.empty()) scripts += "\n;" + extra;
+    }
+  }
+  return scripts;
+}
+
+Status GtkApp::build_window() {
+  const WindowConfig& w = config_.window;
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  if (window_ == nullptr) return fail("the window \"" + w.label + "\" could not be created");
+  gtk_window_set_title(GTK_WINDOW(window_), w.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window_), w.width, w.height);
+  gtk_window_set_decorated(GTK_WINDOW(window_), w.decorations);
+  gtk_window_set_resizable(GTK_WINDOW(window_), w.resizable);
+  gtk_window_set_deletable(GTK_WINDOW(window_), w.closable);
+  gtk_window_set_keep_above(GTK_WINDOW(window_), w.always_on_top);
+  gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), w.skip_taskbar);
+  gtk_window_set_accept_focus(GTK_WINDOW(window_), w.focus);
+  gtk_window_set_position(GTK_WINDOW(window_), w.center ? GTK_WIN_POS_CENTER : GTK_WIN_POS_NONE);
+  if (config_.icon != nullptr) {
+    GObjectPtr<GdkPixbuf> icon(gdk_pixbuf_new_from_data(config_.icon->data(), GDK_COLORSPACE_RGB, TRUE,
+                                                        8, kIconSide, kIconSide, kIconSide * 4,
+                                                        nullptr, nullptr));
+    gtk_window_set_icon(GTK_WINDOW(window_), icon.get());
+  }
+  g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }),
+                   nullptr);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
+                                       "user-content-manager", content_, "is-controlled-by-automation",
+                                       options_.automation ? TRUE : FALSE, nullptr));
+  if (view_ == nullptr) return fail("the web view could not be created");
+  WebKitSettings* settings = webkit_web_view_get_settings(view_);
+  webkit_settings_set_enable_javascript(settings, TRUE);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkApp::on_decide_policy), this);
+  // A page's window.close() and the end of an automation session close the window.
+  g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_widget_destroy), window_);
+
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  webkit_web_view_load_uri(view_, page_url(w.page).c_str());
+  if (w.maximized) gtk_window_maximize(GTK_WINDOW(window_));
+  if (w.visible) gtk_widget_show_all(window_);
+  return ok_status();
+}
+
+Status GtkApp::build() {
+  if (auto status = build_context(); !status) {
+    return fail("error while running the application: " + status.error());
+  }
+  // Order at start: the window "main" (its page begins to load), then the
+  // serving of the embedded assets, then the setup hook.
+  if (auto status = build_window(); !status) return fail("Failed to setup app: " + status.error());
+  for (auto& entry : entries_) {
+    if (auto* service = std::get_if<std::unique_ptr<Service>>(&entry)) (*service)->init(*this);
+  }
+  auto self = shared_from_this();
+  for (auto& entry : entries_) {
+    if (auto* hook = std::get_if<SetupHook>(&entry)) {
+      if (auto status = (*hook)(self); !status) return fail("Failed to setup app: " + status.error());
+    }
+  }
+  return ok_status();
+}
+
+void GtkApp::exit_services() {
+  for (auto& entry : entries_) {
+    if (auto* service = std::get_if<std::unique_ptr<Service>>(&entry)) (*service)->on_exit();
+  }
+}
+
+void GtkApp::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
+  static_cast<GtkApp*>(self)->serve(request);
+}
+
+void GtkApp::serve(WebKitURISchemeRequest* request) {
+  std::string path = webkit_uri_scheme_request_get_path(request);
+  if (path.empty() || path == "/") path = "/" + config_.window.page;
+  const Asset* found = nullptr;
+  for (const Asset& asset : config_.assets) {
+    if (asset.path == path) found = &asset;
+  }
+  WebKitWebView* requester = webkit_uri_scheme_request_get_web_view(request);
+  if (found == nullptr || requester != view_) {
+    GErrorPtr error(g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "%s not found", path.c_str()));
+    webkit_uri_scheme_request_finish_error(request, error.get());
+    return;
+  }
+  GBytes*& bytes = decoded_[path];
+  if (bytes == nullptr) {
+    auto* out = static_cast<std::uint8_t*>(g_malloc(found->size == 0 ? 1 : found->size));
+    std::size_t decoded_size = found->size;
+    BrotliDecoderResult result = BrotliDecoderDecompress(found->stored.size(), found->stored.data(),
+                                                         &decoded_size, out);
+    if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded_size != found->size) {
+      g_free(out);
+      GErrorPtr error(g_error_new(G_IO_ERROR, G_IO_ERROR_INVALID_DATA, "%s is damaged", path.c_str()));
+      webkit_uri_scheme_request_finish_error(request, error.get());
+      return;
+    }
+    bytes = g_bytes_new_take(out, decoded_size);
+  }
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+  GObjectPtr<WebKitURISchemeResponse> response(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes))));
+  webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
+  std::string mime(found->mime);
+  webkit_uri_scheme_response_set_content_type(response.get(), mime.c_str());
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+gboolean GtkApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                  WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = webkit_uri_request_get_uri(request);
+  // The window shows the embedded page and nothing else: no remote content,
+  // no dropped files, no new windows.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      (is_own_page(uri) || g_strcmp0(uri, "about:blank") == 0)) {
+    webkit_policy_decision_use(decision);
+  } else {
+    webkit_policy_decision_ignore(decision);
+  }
+  return TRUE;
+}
+
+gboolean GtkApp::on_script_message(WebKitUserContentManager*, JSCValue* message,
+                                   WebKitScriptMessageReply* reply, gpointer self) {
+  static_cast<GtkApp*>(self)->handle_call(message, reply);
+  return TRUE;
+}
+
+Service* GtkApp::find_service(std::string_view name) {
+  for (auto& entry : entries_) {
+    if (auto* service = std::get_if<std::unique_ptr<Service>>(&entry)) {
+      if ((*service)->name() == name) return service->get();
+    }
+  }
+  return nullptr;
+}
+
+void GtkApp::handle_call(JSCValue* message, WebKitScriptMessageReply* reply) {
+  Reply answer(std::make_shared<ScriptReply>(reply, jsc_value_get_context(message)));
+  // Calls count only from the embedded page in the main window.
+  if (!is_own_page(webkit_web_view_get_uri(view_))) {
+    answer.reject("calls are accepted only from the application's own page");
+    return;
+  }
+  GCharPtr text(jsc_value_to_json(message, 0));
+  json parsed = text ? json::parse(text.get(), nullptr, false) : json();
+  Call call;
+  if (parsed.is_object() && parsed.contains("name") && parsed["name"].is_string()) {
+    call.name = parsed["name"].get<std::string>();
+    if (parsed.contains("args")) call.args = std::move(parsed["args"]);
+  }
+  call.reply = std::move(answer);
+  std::string name = call.name;
+
+  if (name.starts_with(kServicePrefix)) {
+    std::string_view rest = std::string_view(name).substr(kServicePrefix.size());
+    auto bar = rest.find('|');
+    std::string_view service_name = rest.substr(0, bar);
+    std::string_view operation = bar == std::string_view::npos ? std::string_view() : rest.substr(bar + 1);
+    if (!permissions_ || !permissions_(service_name, operation)) {
+      call.reply.reject("Command " + name + " not allowed by ACL");
+      return;
+    }
+    Service* service = find_service(service_name);
+    if (service != nullptr && service->handle(operation, call)) return;
+  } else if (commands_ && commands_(call)) {
+    return;
+  }
+  call.reply.reject("Command " + name + " not found");
+}
+
+void GtkApp::emit(std::string_view event, json payload) {
+  std::lock_guard lock(events_mutex_);
+  events_.emplace_back(std::string(event), std::move(payload));
+  if (flush_pending_) return;
+  flush_pending_ = true;
+  auto self = shared_from_this();
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      +[](gpointer data) -> gboolean {
+        static_cast<GtkApp*>(data)->flush_events();
+        return G_SOURCE_REMOVE;
+      },
+      new std::shared_ptr<GtkApp>(self),
+      +[](gpointer data) { delete static_cast<std::shared_ptr<GtkApp>*>(data); });
+}
+
+// Main thread: every event queued so far goes to the page in one call, in
+// the order emitted. The batch is an argument of the call, not script text.
+void GtkApp::flush_events() {
+  std::deque<std::pair<std::string, json>> batch;
+  {
+    std::lock_guard lock(events_mutex_);
+    batch.swap(events_);
+    flush_pending_ = false;
+  }
+  if (batch.empty() || view_ == nullptr) return;
+  json list = json::array();
+  for (auto& [event, payload] : batch) list.push_back(json::array({event, std::move(payload)}));
+  std::string text = list.dump();
+  GVariantDict args;
+  g_variant_dict_init(&args, nullptr);
+  g_variant_dict_insert_value(&args, "batch", g_variant_new_string(text.c_str()));
+  webkit_web_view_call_async_javascript_function(view_, "window.__tarnwickDeliver(batch);", -1,
+                                                 g_variant_dict_end(&args), nullptr, nullptr, nullptr,
+                                                 nullptr, nullptr);
+}
+
+void GtkApp::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+  auto* app = static_cast<GtkApp*>(self);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, app->config_.product_name.c_str());
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(&GtkApp::on_automation_create_view), self);
+}
+
+WebKitWebView* GtkApp::on_automation_create_view(WebKitAutomationSession*, gpointer self) {
+  return static_cast<GtkApp*>(self)->view_;
+}
+
+}  // namespace
+
+int Builder::run(const AppConfig& config, const RunOptions& options) {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::fprintf(stderr, "error while running the application: cannot open the display\n");
+    return 101;
+  }
+  auto app = std::make_shared<GtkApp>(config, options, entries_, commands_, permissions_);
+  if (auto status = app->build(); !status) {
+    std::fprintf(stderr, "%s\n", status.error().c_str());
+    return 101;
+  }
+  app->run();
+  app->exit_services();
+  return 0;
+}
+
+}  // namespace tarnwick::shell

@@ -1,0 +1,78 @@
+// The real window: size and decorations, and the command bridge's answers.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { startApp, startDisplay } from "./harness.mjs";
+
+describe("main window and command bridge", () => {
+  let display;
+  let app;
+  let dir;
+
+  before(async () => {
+    display = await startDisplay();
+    app = await startApp({ display: display.display });
+    dir = mkdtempSync(join(tmpdir(), "tarnwick-files-"));
+  });
+  after(async () => {
+    await app?.close();
+    display?.stop();
+    if (dir) rmSync(dir, { recursive: true, force: true });
+  });
+
+  it("opens the embedded page at 1200 x 700 without system decorations", async () => {
+    const rect = await app.request("GET", "/window/rect");
+    assert.equal(rect.width, 1200);
+    assert.equal(rect.height, 700);
+    const location = await app.run("async () => location.href");
+    assert.equal(location, "tarnwick://localhost/index.html");
+    const title = await app.request("GET", "/title");
+    assert.equal(title, "Tarnwick");
+    // The X window has no frame of the window manager's: an undecorated GTK
+    // window asks for none through _MOTIF_WM_HINTS.
+    const ids = execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Tarnwick$"], {
+      env: { ...process.env, DISPLAY: display.display },
+    })
+      .toString()
+      .trim()
+      .split("\n");
+    const hints = execFileSync("xprop", ["-id", ids[0], "_MOTIF_WM_HINTS"], {
+      env: { ...process.env, DISPLAY: display.display },
+    }).toString();
+    assert.match(hints, /_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = 0x2, 0x0, 0x0, 0x0, 0x0/);
+  });
+
+  it("rejects unknown names and faulty arguments with their texts", async () => {
+    assert.deepEqual(await app.invoke("Save_tw", {}), { err: "Command Save_tw not found" });
+    assert.deepEqual(await app.invoke("save_tw", { data: "x" }), {
+      err: "invalid args `path` for command `save_tw`: command save_tw missing required key path",
+    });
+    assert.deepEqual(await app.invoke("open_tw", { path: 7 }), {
+      err: "invalid args `path` for command `open_tw`: invalid type: integer `7`, expected a string",
+    });
+  });
+
+  it("answers generate_coverage_points with 32 points", async () => {
+    const { ok } = await app.invoke("generate_coverage_points", {
+      locatorPoint: [0, 0, 3],
+      rotate: { yaw: 0, pitch: 0, roll: 0 },
+      availableAngle: Math.PI / 4,
+    });
+    assert.equal(ok.length, 32);
+    assert.deepEqual(ok[0], { x: 3, y: 0, z: 0 });
+    assert.ok(Math.abs(ok[8].y - 3) < 1e-5);
+  });
+
+  it("saves and opens a project file", async () => {
+    const path = join(dir, "round trip.tw");
+    const text = JSON.stringify({ id: "x", name: "Étage 1 — 東京", floors: [] });
+    assert.deepEqual(await app.invoke("save_tw", { path, data: text }), { ok: null });
+    assert.ok(readFileSync(path).length >= 28);
+    assert.deepEqual(await app.invoke("open_tw", { path }), { ok: text });
+    const missing = await app.invoke("open_tw", { path: join(dir, "missing.tw") });
+    assert.equal(missing.err, "No such file or directory (os error 2)");
+  });
+});
