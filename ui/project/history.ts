@@ -1,0 +1,327 @@
+// Undo/redo history of the open project.
+//
+// Callers change the document (and the drawing) first and then push the ops
+// that describe the change. Ops pushed less than 200 ms apart form one step,
+// which is undone (its ops last to first) and redone (first to last) as a
+// whole through the step applier. The saved mark (`savedIndex`) decides
+// whether the project has unsaved changes.
+//
+// The history does not know the event bus, the appliers or the file commands:
+// they are injected (`configureHistory` once at start-up, or per history).
+
+import type { HistoryOp, HistoryStep } from "./ops";
+
+export const HISTORY_CHANGE = "HISTORY_CHANGE";
+export type HistoryChangeEvent = typeof HISTORY_CHANGE;
+
+// Ops pushed within this many milliseconds of each other form one step.
+export const GROUP_DELAY_MS = 200;
+
+// `savedIndex` when the saved state is no longer reachable by undo or redo
+// (its step was dropped); no value of `index` equals it.
+export const NO_SAVED_STATE = -2;
+
+export type HistoryDirection = "undo" | "redo";
+
+// Applies one op in one direction; may wait (a picture's bitmap loading).
+export type StepApplier = (op: HistoryOp, direction: HistoryDirection) => void | Promise<void>;
+
+export type HistoryEmitter = (event: HistoryChangeEvent, history: ProjectHistory) => void;
+
+// What the history needs of the editor it belongs to. The editor module may
+// widen it by declaration merging.
+export interface HistoryProject {
+  filePath: string;
+}
+
+export interface HistoryLogger {
+  log(...args: unknown[]): void;
+  error(...args: unknown[]): void;
+}
+
+// Writes the project file; on success it calls `markSaved` with the mark that
+// `beginSave` gave before the document was serialised.
+export interface SaveHandler {
+  save(history: ProjectHistory): Promise<boolean>;
+  saveAs(history: ProjectHistory): Promise<boolean>;
+}
+
+export interface HistoryHooks {
+  emit?: HistoryEmitter;
+  apply?: StepApplier;
+  saver?: SaveHandler;
+  log?: HistoryLogger;
+  // The current editor, for histories made without an explicit project.
+  getProject?: () => HistoryProject | undefined;
+}
+
+export interface HistoryOptions extends HistoryHooks {
+  project?: HistoryProject;
+}
+
+// The position a save wrote, and the step that stood there.
+export interface SaveMark {
+  readonly index: number;
+  readonly step: HistoryStep | undefined;
+}
+
+// Applies a step's ops in the order of the direction, waiting for each.
+export async function applyStep(step: HistoryStep, direction: HistoryDirection, apply: StepApplier): Promise<void> {
+  const ops = direction === "undo" ? [...step].reverse() : step;
+  for (const op of ops) await apply(op, direction);
+}
+
+const LOGGED_DATA_URL_HEAD = 48;
+
+// A copy of the steps for the console, with picture data URLs cut short.
+export function summarizeSteps(items: readonly HistoryStep[]): unknown[] {
+  return items.map((step) => step.map((op) => ({ type: op.type, id: op.id, data: shortenForLog(op.data) })));
+}
+
+function shortenForLog(value: unknown): unknown {
+  if (typeof value === "string") {
+    if (value.startsWith("data:") && value.length > LOGGED_DATA_URL_HEAD) {
+      return `${value.slice(0, LOGGED_DATA_URL_HEAD)}... (${value.length} characters)`;
+    }
+    return value;
+  }
+  if (Array.isArray(value)) return value.map(shortenForLog);
+  if (value !== null && typeof value === "object") {
+    const copy: Record<string, unknown> = {};
+    for (const [key, inner] of Object.entries(value)) copy[key] = shortenForLog(inner);
+    return copy;
+  }
+  return value;
+}
+
+export class ProjectHistory {
+  readonly project: HistoryProject | undefined;
+  // Steps, oldest first.
+  items: HistoryStep[] = [];
+  // Position of the last applied step; -1 = none applied.
+  index = -1;
+  // `index` at the last successful save; -1 = the state the history started
+  // from; NO_SAVED_STATE once that state can no longer be reached.
+  savedIndex = -1;
+  // An undo or redo is being applied.
+  busy = false;
+  // Ops pushed since the last step was formed.
+  buffer: HistoryOp[] = [];
+  timer: ReturnType<typeof setTimeout> | undefined = undefined;
+
+  private readonly emit: HistoryEmitter | undefined;
+  private readonly applier: StepApplier | undefined;
+  private readonly saver: SaveHandler | undefined;
+  private readonly logger: HistoryLogger;
+  // The grouping timer ran out while an undo or redo was being applied.
+  private commitWhenIdle = false;
+  private disposed = false;
+
+  constructor(options: HistoryOptions = {}) {
+    this.project = options.project;
+    this.emit = options.emit;
+    this.applier = options.apply;
+    this.saver = options.saver;
+    this.logger = options.log ?? console;
+  }
+
+  // Appends ops to the step being gathered and restarts the grouping timer.
+  push(ops: HistoryOp | readonly HistoryOp[]): void {
+    if (this.disposed) return;
+    const list: readonly HistoryOp[] = Array.isArray(ops) ? ops : [ops as HistoryOp];
+    if (list.length === 0) return;
+    this.clearTimer();
+    this.commitWhenIdle = false;
+    this.buffer.push(...list);
+    this.timer = setTimeout(() => {
+      this.timer = undefined;
+      this.commit();
+    }, GROUP_DELAY_MS);
+  }
+
+  // Turns the buffer into a step now instead of when the timer runs out.
+  // Returns whether a step was formed.
+  flush(): boolean {
+    this.clearTimer();
+    return this.commit();
+  }
+
+  canUndo(): boolean {
+    return this.index >= 0 || this.buffer.length > 0;
+  }
+
+  canRedo(): boolean {
+    // Pending ops would become a new step first and drop the redoable ones.
+    return this.buffer.length === 0 && this.index < this.items.length - 1;
+  }
+
+  dirty(): boolean {
+    return this.buffer.length > 0 || this.index !== this.savedIndex;
+  }
+
+  needSaveFirst(): boolean {
+    return !this.project?.filePath || this.dirty();
+  }
+
+  // Resolves true when a step was undone.
+  async undo(): Promise<boolean> {
+    if (this.busy) return false;
+    this.flush();
+    if (this.index < 0) return false;
+    const start = this.index;
+    return this.runStep(this.items[start]!, "undo", start - 1, start);
+  }
+
+  // Resolves true when a step was redone.
+  async redo(): Promise<boolean> {
+    if (this.busy) return false;
+    this.flush();
+    if (this.index >= this.items.length - 1) return false;
+    const start = this.index;
+    // Counted as applied while it is being applied.
+    this.index = start + 1;
+    return this.runStep(this.items[start + 1]!, "redo", start + 1, start);
+  }
+
+  // Closes the step being gathered and names the state about to be written.
+  beginSave(): SaveMark {
+    this.flush();
+    return this.currentMark();
+  }
+
+  // Records a successful save of the state `mark` names (by default the
+  // current one) and raises HISTORY_CHANGE.
+  markSaved(mark?: SaveMark): void {
+    if (!mark) {
+      this.flush();
+      mark = this.currentMark();
+    }
+    this.savedIndex = this.reachable(mark) ? mark.index : NO_SAVED_STATE;
+    this.notifyChange();
+  }
+
+  save(): Promise<boolean> {
+    if (!this.saver) {
+      this.logger.error("history: no save handler installed");
+      return Promise.resolve(false);
+    }
+    return this.saver.save(this);
+  }
+
+  saveAs(): Promise<boolean> {
+    if (!this.saver) {
+      this.logger.error("history: no save handler installed");
+      return Promise.resolve(false);
+    }
+    return this.saver.saveAs(this);
+  }
+
+  // Raises HISTORY_CHANGE for this history.
+  notifyChange(): void {
+    this.emit?.(HISTORY_CHANGE, this);
+  }
+
+  // Stops the grouping timer; a dropped history forms no more steps.
+  dispose(): void {
+    this.disposed = true;
+    this.clearTimer();
+    this.commitWhenIdle = false;
+  }
+
+  // Applies a step; afterwards `index` is `appliedIndex`, or `failedIndex`
+  // (where it stood before) when an applier failed part-way.
+  private async runStep(
+    step: HistoryStep,
+    direction: HistoryDirection,
+    appliedIndex: number,
+    failedIndex: number,
+  ): Promise<boolean> {
+    this.busy = true;
+    let applied = false;
+    try {
+      try {
+        if (!this.applier) throw new Error("no step applier installed");
+        await applyStep(step, direction, this.applier);
+        applied = true;
+      } catch (error) {
+        this.logger.error(`history ${direction} failed`, error);
+      }
+      this.index = applied ? appliedIndex : failedIndex;
+      // Raised after a failure too: the document may have changed part-way.
+      this.notifyChange();
+    } finally {
+      this.busy = false;
+      if (this.commitWhenIdle) {
+        this.commitWhenIdle = false;
+        this.commit();
+      }
+    }
+    return applied;
+  }
+
+  private commit(): boolean {
+    if (this.disposed || this.buffer.length === 0) return false;
+    if (this.busy) {
+      this.commitWhenIdle = true;
+      return false;
+    }
+    // Steps after `index` can no longer be redone; if the saved state was
+    // among them, no position of this history matches the file any more.
+    if (this.savedIndex > this.index) this.savedIndex = NO_SAVED_STATE;
+    this.items.splice(this.index + 1);
+    this.items.push(this.buffer);
+    this.buffer = [];
+    this.index += 1;
+    this.notifyChange();
+    this.logger.log("history", summarizeSteps(this.items));
+    return true;
+  }
+
+  private currentMark(): SaveMark {
+    return { index: this.index, step: this.index >= 0 ? this.items[this.index] : undefined };
+  }
+
+  private reachable(mark: SaveMark): boolean {
+    if (mark.index === -1) return true;
+    return mark.index >= 0 && mark.index < this.items.length && this.items[mark.index] === mark.step;
+  }
+
+  private clearTimer(): void {
+    if (this.timer !== undefined) {
+      clearTimeout(this.timer);
+      this.timer = undefined;
+    }
+  }
+
+}
+
+let hooks: HistoryHooks = {};
+let current: ProjectHistory | undefined;
+
+// Installs the event emitter, step applier, save handler and project lookup
+// that later histories use; fields left out keep their earlier value.
+export function configureHistory(next: HistoryHooks): void {
+  hooks = { ...hooks, ...next };
+}
+
+export function getHistory(): ProjectHistory | undefined {
+  return current;
+}
+
+// Makes a new history for the current editor, makes it current (dropping the
+// previous one whole), raises HISTORY_CHANGE and returns it.
+export function createHistory(options: HistoryOptions = {}): ProjectHistory {
+  const merged: HistoryOptions = { ...hooks, ...options };
+  const project = options.project ?? merged.getProject?.();
+  if (project !== undefined) merged.project = project;
+  current?.dispose();
+  const history = new ProjectHistory(merged);
+  current = history;
+  history.notifyChange();
+  return history;
+}
+
+// Pushes to the current history; does nothing before one exists.
+export function pushHistory(ops: HistoryOp | readonly HistoryOp[]): void {
+  current?.push(ops);
+}
