@@ -1,5 +1,6 @@
 // Entry of the test build: the product's start-up, with WebDriver allowed in
-// when started with --automation.
+// when started with --automation, or ends once the page has loaded with
+// --exit-on-load (start-up benchmark).
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   tarnwick::shell::RunOptions options;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--automation") == 0) options.automation = true;
+    if (std::strcmp(argv[i], "--exit-on-load") == 0) options.exit_on_load = true;
   }
   try {
     tarnwick::runtime::build_main_runtime();

@@ -65,6 +65,8 @@ inline constexpr std::string_view kServicePrefix = "shell:";
 struct RunOptions {
   // Lets WebKitWebDriver drive the window. Only the test build sets it.
   bool automation = false;
+  // Ends the process as soon as the page has loaded (start-up benchmark).
+  bool exit_on_load = false;
 };
 
 // Decides whether the page may call a shell operation ("window", "close").

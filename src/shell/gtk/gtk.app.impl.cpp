@@ -3,6 +3,7 @@
 // events to the page. Runs on the main thread except where a comment says.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -236,6 +237,12 @@ Status GtkApp::build_window() {
   // A page's window.close() and the end of an automation session close the window.
   g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_widget_destroy), window_);
 
+  if (options_.exit_on_load) {
+    g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
+                       if (event == WEBKIT_LOAD_FINISHED) std::_Exit(0);
+                     }),
+                     nullptr);
+  }
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   webkit_web_view_load_uri(view_, page_url(w.page).c_str());
   if (w.maximized) gtk_window_maximize(GTK_WINDOW(window_));
