@@ -42,11 +42,9 @@ asio::awaitable<Result<Answer>> open_tw(json args) {
     return tw::decrypt_project(std::move(*file));
   });
   if (!opened) co_return opened.failure();
-  auto text = tw::decompress_project(*opened);
+  auto text = tw::decompress_project_text(*opened);
   if (!text) co_return text.failure();
-  auto checked = tw::project_text(std::move(*text));
-  if (!checked) co_return checked.failure();
-  co_return Answer{json(std::move(*checked)), std::nullopt};
+  co_return Answer{json(std::move(*text)), std::nullopt};
 }
 
 Result<std::string> generate_coverage_points(const json& args) { return coverage::run_coverage_command(args); }

@@ -1,0 +1,556 @@
+#include "tw/project_file.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+#include <sodium.h>
+#include <zstd.h>
+
+namespace tarnwick::tw {
+
+namespace {
+
+// ---- Zstandard helpers -------------------------------------------------------
+
+struct CctxFree {
+  void operator()(ZSTD_CCtx* c) const { ZSTD_freeCCtx(c); }
+};
+struct DctxFree {
+  void operator()(ZSTD_DCtx* d) const { ZSTD_freeDCtx(d); }
+};
+using CctxPtr = std::unique_ptr<ZSTD_CCtx, CctxFree>;
+using DctxPtr = std::unique_ptr<ZSTD_DCtx, DctxFree>;
+
+Failure zstd_failure(std::size_t code) { return fail(ZSTD_getErrorName(code)); }
+
+// Grows `out` so that there is room after `used` bytes.
+template <class Buffer>
+void make_room(Buffer& out, std::size_t used) {
+  if (used < out.size()) return;
+  out.resize(std::max<std::size_t>(out.size() * 2, 64 * 1024));
+}
+
+// A frame header's content size is taken as the output size only up to this
+// multiple of the input (plus a little); beyond it the buffer grows as the
+// data really arrives, so a forged header cannot claim huge memory.
+constexpr std::size_t TRUSTED_EXPANSION = 64;
+
+// ---- libsodium ---------------------------------------------------------------
+
+void ensure_sodium() {
+  static const bool ready = [] {
+    if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
+    return true;
+  }();
+  (void)ready;
+}
+
+// ---- OS errors -----------------------------------------------------------------
+
+// strerror_r comes in two shapes; take the text from either.
+[[maybe_unused]] const char* error_text_of(int /*xsi_result*/, const char* buffer) { return buffer; }
+[[maybe_unused]] const char* error_text_of(const char* gnu_result, const char* /*buffer*/) {
+  return gnu_result;
+}
+
+Failure os_failure(int code) {
+  char buffer[256] = {};
+  const char* text = error_text_of(strerror_r(code, buffer, sizeof buffer), buffer);
+  return fail(std::string(text) + " (os error " + std::to_string(code) + ")");
+}
+
+// A file descriptor closed on scope exit.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closes now and reports the result of close().
+  int close() {
+    int rc = ::close(fd_);
+    fd_ = -1;
+    return rc;
+  }
+
+ private:
+  int fd_;
+};
+
+Status write_all(int fd, std::span<const std::uint8_t> bytes) {
+  const std::uint8_t* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return os_failure(errno);
+    }
+    if (n == 0) return fail("failed to write whole buffer");
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return ok_status();
+}
+
+// Writes straight into an existing file that is not a regular one (a FIFO or a
+// device): those are never replaced by a rename.
+Status write_in_place(const std::string& path, std::span<const std::uint8_t> bytes) {
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (fd.get() < 0) return os_failure(errno);
+  if (auto written = write_all(fd.get(), bytes); !written) return written;
+  if (fd.close() != 0) return os_failure(errno);
+  return ok_status();
+}
+
+// Reads a whole file; on failure `error` holds the errno value.
+std::optional<Bytes> read_whole_file(const std::string& path, int& error) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    error = errno;
+    return std::nullopt;
+  }
+  struct stat info {};
+  std::size_t hint = 0;
+  if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode)) hint = static_cast<std::size_t>(info.st_size);
+
+  // One byte more than the size, so the end is seen without growing.
+  Bytes out(hint + 1);
+  std::size_t used = 0;
+  for (;;) {
+    if (used == out.size()) out.resize(std::max<std::size_t>(out.size() * 2, 8192));
+    ssize_t n = ::read(fd.get(), out.data() + used, out.size() - used);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  out.resize(used);
+  return out;
+}
+
+Failure too_short(std::size_t size) {
+  return fail("project file too short: " + std::to_string(size) + " bytes");
+}
+
+std::string random_suffix() {
+  static constexpr char alphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  ensure_sodium();
+  std::string suffix(6, '\0');
+  for (char& c : suffix) c = alphabet[randombytes_uniform(sizeof alphabet - 1)];
+  return suffix;
+}
+
+// ---- Settings -------------------------------------------------------------------
+
+std::optional<std::string> settings_file_path() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/tarnwick/settings.json";
+  const char* home = std::getenv("HOME");
+  std::string home_dir;
+  if (home != nullptr && home[0] != '\0') {
+    home_dir = home;
+  } else {
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
+        found->pw_dir == nullptr || found->pw_dir[0] == '\0') {
+      return std::nullopt;
+    }
+    home_dir = found->pw_dir;
+  }
+  return home_dir + "/.config/tarnwick/settings.json";
+}
+
+// ---- UTF-8 ----------------------------------------------------------------------
+
+constexpr bool is_continuation(std::uint8_t b) { return (b & 0xC0) == 0x80; }
+
+Failure invalid_sequence(std::size_t length, std::size_t index) {
+  return fail("invalid utf-8 sequence of " + std::to_string(length) + " bytes from index " +
+              std::to_string(index));
+}
+
+Failure incomplete_sequence(std::size_t index) {
+  return fail("incomplete utf-8 byte sequence from index " + std::to_string(index));
+}
+
+}  // namespace
+
+// ---- Compression ---------------------------------------------------------------
+
+Result<Bytes> compress_project(std::span<const std::uint8_t> text) {
+  CctxPtr cctx(ZSTD_createCCtx());
+  if (!cctx) throw std::bad_alloc();
+  for (auto [param, value] : {std::pair{ZSTD_c_compressionLevel, COMPRESSION_LEVEL},
+                              std::pair{ZSTD_c_checksumFlag, 0}}) {
+    if (std::size_t rc = ZSTD_CCtx_setParameter(cctx.get(), param, value); ZSTD_isError(rc)) {
+      return zstd_failure(rc);
+    }
+  }
+  // Recording the size lets readers allocate once; the input is still streamed.
+  if (std::size_t rc = ZSTD_CCtx_setPledgedSrcSize(cctx.get(), text.size()); ZSTD_isError(rc)) {
+    return zstd_failure(rc);
+  }
+
+  Bytes out(std::min(ZSTD_compressBound(text.size()), std::max<std::size_t>(text.size() / 4, 64 * 1024)));
+  std::size_t used = 0;
+  ZSTD_inBuffer input{text.data(), text.size(), 0};
+  // Write everything...
+  while (input.pos < input.size) {
+    make_room(out, used);
+    ZSTD_outBuffer output{out.data(), out.size(), used};
+    std::size_t rc = ZSTD_compressStream2(cctx.get(), &output, &input, ZSTD_e_continue);
+    used = output.pos;
+    if (ZSTD_isError(rc)) return zstd_failure(rc);
+  }
+  // ...then shut the encoder down, which ends the frame.
+  for (;;) {
+    make_room(out, used);
+    ZSTD_outBuffer output{out.data(), out.size(), used};
+    std::size_t rc = ZSTD_compressStream2(cctx.get(), &output, &input, ZSTD_e_end);
+    used = output.pos;
+    if (ZSTD_isError(rc)) return zstd_failure(rc);
+    if (rc == 0) break;
+  }
+  out.resize(used);
+  out.reserve(used + TAG_SIZE + NONCE_SIZE);  // room for the seal
+  return out;
+}
+
+Result<Bytes> compress_project(std::string_view text) {
+  return compress_project(
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+namespace {
+
+// Decompresses into a byte vector or straight into a string (which spares
+// the copy of a large text on open).
+template <class Buffer>
+Result<Buffer> decompress_to(std::span<const std::uint8_t> compressed) {
+  DctxPtr dctx(ZSTD_createDCtx());
+  if (!dctx) throw std::bad_alloc();
+
+  std::size_t initial = std::max<std::size_t>(compressed.size() * 4, 64 * 1024);
+  unsigned long long content_size = ZSTD_getFrameContentSize(compressed.data(), compressed.size());
+  if (content_size != ZSTD_CONTENTSIZE_UNKNOWN && content_size != ZSTD_CONTENTSIZE_ERROR) {
+    // +1 so that a frame that ends exactly there needs no second buffer.
+    const unsigned long long trusted = compressed.size() * TRUSTED_EXPANSION + (1u << 20);
+    initial = static_cast<std::size_t>(std::min(content_size, trusted)) + 1;
+  }
+  Buffer out(initial, typename Buffer::value_type{});
+  std::size_t used = 0;
+  bool frame_ended = false;
+
+  // Write everything; the frame must take all of it.
+  ZSTD_inBuffer input{compressed.data(), compressed.size(), 0};
+  while (input.pos < input.size) {
+    if (frame_ended) return fail("Write after end of stream");
+    make_room(out, used);
+    ZSTD_outBuffer output{reinterpret_cast<void*>(out.data()), out.size(), used};
+    std::size_t rc = ZSTD_decompressStream(dctx.get(), &output, &input);
+    used = output.pos;
+    if (ZSTD_isError(rc)) return zstd_failure(rc);
+    if (rc == 0) frame_ended = true;
+  }
+  // Shut down: drain what the decoder still holds; the frame must be complete.
+  while (!frame_ended) {
+    make_room(out, used);
+    ZSTD_outBuffer output{reinterpret_cast<void*>(out.data()), out.size(), used};
+    ZSTD_inBuffer none{nullptr, 0, 0};
+    std::size_t rc = ZSTD_decompressStream(dctx.get(), &output, &none);
+    used = output.pos;
+    if (ZSTD_isError(rc)) return zstd_failure(rc);
+    if (rc == 0) break;
+    if (output.pos < output.size) return fail("zstd stream did not finish");
+  }
+  out.resize(used);
+  return out;
+}
+
+}  // namespace
+
+Result<Bytes> decompress_project(std::span<const std::uint8_t> compressed) {
+  return decompress_to<Bytes>(compressed);
+}
+
+// ---- Text check --------------------------------------------------------------
+
+Status check_utf8(std::span<const std::uint8_t> bytes) {
+  const std::uint8_t* b = bytes.data();
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while (i < n) {
+    if (b[i] < 0x80) {
+      // Skip runs of ASCII eight bytes at a time.
+      while (i + 8 <= n) {
+        std::uint64_t word;
+        std::memcpy(&word, b + i, sizeof word);
+        if (word & 0x8080808080808080ull) break;
+        i += 8;
+      }
+      while (i < n && b[i] < 0x80) ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    const std::uint8_t first = b[start];
+    // Byte k of the sequence, or nothing when the input ends first.
+    auto at = [&](std::size_t k) -> std::optional<std::uint8_t> {
+      if (start + k >= n) return std::nullopt;
+      return b[start + k];
+    };
+    if (first >= 0xC2 && first <= 0xDF) {
+      auto second = at(1);
+      if (!second) return incomplete_sequence(start);
+      if (!is_continuation(*second)) return invalid_sequence(1, start);
+      i = start + 2;
+    } else if (first >= 0xE0 && first <= 0xEF) {
+      auto second = at(1);
+      if (!second) return incomplete_sequence(start);
+      std::uint8_t lo = 0x80, hi = 0xBF;
+      if (first == 0xE0) lo = 0xA0;  // overlong
+      if (first == 0xED) hi = 0x9F;  // surrogates
+      if (*second < lo || *second > hi) return invalid_sequence(1, start);
+      auto third = at(2);
+      if (!third) return incomplete_sequence(start);
+      if (!is_continuation(*third)) return invalid_sequence(2, start);
+      i = start + 3;
+    } else if (first >= 0xF0 && first <= 0xF4) {
+      auto second = at(1);
+      if (!second) return incomplete_sequence(start);
+      std::uint8_t lo = 0x80, hi = 0xBF;
+      if (first == 0xF0) lo = 0x90;  // overlong
+      if (first == 0xF4) hi = 0x8F;  // above U+10FFFF
+      if (*second < lo || *second > hi) return invalid_sequence(1, start);
+      auto third = at(2);
+      if (!third) return incomplete_sequence(start);
+      if (!is_continuation(*third)) return invalid_sequence(2, start);
+      auto fourth = at(3);
+      if (!fourth) return incomplete_sequence(start);
+      if (!is_continuation(*fourth)) return invalid_sequence(3, start);
+      i = start + 4;
+    } else {
+      // Continuation byte, C0/C1 (overlong) or F5..FF (no such code point).
+      return invalid_sequence(1, start);
+    }
+  }
+  return ok_status();
+}
+
+Result<std::string> project_text(Bytes bytes) {
+  if (auto valid = check_utf8(bytes); !valid) return valid.failure();
+  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+Result<std::string> decompress_project_text(std::span<const std::uint8_t> compressed) {
+  auto text = decompress_to<std::string>(compressed);
+  if (!text) return text;
+  const std::string& t = *text;
+  if (auto valid = check_utf8({reinterpret_cast<const std::uint8_t*>(t.data()), t.size()}); !valid) {
+    return valid.failure();
+  }
+  return text;
+}
+
+// ---- Key and password ----------------------------------------------------------
+
+Result<std::string> project_password() {
+  if (const char* from_env = std::getenv(PROJECT_PASSWORD_ENV)) return std::string(from_env);
+
+  auto path = settings_file_path();
+  if (!path) return std::string(DEFAULT_PROJECT_PASSWORD);
+  int error = 0;
+  auto content = read_whole_file(*path, error);
+  if (!content) {
+    if (error == ENOENT || error == ENOTDIR) return std::string(DEFAULT_PROJECT_PASSWORD);
+    return fail("cannot read settings file " + *path + ": " + os_failure(error).text);
+  }
+  auto settings = nlohmann::json::parse(content->begin(), content->end(), nullptr, false);
+  if (settings.is_discarded() || !settings.is_object()) {
+    return fail("settings file " + *path + " is not a JSON object");
+  }
+  auto entry = settings.find("project_password");
+  if (entry == settings.end()) return std::string(DEFAULT_PROJECT_PASSWORD);
+  if (!entry->is_string()) return fail("project_password in " + *path + " is not a string");
+  return entry->get<std::string>();
+}
+
+Result<Key> make_project_key(std::string_view password) {
+  if (password.size() > KEY_SIZE) {
+    return fail("project_password is longer than " + std::to_string(KEY_SIZE) + " bytes");
+  }
+  Key key{};
+  std::copy(password.begin(), password.end(), key.begin());
+  return key;
+}
+
+const Result<Key>& init_project_key() {
+  static std::once_flag once;
+  static std::optional<Result<Key>> project_key;
+  std::call_once(once, [] {
+    auto password = project_password();
+    project_key.emplace(password ? make_project_key(*password) : Result<Key>(password.failure()));
+    if (password) sodium_memzero(password->data(), password->size());
+  });
+  return *project_key;
+}
+
+// ---- Sealing ---------------------------------------------------------------------
+
+Bytes encrypt_project(Bytes buffer, const Key& key) {
+  ensure_sodium();
+  std::array<std::uint8_t, NONCE_SIZE> nonce;
+  randombytes_buf(nonce.data(), nonce.size());
+  std::array<std::uint8_t, TAG_SIZE> tag;
+  buffer.reserve(buffer.size() + TAG_SIZE + NONCE_SIZE);
+  crypto_aead_chacha20poly1305_ietf_encrypt_detached(buffer.data(), tag.data(), nullptr, buffer.data(),
+                                                     buffer.size(), nullptr, 0, nullptr, nonce.data(),
+                                                     key.data());
+  buffer.insert(buffer.end(), tag.begin(), tag.end());
+  buffer.insert(buffer.end(), nonce.begin(), nonce.end());
+  return buffer;
+}
+
+Result<Bytes> encrypt_project(Bytes compressed) {
+  const auto& key = init_project_key();
+  if (!key) return key.failure();
+  return encrypt_project(std::move(compressed), *key);
+}
+
+Result<Bytes> decrypt_project(Bytes file, const Key& key) {
+  if (file.size() < TAG_SIZE + NONCE_SIZE) return too_short(file.size());
+  ensure_sodium();
+  const std::size_t ciphertext_size = file.size() - TAG_SIZE - NONCE_SIZE;
+  const std::uint8_t* tag = file.data() + ciphertext_size;
+  const std::uint8_t* nonce = tag + TAG_SIZE;
+  if (crypto_aead_chacha20poly1305_ietf_decrypt_detached(file.data(), nullptr, file.data(), ciphertext_size,
+                                                         tag, nullptr, 0, nonce, key.data()) != 0) {
+    return fail("Unauthenticated aad.");
+  }
+  file.resize(ciphertext_size);
+  return file;
+}
+
+Result<Bytes> decrypt_project(Bytes file) {
+  if (file.size() < TAG_SIZE + NONCE_SIZE) return too_short(file.size());
+  const auto& key = init_project_key();
+  if (!key) return key.failure();
+  return decrypt_project(std::move(file), *key);
+}
+
+// ---- Files -----------------------------------------------------------------------
+
+Status write_project_file(std::string_view path_view, std::span<const std::uint8_t> bytes) {
+  std::string target(path_view);
+  if (target.empty()) return os_failure(ENOENT);
+
+  // Replace what a symbolic link names, not the link.
+  struct stat link_info {};
+  if (::lstat(target.c_str(), &link_info) == 0 && S_ISLNK(link_info.st_mode)) {
+    if (char* real = ::realpath(target.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    }
+  }
+
+  struct stat existing {};
+  bool exists = ::stat(target.c_str(), &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode)) return os_failure(EISDIR);
+  if (exists && !S_ISREG(existing.st_mode)) return write_in_place(target, bytes);
+
+  const std::size_t slash = target.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? std::string(".") : (slash == 0 ? std::string("/") : target.substr(0, slash));
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return os_failure(EISDIR);
+
+  // A hidden sibling with a unique name; the name is cut so that the
+  // temporary name stays within the usual 255-byte limit.
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = folder + "/." + name.substr(0, 200) + ".tmp-" + random_suffix();
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
+    if (fd < 0 && errno != EEXIST) return os_failure(errno);
+  }
+  if (fd < 0) return os_failure(EEXIST);
+
+  Fd file(fd);
+  auto discard = [&](Failure failure) -> Status {
+    ::unlink(temp.c_str());
+    return failure;
+  };
+  if (exists && ::fchmod(file.get(), existing.st_mode & 07777) != 0) return discard(os_failure(errno));
+  if (auto written = write_all(file.get(), bytes); !written) return discard(written.failure());
+  if (::fsync(file.get()) != 0) return discard(os_failure(errno));
+  if (file.close() != 0) return discard(os_failure(errno));
+  if (::rename(temp.c_str(), target.c_str()) != 0) return discard(os_failure(errno));
+
+  // Make the rename itself durable; the new file is in place either way.
+  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0) ::fsync(dir.get());
+  return ok_status();
+}
+
+Result<Bytes> read_file(std::string_view path) {
+  int error = 0;
+  auto bytes = read_whole_file(std::string(path), error);
+  if (!bytes) return os_failure(error);
+  return std::move(*bytes);
+}
+
+// ---- Whole command bodies ------------------------------------------------------
+
+namespace {
+
+Status save_with(std::string_view path, std::string_view data, const Key* key) {
+  auto compressed = compress_project(data);
+  if (!compressed) return compressed.failure();
+  Result<Bytes> sealed = key ? Result<Bytes>(encrypt_project(std::move(*compressed), *key))
+                             : encrypt_project(std::move(*compressed));
+  if (!sealed) return sealed.failure();
+  return write_project_file(path, *sealed);
+}
+
+Result<std::string> open_with(std::string_view path, const Key* key) {
+  auto file = read_file(path);
+  if (!file) return file.failure();
+  auto compressed = key ? decrypt_project(std::move(*file), *key) : decrypt_project(std::move(*file));
+  if (!compressed) return compressed.failure();
+  return decompress_project_text(*compressed);
+}
+
+}  // namespace
+
+Status save_project(std::string_view path, std::string_view data) { return save_with(path, data, nullptr); }
+Status save_project(std::string_view path, std::string_view data, const Key& key) {
+  return save_with(path, data, &key);
+}
+
+Result<std::string> open_project(std::string_view path) { return open_with(path, nullptr); }
+Result<std::string> open_project(std::string_view path, const Key& key) { return open_with(path, &key); }
+
+}  // namespace tarnwick::tw

@@ -1,0 +1,125 @@
+// Project files (.tw): the project text compressed as one Zstandard frame and
+// sealed with ChaCha20-Poly1305 (RFC 8439, empty associated data).
+//
+// File layout (N = file length, at least 28 bytes):
+//   [0, N-28)    ciphertext  (same length as the compressed project)
+//   [N-28, N-12) auth tag    (16 bytes)
+//   [N-12, N)    nonce       (12 bytes, fresh for every save)
+// No header, magic, version or length field.
+//
+// The steps are exported one by one so that a command can run compression in
+// its own task and the sealing and file I/O as blocking jobs:
+//
+//   save: compress_project -> encrypt_project -> write_project_file
+//   open: read_file -> decrypt_project -> decompress_project_text
+//         (decompress_project_text = decompress_project + project_text
+//          without the intermediate copy)
+//
+// save_project / open_project chain the same steps synchronously.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/result.hpp"
+
+namespace tarnwick::tw {
+
+inline constexpr std::size_t KEY_SIZE = 32;
+inline constexpr std::size_t TAG_SIZE = 16;
+inline constexpr std::size_t NONCE_SIZE = 12;
+inline constexpr int COMPRESSION_LEVEL = 3;
+
+inline constexpr std::string_view DEFAULT_PROJECT_PASSWORD = "ruby-kelp-moon-oar";
+// Environment variable that overrides the settings file.
+inline constexpr const char* PROJECT_PASSWORD_ENV = "TARNWICK_PROJECT_PASSWORD";
+
+using Bytes = std::vector<std::uint8_t>;
+using Key = std::array<std::uint8_t, KEY_SIZE>;
+
+// ---- Compression -----------------------------------------------------------
+
+// One Zstandard frame at COMPRESSION_LEVEL, no checksum, no dictionary; the
+// input is streamed into the encoder and the frame ended afterwards.
+Result<Bytes> compress_project(std::span<const std::uint8_t> text);
+Result<Bytes> compress_project(std::string_view text);
+
+// Exactly one Zstandard frame, nothing after it. Failures:
+//   "zstd stream did not finish"   the input ends before the frame does
+//   "Write after end of stream"    bytes follow the end of the frame
+//   ZSTD_getErrorName(...)         not a frame / corrupt frame
+Result<Bytes> decompress_project(std::span<const std::uint8_t> compressed);
+
+// ---- Text check ------------------------------------------------------------
+
+// Validates UTF-8 with the strict rules (no overlong forms, no surrogates,
+// nothing above U+10FFFF). Failures:
+//   "invalid utf-8 sequence of N bytes from index I"
+//   "incomplete utf-8 byte sequence from index I"
+Status check_utf8(std::span<const std::uint8_t> bytes);
+
+// check_utf8, then the bytes as text.
+Result<std::string> project_text(Bytes bytes);
+
+// decompress_project, then project_text, decoding straight into the string.
+Result<std::string> decompress_project_text(std::span<const std::uint8_t> compressed);
+
+// ---- Key and password ------------------------------------------------------
+
+// The project_password setting: the environment variable
+// TARNWICK_PROJECT_PASSWORD if set, else "project_password" in
+// $XDG_CONFIG_HOME/tarnwick/settings.json (~/.config/... without it) if that
+// file exists and has the key, else DEFAULT_PROJECT_PASSWORD. Read anew on
+// every call. Fails when the settings file exists but cannot be read, is not
+// JSON, or holds a non-string value.
+Result<std::string> project_password();
+
+// Password bytes followed by zero bytes up to KEY_SIZE. A password longer
+// than KEY_SIZE bytes fails with "project_password is longer than 32 bytes".
+Result<Key> make_project_key(std::string_view password);
+
+// The process-wide project_key, built from project_password() once (under a
+// once-only initialisation) on first use and fixed afterwards. If building it
+// failed, every later call returns the same failure.
+const Result<Key>& init_project_key();
+
+// ---- Sealing ---------------------------------------------------------------
+
+// Appends the tag and a fresh random nonce to the encrypted buffer.
+Bytes encrypt_project(Bytes compressed, const Key& key);
+// Same under the process-wide project_key; fails only if the key does.
+Result<Bytes> encrypt_project(Bytes compressed);
+
+// Checks the length (at least TAG_SIZE + NONCE_SIZE), verifies the tag
+// ("Unauthenticated aad." on mismatch) and decrypts in place.
+Result<Bytes> decrypt_project(Bytes file, const Key& key);
+Result<Bytes> decrypt_project(Bytes file);
+
+// ---- Files -----------------------------------------------------------------
+
+// Writes a temporary file in the target's folder, flushes it to disk and
+// renames it over the target, so a failed save leaves the old file as it was
+// and no temporary file behind. An existing target keeps its permission bits;
+// a symbolic link is followed and its destination replaced.
+// I/O failures read "<system error text> (os error <errno>)".
+Status write_project_file(std::string_view path, std::span<const std::uint8_t> bytes);
+
+// The whole file. Same error wording as write_project_file.
+Result<Bytes> read_file(std::string_view path);
+
+// ---- Whole command bodies --------------------------------------------------
+
+// compress_project -> encrypt_project -> write_project_file.
+Status save_project(std::string_view path, std::string_view data);
+Status save_project(std::string_view path, std::string_view data, const Key& key);
+
+// read_file -> decrypt_project -> decompress_project_text.
+Result<std::string> open_project(std::string_view path);
+Result<std::string> open_project(std::string_view path, const Key& key);
+
+}  // namespace tarnwick::tw

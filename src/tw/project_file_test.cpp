@@ -1,0 +1,674 @@
+#include "tw/project_file.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zstd.h>
+#include <zstd_errors.h>
+
+#include "tw/sample_project_text.hpp"
+
+namespace tarnwick::tw {
+namespace {
+
+namespace fs = std::filesystem;
+
+Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+Key test_key(std::string_view password = "unit-test-password") { return make_project_key(password).value(); }
+
+Bytes seal(std::string_view text, const Key& key) {
+  return encrypt_project(compress_project(text).value(), key);
+}
+
+// Opens a sealed buffer the way open_tw does, minus the file.
+Result<std::string> unseal(Bytes file, const Key& key) {
+  auto compressed = decrypt_project(std::move(file), key);
+  if (!compressed) return compressed.failure();
+  auto text = decompress_project(*compressed);
+  if (!text) return text.failure();
+  return project_text(std::move(*text));
+}
+
+std::string error_of(const Status& s) { return s ? "<ok>" : s.error(); }
+template <class T>
+std::string error_of(const Result<T>& r) {
+  return r ? "<ok>" : r.error();
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "tw-test-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  fs::path path_;
+};
+
+void write_raw(const std::string& path, std::string_view content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string read_raw(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Sets or unsets an environment variable for one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// ---- Round trips -------------------------------------------------------------
+
+TEST(ProjectFileRoundTrip, TextsComeBackByteForByte) {
+  const Key key = test_key();
+  const std::string texts[] = {
+      "",
+      "{}",
+      R"({"id":"65a1b2c3d4e5f60718293a4b","name":"Halle 3","floors":[]})",
+      "{\"name\":\"Größe – 倉庫 – Ωmega – \xF0\x9F\x93\xA1 – \xF4\x8F\xBF\xBF\"}",
+      std::string(100000, 'a'),
+      sample::project_text(6 << 20),
+  };
+  for (const auto& text : texts) {
+    SCOPED_TRACE("text of " + std::to_string(text.size()) + " bytes");
+    Bytes file = seal(text, key);
+    auto opened = unseal(file, key);
+    ASSERT_TRUE(opened) << opened.error();
+    EXPECT_TRUE(*opened == text);
+  }
+}
+
+TEST(ProjectFileRoundTrip, EmptyTextIsASealedEmptyFrame) {
+  const Key key = test_key();
+  auto compressed = compress_project(std::string_view{});
+  ASSERT_TRUE(compressed);
+  EXPECT_GT(compressed->size(), 0u);
+  Bytes file = encrypt_project(*compressed, key);
+  EXPECT_EQ(file.size(), compressed->size() + TAG_SIZE + NONCE_SIZE);
+  EXPECT_EQ(unseal(file, key).value(), "");
+}
+
+TEST(ProjectFileRoundTrip, ThroughFilesOnDisk) {
+  TempDir dir;
+  const Key key = test_key();
+  const std::string path = dir.file("site.tw");
+  const std::string text = sample::project_text(200000, 7);
+  ASSERT_TRUE(save_project(path, text, key));
+  EXPECT_EQ(open_project(path, key).value(), text);
+  // Saving again replaces the file.
+  ASSERT_TRUE(save_project(path, "{}", key));
+  EXPECT_EQ(open_project(path, key).value(), "{}");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"site.tw"});
+}
+
+TEST(ProjectFileRoundTrip, ProcessKeyIsThePasswordPaddedWithZeros) {
+  // Every test that reaches the process-wide key sets the same password first,
+  // so whichever runs first builds it from this value.
+  setenv(PROJECT_PASSWORD_ENV, "process-key-pw", 1);
+  TempDir dir;
+  const std::string path = dir.file("p.tw");
+  ASSERT_TRUE(save_project(path, "{\"a\":1}"));
+  EXPECT_EQ(open_project(path).value(), "{\"a\":1}");
+  EXPECT_EQ(open_project(path, test_key("process-key-pw")).value(), "{\"a\":1}");
+  EXPECT_EQ(error_of(open_project(path, test_key("process-key-pW"))), "Unauthenticated aad.");
+}
+
+TEST(ProjectFileRoundTrip, ProcessKeyIsBuiltOnceForAllThreads) {
+  setenv(PROJECT_PASSWORD_ENV, "process-key-pw", 1);
+  std::vector<const Result<Key>*> seen(8);
+  std::vector<std::thread> threads;
+  for (auto& slot : seen) threads.emplace_back([&slot] { slot = &init_project_key(); });
+  for (auto& t : threads) t.join();
+  for (auto* key : seen) EXPECT_EQ(key, seen[0]);
+  ASSERT_TRUE(*seen[0]);
+  EXPECT_EQ(seen[0]->value(), test_key("process-key-pw"));
+}
+
+// ---- Layout and freshness -----------------------------------------------------
+
+TEST(ProjectFileLayout, TwoSavesOfOneTextDifferEverywhereButLength) {
+  const Key key = test_key();
+  const std::string text = sample::project_text(50000, 3);
+  Bytes a = seal(text, key);
+  Bytes b = seal(text, key);
+  ASSERT_EQ(a.size(), b.size());
+  const std::size_t body = a.size() - TAG_SIZE - NONCE_SIZE;
+  auto part = [](const Bytes& f, std::size_t from, std::size_t n) { return Bytes(f.begin() + from, f.begin() + from + n); };
+  EXPECT_NE(part(a, 0, body), part(b, 0, body)) << "ciphertexts";
+  EXPECT_NE(part(a, body, TAG_SIZE), part(b, body, TAG_SIZE)) << "tags";
+  EXPECT_NE(part(a, body + TAG_SIZE, NONCE_SIZE), part(b, body + TAG_SIZE, NONCE_SIZE)) << "nonces";
+  EXPECT_EQ(unseal(a, key).value(), text);
+  EXPECT_EQ(unseal(b, key).value(), text);
+}
+
+TEST(ProjectFileLayout, FrameHasNoChecksumNoDictionaryAndMatchesLevelThree) {
+  const std::string text = sample::project_text(300000, 5);
+  Bytes frame = compress_project(text).value();
+  ASSERT_GT(frame.size(), 5u);
+  EXPECT_EQ(Bytes(frame.begin(), frame.begin() + 4), (Bytes{0x28, 0xB5, 0x2F, 0xFD})) << "frame magic";
+  const std::uint8_t descriptor = frame[4];
+  EXPECT_EQ(descriptor & 0x04, 0) << "checksum flag";
+  EXPECT_EQ(descriptor & 0x03, 0) << "dictionary id";
+  EXPECT_EQ(ZSTD_findFrameCompressedSize(frame.data(), frame.size()), frame.size());
+  // Level 3 gives the same bytes as the one-shot encoder at level 3 with the
+  // size known and no checksum.
+  Bytes one_shot(ZSTD_compressBound(text.size()));
+  one_shot.resize(ZSTD_compress(one_shot.data(), one_shot.size(), text.data(), text.size(), COMPRESSION_LEVEL));
+  EXPECT_EQ(frame, one_shot);
+}
+
+TEST(ProjectFileLayout, SealIsCiphertextThenTagThenNonce) {
+  // The compressed bytes come back from decryption unchanged, and the
+  // ciphertext has exactly their length.
+  const Key key = test_key();
+  Bytes compressed = compress_project(std::string_view("layout check")).value();
+  Bytes file = encrypt_project(compressed, key);
+  ASSERT_EQ(file.size(), compressed.size() + 28);
+  EXPECT_EQ(decrypt_project(file, key).value(), compressed);
+}
+
+// ---- Failures of the seal -----------------------------------------------------
+
+TEST(ProjectFileSeal, FilesShorterThan28BytesAreRefused) {
+  const Key key = test_key();
+  TempDir dir;
+  for (std::size_t n = 0; n < 28; ++n) {
+    const std::string expected = "project file too short: " + std::to_string(n) + " bytes";
+    EXPECT_EQ(error_of(decrypt_project(Bytes(n, 0xAB), key)), expected);
+    const std::string path = dir.file("short.tw");
+    write_raw(path, std::string(n, 'x'));
+    EXPECT_EQ(error_of(open_project(path, key)), expected);
+  }
+  // Later work is unaffected.
+  EXPECT_EQ(unseal(seal("{}", key), key).value(), "{}");
+}
+
+TEST(ProjectFileSeal, ExactlyTheSealOfEmptyInputIs28Bytes) {
+  // 28 bytes: an empty ciphertext. It authenticates, then fails as an
+  // unfinished frame.
+  const Key key = test_key();
+  Bytes file = encrypt_project(Bytes{}, key);
+  ASSERT_EQ(file.size(), 28u);
+  EXPECT_EQ(decrypt_project(file, key).value(), Bytes{});
+  EXPECT_EQ(error_of(unseal(file, key)), "zstd stream did not finish");
+}
+
+TEST(ProjectFileSeal, EveryFlippedByteIsCaught) {
+  const Key key = test_key();
+  const Bytes small = seal("{\"n\":1}", key);
+  for (std::size_t i = 0; i < small.size(); ++i) {
+    for (std::uint8_t mask : {0x01, 0x80, 0xFF}) {
+      Bytes damaged = small;
+      damaged[i] ^= mask;
+      EXPECT_EQ(error_of(unseal(damaged, key)), "Unauthenticated aad.") << "byte " << i;
+    }
+  }
+  const Bytes large = seal(sample::project_text(400000, 9), key);
+  const std::size_t n = large.size();
+  struct Position {
+    const char* what;
+    std::size_t index;
+  };
+  const Position positions[] = {
+      {"first ciphertext byte", 0},      {"middle of ciphertext", (n - 28) / 2},
+      {"last ciphertext byte", n - 29},  {"first tag byte", n - 28},
+      {"last tag byte", n - 13},         {"first nonce byte", n - 12},
+      {"last nonce byte", n - 1},
+  };
+  for (const auto& p : positions) {
+    Bytes damaged = large;
+    damaged[p.index] ^= 0x20;
+    EXPECT_EQ(error_of(unseal(damaged, key)), "Unauthenticated aad.") << p.what;
+  }
+}
+
+TEST(ProjectFileSeal, AppendedOrRemovedBytesAreCaught) {
+  const Key key = test_key();
+  const Bytes file = seal("{\"floors\":[]}", key);
+  for (std::uint8_t extra : {0x00, 0x41}) {
+    Bytes longer = file;
+    longer.push_back(extra);
+    EXPECT_EQ(error_of(unseal(longer, key)), "Unauthenticated aad.");
+  }
+  for (std::size_t cut = 1; cut <= file.size() - 28; ++cut) {
+    Bytes shorter(file.begin(), file.end() - static_cast<std::ptrdiff_t>(cut));
+    EXPECT_EQ(error_of(unseal(shorter, key)), "Unauthenticated aad.") << cut;
+  }
+  Bytes front_cut(file.begin() + 1, file.end());
+  EXPECT_EQ(error_of(unseal(front_cut, key)), "Unauthenticated aad.");
+}
+
+TEST(ProjectFileSeal, AnotherPasswordIsRefused) {
+  const Bytes file = seal("{}", test_key("ruby-kelp-moon-oar"));
+  for (const char* other : {"ruby-kelp-moon-oa", "ruby-kelp-moon-oar ", "", "Ruby-kelp-moon-oar"}) {
+    EXPECT_EQ(error_of(unseal(file, test_key(other))), "Unauthenticated aad.") << other;
+  }
+  EXPECT_EQ(unseal(file, test_key("ruby-kelp-moon-oar")).value(), "{}");
+}
+
+// ---- Failures of the frame -------------------------------------------------------
+
+TEST(ProjectFileFrame, TruncatedFrameDidNotFinish) {
+  const Key key = test_key();
+  const Bytes frame = compress_project(sample::project_text(100000, 11)).value();
+  for (std::size_t keep : {std::size_t{0}, std::size_t{1}, std::size_t{4}, std::size_t{5}, std::size_t{6},
+                           frame.size() / 2, frame.size() - 3, frame.size() - 1}) {
+    Bytes cut(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(keep));
+    EXPECT_EQ(error_of(decompress_project(cut)), "zstd stream did not finish") << keep;
+    EXPECT_EQ(error_of(unseal(encrypt_project(cut, key), key)), "zstd stream did not finish") << keep;
+  }
+}
+
+TEST(ProjectFileFrame, BytesAfterTheFrameAreRefused) {
+  const Key key = test_key();
+  const Bytes frame = compress_project(std::string_view("{\"a\":\"b\"}")).value();
+  const Bytes tails[] = {bytes_of("x"), Bytes(1, 0), frame, Bytes(4096, 0x28)};
+  for (const auto& tail : tails) {
+    Bytes data = frame;
+    data.insert(data.end(), tail.begin(), tail.end());
+    EXPECT_EQ(error_of(decompress_project(data)), "Write after end of stream") << tail.size();
+    EXPECT_EQ(error_of(unseal(encrypt_project(data, key), key)), "Write after end of stream");
+  }
+}
+
+TEST(ProjectFileFrame, NotAFrameOrCorruptFrameGivesTheLibraryErrorName) {
+  const Key key = test_key();
+  const Bytes good = compress_project(sample::project_text(20000, 13)).value();
+  Bytes reserved_bit = good;
+  reserved_bit[4] |= 0x08;  // reserved bit of the frame header descriptor
+  Bytes huge_window = {0x28, 0xB5, 0x2F, 0xFD, 0x00, 0xF8, 0x01, 0x00, 0x00};  // window of 2^41 bytes
+  Bytes bad_block = {0x28, 0xB5, 0x2F, 0xFD, 0x20, 0x05, 0x07, 0x00, 0x00};   // block type 3 (reserved)
+  struct Case {
+    const char* what;
+    Bytes data;
+    ZSTD_ErrorCode code;
+  };
+  const Case cases[] = {
+      {"plain text", bytes_of("{\"not\":\"compressed\"}"), ZSTD_error_prefix_unknown},
+      {"damaged magic", Bytes{0x28, 0xB5, 0x2F, 0xFE, 0, 0, 0, 0, 0}, ZSTD_error_prefix_unknown},
+      {"reserved descriptor bit", reserved_bit, ZSTD_error_frameParameter_unsupported},
+      {"window too large", huge_window, ZSTD_error_frameParameter_windowTooLarge},
+      {"reserved block type", bad_block, ZSTD_error_corruption_detected},
+  };
+  EXPECT_STREQ(ZSTD_getErrorString(ZSTD_error_prefix_unknown), "Unknown frame descriptor");
+  for (const auto& c : cases) {
+    EXPECT_EQ(error_of(decompress_project(c.data)), ZSTD_getErrorString(c.code)) << c.what;
+    EXPECT_EQ(error_of(unseal(encrypt_project(c.data, key), key)), ZSTD_getErrorString(c.code)) << c.what;
+  }
+}
+
+TEST(ProjectFileFrame, AcceptsFramesWithOrWithoutContentSizeAndWithChecksum) {
+  const std::string text = sample::project_text(3 << 20, 17);
+  for (bool checksum : {false, true}) {
+    // Streamed without a pledged size: the header records no content size,
+    // so the output buffer has to grow.
+    ZSTD_CCtx* cctx = ZSTD_createCCtx();
+    ZSTD_CCtx_setParameter(cctx, ZSTD_c_checksumFlag, checksum ? 1 : 0);
+    Bytes frame(ZSTD_compressBound(text.size()));
+    ZSTD_outBuffer out{frame.data(), frame.size(), 0};
+    ZSTD_inBuffer in{text.data(), text.size(), 0};
+    ZSTD_compressStream2(cctx, &out, &in, ZSTD_e_continue);
+    while (ZSTD_compressStream2(cctx, &out, &in, ZSTD_e_end) != 0) {
+    }
+    ZSTD_freeCCtx(cctx);
+    frame.resize(out.pos);
+    ASSERT_EQ(ZSTD_getFrameContentSize(frame.data(), frame.size()), ZSTD_CONTENTSIZE_UNKNOWN);
+    auto back = decompress_project(frame);
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_TRUE(*back == bytes_of(text)) << "checksum " << checksum;
+    if (checksum) {
+      frame[frame.size() - 1] ^= 1;
+      EXPECT_EQ(error_of(decompress_project(frame)), ZSTD_getErrorString(ZSTD_error_checksum_wrong));
+    }
+  }
+}
+
+TEST(ProjectFileFrame, ContentSizeInTheHeaderIsNotTrustedBlindly) {
+  // A header that claims 2^40 bytes around a 4-byte raw block fails cleanly.
+  Bytes forged = {0x28, 0xB5, 0x2F, 0xFD, 0xC0, 0x00, 0, 0, 0, 0, 0, 0x01, 0, 0, 0x21, 0x00, 0x00};
+  for (char c : std::string("tiny")) forged.push_back(static_cast<std::uint8_t>(c));
+  ASSERT_EQ(ZSTD_getFrameContentSize(forged.data(), forged.size()), 1ull << 40);
+  EXPECT_EQ(error_of(decompress_project(forged)), ZSTD_getErrorString(ZSTD_error_corruption_detected));
+}
+
+// ---- UTF-8 ---------------------------------------------------------------------------
+
+TEST(ProjectFileText, InvalidUtf8IsReportedLikeTheStandardLibrary) {
+  struct Case {
+    std::string bytes;
+    const char* expected;  // nullptr: valid
+  };
+  const std::string ascii_run(1001, 'a');
+  const Case cases[] = {
+      {"", nullptr},
+      {"plain", nullptr},
+      {"\xC2\x80\xDF\xBF", nullptr},                 // U+0080, U+07FF
+      {"\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80", nullptr},  // U+0800, U+D7FF, U+E000
+      {"\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", nullptr},  // U+10000, U+10FFFF
+      {"\x80", "invalid utf-8 sequence of 1 bytes from index 0"},
+      {"ab\xBF", "invalid utf-8 sequence of 1 bytes from index 2"},
+      {"\xC0\x80", "invalid utf-8 sequence of 1 bytes from index 0"},      // overlong NUL
+      {"\xC1\xBF", "invalid utf-8 sequence of 1 bytes from index 0"},      // overlong
+      {"\xC3", "incomplete utf-8 byte sequence from index 0"},
+      {"a\xC3(", "invalid utf-8 sequence of 1 bytes from index 1"},
+      {"\xE0\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},  // overlong
+      {"\xE0\x9F\xBF", "invalid utf-8 sequence of 1 bytes from index 0"},  // overlong
+      {"\xE0\xA0", "incomplete utf-8 byte sequence from index 0"},
+      {"\xE0", "incomplete utf-8 byte sequence from index 0"},
+      {"\xE0\x80", "invalid utf-8 sequence of 1 bytes from index 0"},
+      {"\xE2\x82(", "invalid utf-8 sequence of 2 bytes from index 0"},
+      {"\xED\xA0\x80", "invalid utf-8 sequence of 1 bytes from index 0"},  // surrogate U+D800
+      {"x\xED\xBF\xBF", "invalid utf-8 sequence of 1 bytes from index 1"}, // surrogate U+DFFF
+      {"\xF0\x80\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},  // overlong
+      {"\xF0\x8F\xBF\xBF", "invalid utf-8 sequence of 1 bytes from index 0"},  // overlong
+      {"\xF0\x90(", "invalid utf-8 sequence of 2 bytes from index 0"},
+      {"\xF0\x90\x80(", "invalid utf-8 sequence of 3 bytes from index 0"},
+      {"\xF0\x90\x80", "incomplete utf-8 byte sequence from index 0"},
+      {"\xF4\x90\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},  // above U+10FFFF
+      {"\xF5\x80\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},
+      {"\xFE", "invalid utf-8 sequence of 1 bytes from index 0"},
+      {"\xFF", "invalid utf-8 sequence of 1 bytes from index 0"},
+      {"h\xC3\xA9llo\xE2\x82", "incomplete utf-8 byte sequence from index 6"},
+      {"\xC3\xA9\x80", "invalid utf-8 sequence of 1 bytes from index 2"},
+      {"\xE2\x82\xAC\xE2\x82\xAC\xF0", "incomplete utf-8 byte sequence from index 6"},
+      {ascii_run + "\x80", "invalid utf-8 sequence of 1 bytes from index 1001"},
+      {ascii_run + "\xC3\xA9" + ascii_run + "\xC3", "incomplete utf-8 byte sequence from index 2004"},
+      {std::string("a\0b", 3), nullptr},
+  };
+  const Key key = test_key();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes.size() > 40 ? c.bytes.substr(c.bytes.size() - 8) : c.bytes));
+    const std::string expected = c.expected ? c.expected : "<ok>";
+    EXPECT_EQ(error_of(check_utf8(bytes_of(c.bytes))), expected);
+    EXPECT_EQ(error_of(unseal(seal(c.bytes, key), key)), expected);
+  }
+}
+
+TEST(ProjectFileText, AsciiFastPathAtEveryAlignment) {
+  // The first bad byte is found wherever it falls within an 8-byte word.
+  for (std::size_t prefix = 0; prefix < 24; ++prefix) {
+    std::string text(prefix, 'z');
+    text += "\xFF";
+    text += std::string(20, 'z');
+    EXPECT_EQ(error_of(check_utf8(bytes_of(text))),
+              "invalid utf-8 sequence of 1 bytes from index " + std::to_string(prefix));
+  }
+}
+
+// ---- Files -------------------------------------------------------------------------
+
+TEST(ProjectFileIo, ReadErrorsUseTheSystemWording) {
+  TempDir dir;
+  EXPECT_EQ(error_of(read_file(dir.file("missing.tw"))), "No such file or directory (os error 2)");
+  EXPECT_EQ(error_of(read_file(dir.path().string())), "Is a directory (os error 21)");
+  write_raw(dir.file("plain"), "x");
+  EXPECT_EQ(error_of(read_file(dir.file("plain") + "/inner.tw")), "Not a directory (os error 20)");
+  EXPECT_EQ(error_of(open_project(dir.file("missing.tw"), test_key())), "No such file or directory (os error 2)");
+  EXPECT_EQ(read_file(dir.file("plain")).value(), bytes_of("x"));
+}
+
+TEST(ProjectFileIo, FailedWritesLeaveTheOldFileAndNoTemporaryFile) {
+  TempDir dir;
+  const Key key = test_key();
+  ASSERT_TRUE(save_project(dir.file("old.tw"), "{\"old\":true}", key));
+  const std::string old_bytes = read_raw(dir.file("old.tw"));
+  fs::create_directory(dir.path() / "folder.tw");
+  write_raw(dir.file("plain"), "x");
+
+  struct Case {
+    std::string path;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {dir.file("folder.tw"), "Is a directory (os error 21)"},
+      {dir.file("missing/new.tw"), "No such file or directory (os error 2)"},
+      {dir.file("plain/new.tw"), "Not a directory (os error 20)"},
+      {dir.path().string() + "/", "Is a directory (os error 21)"},
+      {"", "No such file or directory (os error 2)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(error_of(save_project(c.path, "{\"new\":true}", key)), c.expected) << c.path;
+  }
+  EXPECT_EQ(read_raw(dir.file("old.tw")), old_bytes);
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"folder.tw", "old.tw", "plain"}));
+  EXPECT_TRUE(fs::is_empty(dir.path() / "folder.tw"));
+}
+
+TEST(ProjectFileIo, WriteFailingHalfwayKeepsTheOldFile) {
+  // The file size limit makes write() fail part-way (as a full disk would),
+  // for root as well.
+  TempDir dir;
+  const Key key = test_key();
+  const std::string path = dir.file("site.tw");
+  ASSERT_TRUE(save_project(path, "{\"version\":1}", key));
+  const std::string old_bytes = read_raw(path);
+
+  const std::string big = sample::project_text(2 << 20, 19);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = saved;
+  limited.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  Status result = save_project(path, big, key);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, old_handler);
+
+  EXPECT_EQ(error_of(result), "File too large (os error 27)");
+  EXPECT_EQ(read_raw(path), old_bytes);
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"site.tw"});
+  EXPECT_EQ(open_project(path, key).value(), "{\"version\":1}");
+}
+
+TEST(ProjectFileIo, FolderWithoutWritePermission) {
+  if (geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+  TempDir dir;
+  const Key key = test_key();
+  const std::string path = dir.file("site.tw");
+  ASSERT_TRUE(save_project(path, "{\"v\":1}", key));
+  const std::string old_bytes = read_raw(path);
+  fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_EQ(error_of(save_project(path, "{\"v\":2}", key)), "Permission denied (os error 13)");
+  fs::permissions(dir.path(), fs::perms::owner_all);
+  EXPECT_EQ(read_raw(path), old_bytes);
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"site.tw"});
+}
+
+TEST(ProjectFileIo, ReplacedFileKeepsItsPermissionsAndLinksAreFollowed) {
+  TempDir dir;
+  const Key key = test_key();
+  const std::string real = dir.file("real.tw");
+  ASSERT_TRUE(save_project(real, "{\"v\":1}", key));
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_symlink("real.tw", dir.path() / "link.tw");
+
+  ASSERT_TRUE(save_project(dir.file("link.tw"), "{\"v\":2}", key));
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "link.tw"));
+  EXPECT_EQ(open_project(real, key).value(), "{\"v\":2}");
+  EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"link.tw", "real.tw"}));
+}
+
+TEST(ProjectFileIo, NewFileGetsTheUsualModeAndRelativePathsWork) {
+  TempDir dir;
+  const Key key = test_key();
+  mode_t mask = umask(022);
+  auto cwd = fs::current_path();
+  fs::current_path(dir.path());
+  Status saved = save_project("relative.tw", "{}", key);
+  fs::current_path(cwd);
+  umask(mask);
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ(fs::status(dir.file("relative.tw")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(open_project(dir.file("relative.tw"), key).value(), "{}");
+}
+
+TEST(ProjectFileIo, ConcurrentSavesToOnePathLeaveOneWholeFile) {
+  TempDir dir;
+  const Key key = test_key();
+  const std::string path = dir.file("race.tw");
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&, i] {
+      for (int round = 0; round < 10; ++round) {
+        if (!save_project(path, "{\"writer\":" + std::to_string(i) + "}", key)) ++failures;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  auto text = open_project(path, key);
+  ASSERT_TRUE(text) << text.error();
+  EXPECT_EQ(text->rfind("{\"writer\":", 0), 0u);
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"race.tw"});
+}
+
+// ---- Password ------------------------------------------------------------------------
+
+TEST(ProjectPassword, KeyIsPasswordThenZeros) {
+  Key key = make_project_key("ruby-kelp-moon-oar").value();
+  Key expected{};
+  std::string_view pw = "ruby-kelp-moon-oar";
+  std::copy(pw.begin(), pw.end(), expected.begin());
+  EXPECT_EQ(key, expected);
+  EXPECT_EQ(make_project_key("").value(), Key{});
+  EXPECT_TRUE(make_project_key(std::string(32, 'p')));
+  EXPECT_EQ(error_of(make_project_key(std::string(33, 'p'))), "project_password is longer than 32 bytes");
+  // Bytes, not characters: 11 three-byte characters are 33 bytes.
+  std::string wide;
+  for (int i = 0; i < 11; ++i) wide += "\xE6\xB0\xB4";
+  EXPECT_EQ(error_of(make_project_key(wide)), "project_password is longer than 32 bytes");
+}
+
+TEST(ProjectPassword, SourcesInOrder) {
+  TempDir dir;
+  ScopedEnv xdg("XDG_CONFIG_HOME", dir.path().c_str());
+  const std::string settings = dir.file("tarnwick/settings.json");
+
+  {
+    ScopedEnv env(PROJECT_PASSWORD_ENV, nullptr);
+    EXPECT_EQ(project_password().value(), "ruby-kelp-moon-oar") << "no settings file";
+    fs::create_directories(dir.path() / "tarnwick");
+    write_raw(settings, R"({"project_password":"from-settings","other":1})");
+    EXPECT_EQ(project_password().value(), "from-settings");
+    write_raw(settings, R"({"language":"de-DE"})");
+    EXPECT_EQ(project_password().value(), "ruby-kelp-moon-oar") << "no key";
+  }
+  {
+    ScopedEnv env(PROJECT_PASSWORD_ENV, "from-env");
+    write_raw(settings, R"({"project_password":"from-settings"})");
+    EXPECT_EQ(project_password().value(), "from-env");
+  }
+}
+
+TEST(ProjectPassword, BrokenSettingsFailInsteadOfFallingBack) {
+  TempDir dir;
+  ScopedEnv xdg("XDG_CONFIG_HOME", dir.path().c_str());
+  ScopedEnv env(PROJECT_PASSWORD_ENV, nullptr);
+  fs::create_directories(dir.path() / "tarnwick");
+  const std::string settings = dir.file("tarnwick/settings.json");
+  struct Case {
+    const char* content;
+    const char* expected;
+  };
+  const std::string shown = settings;
+  const Case cases[] = {
+      {"{\"project_password\":", " is not a JSON object"},
+      {"[\"project_password\"]", " is not a JSON object"},
+      {"{\"project_password\":12345}", " is not a string"},
+  };
+  for (const auto& c : cases) {
+    write_raw(settings, c.content);
+    auto result = project_password();
+    ASSERT_FALSE(result) << c.content;
+    EXPECT_NE(result.error().find(c.expected), std::string::npos) << result.error();
+    EXPECT_EQ(result.error().find("12345"), std::string::npos) << "never shows the value";
+  }
+}
+
+TEST(ProjectPassword, HomeConfigFolderWithoutXdg) {
+  TempDir dir;
+  ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
+  ScopedEnv home("HOME", dir.path().c_str());
+  ScopedEnv env(PROJECT_PASSWORD_ENV, nullptr);
+  fs::create_directories(dir.path() / ".config/tarnwick");
+  write_raw(dir.file(".config/tarnwick/settings.json"), R"({"project_password":"from-home"})");
+  EXPECT_EQ(project_password().value(), "from-home");
+  ScopedEnv relative_xdg("XDG_CONFIG_HOME", "relative/path");
+  EXPECT_EQ(project_password().value(), "from-home") << "a relative XDG_CONFIG_HOME is ignored";
+}
+
+TEST(ProjectPasswordDeathTest, LongPasswordMakesEverySaveAndOpenFail) {
+  // Runs in a fresh process so that the process-wide key is built from the
+  // long password.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TempDir dir;
+  const std::string path = dir.file("site.tw");
+  ASSERT_TRUE(save_project(path, "{}", test_key("whatever")));
+  auto body = [&] {
+    setenv(PROJECT_PASSWORD_ENV, std::string(33, 'k').c_str(), 1);
+    const std::string refused = "project_password is longer than 32 bytes";
+    bool ok = error_of(save_project(dir.file("new.tw"), "{}")) == refused &&
+              error_of(save_project(dir.file("new.tw"), "{}")) == refused &&
+              error_of(open_project(path)) == refused && error_of(init_project_key()) == refused &&
+              error_of(encrypt_project(Bytes{1, 2, 3})) == refused && !fs::exists(dir.file("new.tw"));
+    std::error_code ignored;
+    fs::remove_all(dir.path(), ignored);  // exit() skips the destructor
+    std::exit(ok ? 0 : 1);
+  };
+  EXPECT_EXIT(body(), testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace tarnwick::tw
