@@ -1,0 +1,5 @@
+// Page entry: the command bridge first, then the start-up sequence.
+import "./shell/bridge";
+import { startPage } from "./shell/startup";
+
+startPage();

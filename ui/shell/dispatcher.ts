@@ -1,0 +1,151 @@
+// The page's one click dispatcher. When the document has loaded, every button
+// present then gets `onButtonClick`, which acts by the button's id; buttons
+// made later carry their own listeners.
+import { QzI18n } from "../i18n/qz-i18n";
+import { AppEvents, emitAppEvent } from "./events";
+import { hooks } from "./registry";
+
+export type ButtonAction = (button: HTMLElement) => void;
+
+export interface DispatchEntry {
+  readonly ids: readonly string[];
+  readonly action: ButtonAction;
+}
+
+export const SIDEBAR_ITEM_IDS = [
+  "sidebar-item-floors",
+  "sidebar-item-locators",
+  "sidebar-item-images",
+  "sidebar-item-dimensions",
+  "sidebar-item-devices",
+  "sidebar-item-deploy",
+] as const;
+
+// The button's `data-id`; none when it is missing or blank.
+function dataId(button: HTMLElement): string | undefined {
+  const text = button.dataset.id;
+  return text === undefined || text.trim() === "" ? undefined : text;
+}
+
+// The button's `data-id` as a number; none when it is not a finite number.
+function dataNumber(button: HTMLElement): number | undefined {
+  const text = dataId(button);
+  if (text === undefined) return undefined;
+  const value = Number(text);
+  return Number.isFinite(value) ? value : undefined;
+}
+
+// Actions may be asynchronous; a failure that nobody awaits is logged.
+function settle(result: unknown, what: string): void {
+  if (typeof result === "object" && result !== null && typeof (result as PromiseLike<unknown>).then === "function") {
+    (result as PromiseLike<unknown>).then(undefined, (error: unknown) => console.error(what, error));
+  }
+}
+
+function selectDeviceMode(mode: "locators" | "beacons"): void {
+  hooks.setDeviceMode(mode);
+  emitAppEvent(AppEvents.TITLEBAR_EDIT, "devices");
+  emitAppEvent(AppEvents.SIDEBAR_SELECT, "sidebar-item-devices");
+}
+
+export const dispatchTable: readonly DispatchEntry[] = [
+  {
+    ids: ["sidebar-menu-folder"],
+    action: () => {
+      hooks.clearSidebarSelection();
+      hooks.foldSidebarMenu();
+    },
+  },
+  {
+    ids: SIDEBAR_ITEM_IDS,
+    action: (button) => {
+      const id = button.id;
+      emitAppEvent(AppEvents.SIDEBAR_SELECT, id);
+      hooks.selectSidebarItem(id);
+      hooks.openSidebarMenu(id);
+    },
+  },
+  { ids: ["titlebar-new-project"], action: () => settle(hooks.newProject(), "newProject") },
+  { ids: ["titlebar-open-project"], action: () => settle(hooks.openProject(), "openProject") },
+  { ids: ["titlebar-save"], action: () => settle(hooks.getHistory()?.save(), "save") },
+  { ids: ["titlebar-save-as"], action: () => settle(hooks.getHistory()?.saveAs(), "saveAs") },
+  { ids: ["axes-origin"], action: () => settle(hooks.getProject()?.centerStage(), "centerStage") },
+  { ids: ["axes-x-axis"], action: () => settle(hooks.getProject()?.gotoXAxis(), "gotoXAxis") },
+  { ids: ["axes-y-axis"], action: () => settle(hooks.getProject()?.gotoYAxis(), "gotoYAxis") },
+  { ids: ["titlebar-button-undo"], action: () => settle(hooks.getHistory()?.undo(), "undo") },
+  { ids: ["titlebar-button-redo"], action: () => settle(hooks.getHistory()?.redo(), "redo") },
+  { ids: ["titlebar-button-move"], action: () => hooks.setCursorMode("move") },
+  { ids: ["titlebar-button-select"], action: () => hooks.setCursorMode("select") },
+  {
+    ids: ["titlebar-button-heatmap"],
+    action: (button) => {
+      button.classList.toggle("enabled");
+      hooks.toggleHeatmap();
+    },
+  },
+  {
+    ids: ["titlebar-language"],
+    action: (button) => {
+      const key = dataId(button);
+      if (key === undefined) return;
+      QzI18n.setLang(key);
+      emitAppEvent(AppEvents.LANG_CHANGE);
+    },
+  },
+  { ids: ["select-device-management-locators"], action: () => selectDeviceMode("locators") },
+  { ids: ["select-device-management-beacons"], action: () => selectDeviceMode("beacons") },
+  {
+    ids: ["select-device-management-scan-channel"],
+    action: (button) => {
+      const index = dataNumber(button);
+      if (index === undefined || index === hooks.getScanChannel()) return;
+      hooks.setScanChannel(index);
+      emitAppEvent(AppEvents.TITLEBAR_DEVICE_MANAGEMENT_SELECT_SCAN_CHANNEL);
+    },
+  },
+  {
+    ids: ["device-management-refresh"],
+    action: () => emitAppEvent(AppEvents.TITLEBAR_DEVICE_MANAGEMENT_REFRESH),
+  },
+  { ids: ["titlebar-button-zoom-out"], action: () => settle(hooks.getProject()?.zoomOut(), "zoomOut") },
+  { ids: ["titlebar-button-zoom-in"], action: () => settle(hooks.getProject()?.zoomIn(), "zoomIn") },
+  {
+    ids: ["titlebar-button-zoom-to"],
+    action: (button) => {
+      const percent = dataNumber(button);
+      if (percent !== undefined) settle(hooks.getProject()?.zoomTo(percent), "zoomTo");
+    },
+  },
+];
+
+const actionsById: ReadonlyMap<string, ButtonAction> = (() => {
+  const map = new Map<string, ButtonAction>();
+  for (const entry of dispatchTable) {
+    for (const id of entry.ids) {
+      if (map.has(id)) throw new Error(`button id dispatched twice: ${id}`);
+      map.set(id, entry.action);
+    }
+  }
+  return map;
+})();
+
+// Acts on one click of `button`: the console line, then its id's action.
+export function dispatchClick(button: HTMLElement): void {
+  console.log("click", button.id);
+  actionsById.get(button.id)?.(button);
+}
+
+// The listener given to every button; it acts on the button it is attached
+// to, so clicks on an icon or label inside the button count.
+export function onButtonClick(event: Event): void {
+  const button = event.currentTarget;
+  if (button instanceof HTMLElement) dispatchClick(button);
+}
+
+// Gives every button under `root` the dispatcher's listener; returns how many.
+// A button already wired is not wired twice.
+export function wireButtons(root: ParentNode): number {
+  const buttons = root.querySelectorAll("button");
+  for (const button of buttons) button.addEventListener("click", onButtonClick);
+  return buttons.length;
+}
