@@ -9,5 +9,8 @@ scripts/setup.sh --tests
 npx tsc --noEmit -p tsconfig.json
 scripts/build.sh -DTARNWICK_WERROR=ON -DTARNWICK_TESTS=ON
 npx vitest run
-if [[ -f tests/browser/run.mjs ]]; then node tests/browser/run.mjs; fi
+# Browser tests in chromium, one runner per folder.
+for runner in tests/browser/run.mjs tests/browser/*/run.mjs; do
+  if [[ -f "$runner" ]]; then node "$runner"; fi
+done
 ctest --test-dir build --output-on-failure -j"$(nproc)"

@@ -1,5 +1,10 @@
-// Page entry: the command bridge first, then the start-up sequence.
+// Page entry. Every module that plugs into the hook registry is imported
+// here, before the start-up sequence runs, so its hooks are in place.
 import "./shell/bridge";
+import "./widgets/hooks";
 import { startPage } from "./shell/startup";
+import { loadFonts } from "./styles/fonts";
 
+// Nothing draws before the three faces are there.
+await loadFonts();
 startPage();

@@ -4,6 +4,9 @@
 # the median of N runs of each and their ratio.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+if [[ -z "${DISPLAY:-}" ]]; then
+  exec xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$@"
+fi
 build=${BUILD_DIR:-build}
 runs=${RUNS:-7}
 cmake --build "$build" --target tarnwick-test bare_webview -j"$(nproc)" >/dev/null
@@ -30,10 +33,4 @@ run() {
   echo "cold start to page loaded (median of $runs): app ${app} ms, bare WebKitGTK ${bare} ms, ratio $(awk "BEGIN{printf \"%.2f\", $app/$bare}")"
 }
 
-if [[ -z "${DISPLAY:-}" ]]; then
-  export -f run median_ms
-  export build runs
-  xvfb-run -a -s "-screen 0 1600x1000x24" bash -c run
-else
-  run
-fi
+run

@@ -29,10 +29,9 @@ describe("main window and command bridge", () => {
     assert.equal(rect.height, 700);
     const location = await app.run("async () => location.href");
     assert.equal(location, "tarnwick://localhost/index.html");
-    const title = await app.request("GET", "/title");
-    assert.equal(title, "Tarnwick");
-    // The X window has no frame of the window manager's: an undecorated GTK
-    // window asks for none through _MOTIF_WM_HINTS.
+    // The X window is titled "Tarnwick" whatever the page's own title, and
+    // has no frame of the window manager's: an undecorated GTK window asks
+    // for none through _MOTIF_WM_HINTS.
     const ids = execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Tarnwick$"], {
       env: { ...process.env, DISPLAY: display.display },
     })

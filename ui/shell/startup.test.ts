@@ -46,13 +46,23 @@ afterEach(() => {
   resetHooks();
 });
 
+// A document still being parsed, as the page's is when its script loads.
 function freshDocument(body = ""): Document {
   const doc = document.implementation.createHTMLDocument("page");
   doc.body.innerHTML = body;
+  Object.defineProperty(doc, "readyState", { value: "loading", configurable: true });
   return doc;
 }
 
 describe("startPage", () => {
+  it("runs the loaded steps at once when the document has already loaded", () => {
+    fakeAll();
+    const doc = freshDocument();
+    Object.defineProperty(doc, "readyState", { value: "complete" });
+    startPage(doc);
+    expect(calls).toEqual([...SCRIPT_LOAD, ...DOCUMENT_LOADED]);
+  });
+
   it("runs the script-load steps in order and the rest only when the document has loaded", () => {
     fakeAll();
     const doc = freshDocument();

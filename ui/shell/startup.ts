@@ -46,7 +46,13 @@ export function startPage(doc: Document = document): void {
   hooks.initEditController();
   hooks.initShortcuts();
   hooks.initAxes();
-  doc.addEventListener("DOMContentLoaded", () => onDocumentLoaded(doc), { once: true });
+  // The entry may have waited for the fonts, past the document's loaded
+  // notification: then the second half runs at once.
+  if (doc.readyState === "loading") {
+    doc.addEventListener("DOMContentLoaded", () => onDocumentLoaded(doc), { once: true });
+  } else {
+    onDocumentLoaded(doc);
+  }
 }
 
 // Runs when the document has loaded.
