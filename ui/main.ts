@@ -2,6 +2,9 @@
 // here, before the start-up sequence runs, so its hooks are in place.
 import "./shell/bridge";
 import "./widgets/hooks";
+import "./widgets/table";
+import "./shell/sidebar";
+import "./shell/statusbar";
 import { startPage } from "./shell/startup";
 import { loadFonts } from "./styles/fonts";
 

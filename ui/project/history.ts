@@ -200,6 +200,14 @@ export class ProjectHistory {
     this.notifyChange();
   }
 
+  // Records a change of the document that has no undo step (a new floor
+  // order): the saved state can no longer be reached, so the project counts
+  // as unsaved until the next save. Raises HISTORY_CHANGE.
+  markChanged(): void {
+    this.savedIndex = NO_SAVED_STATE;
+    this.notifyChange();
+  }
+
   save(): Promise<boolean> {
     if (!this.saver) {
       this.logger.error("history: no save handler installed");

@@ -68,6 +68,10 @@ export interface PageHooks {
   shiftTitlebar(): void;
   unshiftTitlebar(): void;
 
+  // Floors: takes a floor out of the document and the drawing; null while no
+  // module provides it, so callers can tell "not removed" from "removed".
+  removeFloor: ((editor: unknown, floorId: string) => unknown) | null;
+
   // Sidebar and slide-out panel.
   clearSidebarSelection(): void;
   selectSidebarItem(id: string): void;
@@ -115,6 +119,7 @@ function defaults(): PageHooks {
     getTitlebarEditType: () => "none",
     shiftTitlebar: nothing,
     unshiftTitlebar: nothing,
+    removeFloor: null,
     clearSidebarSelection: nothing,
     selectSidebarItem: nothing,
     openSidebarMenu: nothing,

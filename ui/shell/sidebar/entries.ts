@@ -1,0 +1,162 @@
+// The entries of the slide-out panel: one block per panel, one entry per floor
+// of the project or element of the open floor, in document order. Every text
+// from the document is inserted as plain text. Entries carry their element's
+// id (`data-id`), by which every action on them finds the element again.
+import type { Dimension, Floor, Locator, PlanImage } from "../../project/document";
+import { QzI18n } from "../../i18n";
+import { roundDecimals } from "../../widgets/round-decimals";
+import { currentEditor, openFloor } from "./editor-access";
+import { dimensionsIcon, imagesIcon, locatorIcon } from "./icons";
+
+// ---- texts ----------------------------------------------------------------
+
+// Rounded to `digits` decimals, without trailing zeros, never "-0".
+export function formatRounded(value: number, digits: number): string {
+  const rounded = roundDecimals(value, digits);
+  return String(rounded === 0 ? 0 : rounded);
+}
+
+export function floorSizeText(floor: Pick<Floor, "width" | "height">): string {
+  return `${QzI18n.t("Size")}: ${floor.width}x${floor.height}`;
+}
+
+// The MAC as stored, or the translation of "Not set" when there is none.
+export function macText(mac: string): string {
+  return mac === "" ? QzI18n.t("Not set") : mac;
+}
+
+export function dimensionLength(points: Dimension["points"]): number {
+  const [x1, y1, x2, y2] = points;
+  return Math.sqrt((x1 - x2) ** 2 + (y1 - y2) ** 2);
+}
+
+export function dimensionLengthText(points: Dimension["points"]): string {
+  return `${formatRounded(dimensionLength(points), 2)}m`;
+}
+
+export function pointText(x: number, y: number): string {
+  return `${formatRounded(x, 2)}, ${formatRounded(y, 2)}`;
+}
+
+// The middle of a picture on the floor, in metres.
+export function imageCentre(image: PlanImage): { x: number; y: number } {
+  const width = (image.width ?? 0) * (image.scaleX ?? 0);
+  const height = (image.height ?? 0) * (image.scaleY ?? 0);
+  return { x: image.x + width / 2, y: image.y + height / 2 };
+}
+
+export function dimensionMidpoint(points: Dimension["points"]): { x: number; y: number } {
+  const [x1, y1, x2, y2] = points;
+  return { x: (x1 + x2) / 2, y: (y1 + y2) / 2 };
+}
+
+// ---- elements ---------------------------------------------------------------
+
+function element(tag: string, className: string, text?: string): HTMLElement {
+  const node = document.createElement(tag);
+  if (className !== "") node.className = className;
+  if (text !== undefined) node.textContent = text;
+  return node;
+}
+
+function icon(markup: string): HTMLElement {
+  const node = element("span", "entry-icon");
+  node.innerHTML = markup;
+  return node;
+}
+
+function block(className: string): HTMLElement {
+  return element("div", `block ${className}`);
+}
+
+function entry(className: string, id: string): HTMLElement {
+  const node = element("div", `element ${className}`);
+  node.dataset.id = id;
+  return node;
+}
+
+function floorEntry(floor: Floor, open: boolean): HTMLElement {
+  const node = entry("floor-item", floor.id);
+  if (open) node.classList.add("selected");
+  node.draggable = true;
+  const footer = element("div", "entry-footer");
+  footer.append(
+    icon(locatorIcon),
+    element("span", "entry-count", String(floor.locators.length)),
+    icon(imagesIcon),
+    element("span", "entry-count", String(floor.images.length)),
+    icon(dimensionsIcon),
+    element("span", "entry-count", String(floor.dimensions.length)),
+  );
+  node.append(
+    element("div", "entry-header", floor.name),
+    element("div", "entry-line", floorSizeText(floor)),
+    element("div", "entry-spacer"),
+    footer,
+  );
+  return node;
+}
+
+function locatorEntry(locator: Locator): HTMLElement {
+  const node = entry("locator-item", locator.id);
+  const line = element("div", "entry-line uppercase", "MAC: ");
+  const mac = element("span", locator.mac === "" ? "danger" : "", macText(locator.mac));
+  line.append(mac);
+  node.append(element("div", "entry-header", locator.name), line, element("div", "entry-footer", locator.model));
+  return node;
+}
+
+function imageEntry(image: PlanImage): HTMLElement {
+  const node = entry("image-item", image.id);
+  const picture = document.createElement("img");
+  picture.alt = image.name;
+  picture.draggable = false;
+  picture.src = image.dataUrl;
+  node.append(picture, element("div", "image-name", image.name));
+  return node;
+}
+
+function dimensionEntry(dimension: Dimension): HTMLElement {
+  const node = entry("dimension-item", dimension.id);
+  const [x1, y1, x2, y2] = dimension.points;
+  const ends = element("div", "entry-points");
+  ends.append(element("div", "", pointText(x1, y1)), element("div", "", pointText(x2, y2)));
+  const header = element("div", "entry-header");
+  header.append(element("span", "entry-length", dimensionLengthText(dimension.points)), ends);
+  node.append(header);
+  return node;
+}
+
+// ---- the four panels ---------------------------------------------------------
+
+export function generateSidebarMenuFloors(): HTMLElement {
+  const container = block("floor-block");
+  const editor = currentEditor();
+  if (!editor) return container;
+  const openId = openFloor(editor)?.id;
+  container.append(...editor.twData.floors.map((floor) => floorEntry(floor, floor.id === openId)));
+  return container;
+}
+
+function openFloorOfEditor(): Floor | undefined {
+  const editor = currentEditor();
+  return editor ? openFloor(editor) : undefined;
+}
+
+export function generateSidebarMenuLocators(): HTMLElement {
+  const container = block("floor-block");
+  container.append(...(openFloorOfEditor()?.locators ?? []).map(locatorEntry));
+  return container;
+}
+
+export function generateSidebarMenuImages(): HTMLElement {
+  const container = block("image-block");
+  container.append(...(openFloorOfEditor()?.images ?? []).map(imageEntry));
+  return container;
+}
+
+export function generateSidebarMenuDimensions(): HTMLElement {
+  const container = block("dimension-block");
+  container.append(...(openFloorOfEditor()?.dimensions ?? []).map(dimensionEntry));
+  return container;
+}

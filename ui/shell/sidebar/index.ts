@@ -1,0 +1,38 @@
+// The sidebar and its slide-out panel; loading this module plugs their
+// operations into the page hooks.
+import { setHooks } from "../registry";
+import { foldSidebarMenu, initSidebarMenu, openSidebarMenu } from "./menu";
+import { clearSidebarSelection, initSidebar, selectSidebarItem } from "./sidebar";
+
+export { initSidebar, refreshSidebarCounters, clearSidebarSelection, selectSidebarItem, sidebarCounts } from "./sidebar";
+export type { SidebarCounts } from "./sidebar";
+export {
+  initSidebarMenu,
+  openSidebarMenu,
+  foldSidebarMenu,
+  isPanelOpen,
+  reorderFloors,
+  deleteFloor,
+  currentSidebarMenu,
+  SIDEBAR_MENU_CONTENT_ID,
+  SIDEBAR_MENU_FOLDER_ID,
+} from "./menu";
+export {
+  generateSidebarMenuFloors,
+  generateSidebarMenuLocators,
+  generateSidebarMenuImages,
+  generateSidebarMenuDimensions,
+  formatRounded,
+  floorSizeText,
+  macText,
+  dimensionLength,
+  dimensionLengthText,
+  pointText,
+  imageCentre,
+  dimensionMidpoint,
+} from "./entries";
+export { moveFloor, type FloorMove } from "./floor-order";
+export * from "./items";
+export type { SidebarEditor, FloorLayersLike, CanvasNodeLike, RemoveFloor } from "./editor-access";
+
+setHooks({ initSidebar, initSidebarMenu, clearSidebarSelection, selectSidebarItem, openSidebarMenu, foldSidebarMenu });

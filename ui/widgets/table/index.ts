@@ -1,0 +1,20 @@
+// The table widget; registering it plugs its registration into the page hooks.
+import { setHooks } from "../../shell/registry";
+import { QzTable } from "./table";
+
+export {
+  QzTable,
+  type ScrollDelta,
+  type TableCallback,
+  type TableCell,
+  type TableColumn,
+  type TableEventRecord,
+  type TableHit,
+  type TablePart,
+  type TableRow,
+  type TableRowPatch,
+} from "./table";
+export { HEADER_HEIGHT, ROW_HEIGHT, fixedPartWidth, middleContentWidth, partWidths, type PartWidths } from "./geometry";
+export { clickSelection, isToggleClick, type ClickKeys, type SelectionState } from "./selection";
+
+setHooks({ registerQzTable: () => QzTable.register() });
