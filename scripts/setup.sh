@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(build-essential cmake pkg-config nodejs npm
+packages=(build-essential cmake pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libboost-dev libsodium-dev libzstd-dev libbrotli-dev
   nlohmann-json3-dev libgtest-dev xvfb xauth)
 if [[ "${1:-}" == "--tests" ]]; then
@@ -13,6 +13,8 @@ if [[ "${1:-}" == "--tests" ]]; then
 fi
 
 missing=()
+# Node.js 20 or newer (Vite needs it); Debian's own packages only when none is there.
+command -v node >/dev/null && command -v npm >/dev/null || missing+=(nodejs npm)
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
 done
