@@ -3,6 +3,9 @@
 import "./shell/bridge";
 import "./widgets/hooks";
 import "./widgets/table";
+import "./editor";
+import "./shell/titlebar";
+import "./project/files";
 import "./shell/sidebar";
 import "./shell/statusbar";
 import { startPage } from "./shell/startup";

@@ -4,6 +4,8 @@
 #include "lib/dispatch.hpp"
 #include "lib/json_read.hpp"
 #include "lib/runtime.hpp"
+#include "http/http.hpp"
+#include "udp/udp.hpp"
 #include "tw/project_file.hpp"
 
 namespace tarnwick::commands {
@@ -45,6 +47,49 @@ asio::awaitable<Result<Answer>> open_tw(json args) {
   auto text = tw::decompress_project_text(*opened);
   if (!text) co_return text.failure();
   co_return Answer{json(std::move(*text)), std::nullopt};
+}
+
+namespace {
+
+// A device command's JSON result as the dispatcher's answer.
+Result<Answer> as_answer(Result<json> result) {
+  if (!result) return result.failure();
+  return Answer{std::move(*result), std::nullopt};
+}
+
+}  // namespace
+
+asio::awaitable<Result<Answer>> send_udp(json args) {
+  ArgReader reader(args, "send_udp");
+  auto addr = reader.read("addr", &json_read::read_string);
+  if (!addr) co_return addr.failure();
+  auto data = reader.read("data", &json_read::read_bytes);
+  if (!data) co_return data.failure();
+  co_return as_answer(co_await udp::send_udp(std::move(*addr), std::move(*data)));
+}
+
+asio::awaitable<Result<Answer>> broadcast_udp(json args) {
+  ArgReader reader(args, "broadcast_udp");
+  auto data = reader.read("data", &json_read::read_bytes);
+  if (!data) co_return data.failure();
+  co_return as_answer(co_await udp::broadcast_udp(std::move(*data)));
+}
+
+asio::awaitable<Result<Answer>> add_file(json args) {
+  ArgReader reader(args, "add_file");
+  auto filename = reader.read("filename", &json_read::read_string);
+  if (!filename) co_return filename.failure();
+  auto path = reader.read("path", &json_read::read_string);
+  if (!path) co_return path.failure();
+  co_return as_answer(co_await http::add_file(std::move(*filename), std::move(*path)));
+}
+
+// The argument object is not looked at.
+asio::awaitable<Result<Answer>> get_http_info(json) {
+  auto info = co_await http::get_http_info();
+  if (!info) co_return info.failure();
+  // Written as text so that "port" comes before "local_addrs".
+  co_return Answer{json(), http::http_info_json_text(*info)};
 }
 
 Result<std::string> generate_coverage_points(const json& args) { return coverage::run_coverage_command(args); }

@@ -24,6 +24,10 @@ using AsyncBody = boost::asio::awaitable<Result<Answer>> (*)(nlohmann::json args
 
 boost::asio::awaitable<Result<Answer>> save_tw(nlohmann::json args);
 boost::asio::awaitable<Result<Answer>> open_tw(nlohmann::json args);
+boost::asio::awaitable<Result<Answer>> send_udp(nlohmann::json args);
+boost::asio::awaitable<Result<Answer>> broadcast_udp(nlohmann::json args);
+boost::asio::awaitable<Result<Answer>> add_file(nlohmann::json args);
+boost::asio::awaitable<Result<Answer>> get_http_info(nlohmann::json args);
 
 // Runs on the main thread; answers with the reply's JSON text.
 Result<std::string> generate_coverage_points(const nlohmann::json& args);

@@ -38,6 +38,10 @@ struct AsyncCommand {
 constexpr std::array kAsyncCommands = {
     AsyncCommand{"save_tw", &commands::save_tw},
     AsyncCommand{"open_tw", &commands::open_tw},
+    AsyncCommand{"send_udp", &commands::send_udp},
+    AsyncCommand{"add_file", &commands::add_file},
+    AsyncCommand{"broadcast_udp", &commands::broadcast_udp},
+    AsyncCommand{"get_http_info", &commands::get_http_info},
 };
 
 asio::awaitable<void> run_async(commands::AsyncBody body, shell::Call call) {

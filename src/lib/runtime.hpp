@@ -61,9 +61,10 @@ asio::thread_pool& blocking_pool();
 template <class Job>
 asio::awaitable<std::invoke_result_t<Job>> run_blocking(Job job) {
   using R = std::invoke_result_t<Job>;
-  co_return co_await asio::co_spawn(
-      blocking_pool(), [job = std::move(job)]() mutable -> asio::awaitable<R> { co_return job(); },
-      asio::use_awaitable);
+  // Named, not a temporary inside the co_await: GCC 12 destroys such a
+  // temporary twice when it owns memory.
+  auto task = [job = std::move(job)]() mutable -> asio::awaitable<R> { co_return job(); };
+  co_return co_await asio::co_spawn(blocking_pool(), std::move(task), asio::use_awaitable);
 }
 
 }  // namespace tarnwick::runtime

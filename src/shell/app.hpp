@@ -33,6 +33,9 @@ class ServiceHost {
   virtual void* native_window() const = 0;
   // The main window's web view (a WebKitWebView* on GTK).
   virtual void* native_view() const = 0;
+  // True in the test build's automated runs (RunOptions::automation):
+  // dialogs take queued answers and the opener only records.
+  virtual bool automation() const { return false; }
 };
 
 // A shell service: operations the page reaches as "<prefix><service>|<op>",

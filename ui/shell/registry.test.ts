@@ -6,8 +6,11 @@ afterEach(() => resetHooks());
 describe("page hooks", () => {
   it("do nothing harmful before any module plugged in", () => {
     for (const name of Object.keys(hooks) as (keyof PageHooks)[]) {
-      expect(() => (hooks[name] as (...args: unknown[]) => unknown)("x")).not.toThrow();
+      const hook = hooks[name];
+      if (hook === null) continue; // an operation no module provides yet
+      expect(() => (hook as (...args: unknown[]) => unknown)("x")).not.toThrow();
     }
+    expect(hooks.removeFloor).toBeNull();
     expect(hooks.getProject()).toBeUndefined();
     expect(hooks.getHistory()).toBeUndefined();
     expect(hooks.getScanChannel()).toBe(0);

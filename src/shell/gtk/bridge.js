@@ -15,12 +15,20 @@
     throw answer !== null && typeof answer === "object" && "err" in answer ? answer.err : String(answer);
   };
 
+  // The shell learns which events the page listens for: a close request of
+  // the system goes to the page only while it listens for "close-requested".
+  const tell = (operation, event) =>
+    invoke("shell:event|" + operation, { event: String(event) }).catch((error) => console.error(error));
+
   const listen = async (event, callback) => {
     let set = listeners.get(event);
     if (!set) listeners.set(event, (set = new Set()));
     const entry = { callback };
     set.add(entry);
-    return () => set.delete(entry);
+    await tell("listen", event);
+    return () => {
+      if (set.delete(entry)) tell("unlisten", event);
+    };
   };
 
   const deliver = (batch) => {

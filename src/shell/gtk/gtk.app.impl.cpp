@@ -2,6 +2,7 @@
 // the custom scheme that serves the embedded page, the command bridge and the
 // events to the page. Runs on the main thread except where a comment says.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 
 #include "shell/app.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
+#include "shell/gtk/scheme_routes.hpp"
 
 namespace tarnwick::shell {
 
@@ -94,6 +96,32 @@ class ScriptReply final : public Reply::Channel {
   JSCContext* context_;
 };
 
+// The page's listening, as far as the shell needs to know it: how many
+// listeners each event has ("event|listen", "event|unlisten").
+class EventService final : public Service {
+ public:
+  std::string_view name() const override { return "event"; }
+  bool handle(std::string_view operation, Call& call) override {
+    if (operation != "listen" && operation != "unlisten") return false;
+    const json& event = call.args.is_object() ? call.args.value("event", json()) : json();
+    if (!event.is_string()) {
+      call.reply.reject("event name missing");
+      return true;
+    }
+    int& count = listeners_[event.get<std::string>()];
+    count = std::max(0, count + (operation == "listen" ? 1 : -1));
+    call.reply.resolve(nullptr);
+    return true;
+  }
+  bool listened(std::string_view event) const {
+    auto found = listeners_.find(event);
+    return found != listeners_.end() && found->second > 0;
+  }
+
+ private:
+  std::map<std::string, int, std::less<>> listeners_;
+};
+
 class GtkApp final : public EventSink, public ServiceHost, public std::enable_shared_from_this<GtkApp> {
  public:
   GtkApp(const AppConfig& config, const RunOptions& options, std::vector<Builder::Entry>& entries,
@@ -108,6 +136,7 @@ class GtkApp final : public EventSink, public ServiceHost, public std::enable_sh
   const AppConfig& config() const override { return config_; }
   void* native_window() const override { return window_; }
   void* native_view() const override { return view_; }
+  bool automation() const override { return options_.automation; }
 
   Status build();
   void run() { gtk_main(); }
@@ -122,6 +151,7 @@ class GtkApp final : public EventSink, public ServiceHost, public std::enable_sh
   std::string init_scripts() const;
 
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+  static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
                                     WebKitScriptMessageReply* reply, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -147,6 +177,8 @@ class GtkApp final : public EventSink, public ServiceHost, public std::enable_sh
   WebKitWebView* view_ = nullptr;
 
   std::map<std::string, GBytes*, std::less<>> decoded_;  // asset path -> bytes, kept for the run
+
+  EventService event_service_;
 
   std::mutex events_mutex_;
   std::deque<std::pair<std::string, json>> events_;
@@ -224,6 +256,7 @@ Status GtkApp::build_window() {
   }
   g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }),
                    nullptr);
+  g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkApp::on_delete_event), this);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
                                        "user-content-manager", content_, "is-controlled-by-automation",
@@ -282,6 +315,8 @@ void GtkApp::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
 void GtkApp::serve(WebKitURISchemeRequest* request) {
   std::string path = webkit_uri_scheme_request_get_path(request);
   if (path.empty() || path == "/") path = "/" + config_.window.page;
+  // Routes the services added (one-time file addresses), for the main view only.
+  if (webkit_uri_scheme_request_get_web_view(request) == view_ && gtk::route_scheme_request(request, path)) return;
   const Asset* found = nullptr;
   for (const Asset& asset : config_.assets) {
     if (asset.path == path) found = &asset;
@@ -339,7 +374,22 @@ gboolean GtkApp::on_script_message(WebKitUserContentManager*, JSCValue* message,
   return TRUE;
 }
 
+// A close requested by the system (window manager, task bar) goes to the
+// page, which asks about unsaved changes and closes the window itself. Only
+// while the page listens for it and answers at all: a broken page never
+// keeps the window open.
+gboolean GtkApp::on_delete_event(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* app = static_cast<GtkApp*>(self);
+  if (!app->event_service_.listened("close-requested") ||
+      !webkit_web_view_get_is_web_process_responsive(app->view_)) {
+    return FALSE;
+  }
+  app->emit("close-requested", nullptr);
+  return TRUE;
+}
+
 Service* GtkApp::find_service(std::string_view name) {
+  if (name == event_service_.name()) return &event_service_;
   for (auto& entry : entries_) {
     if (auto* service = std::get_if<std::unique_ptr<Service>>(&entry)) {
       if ((*service)->name() == name) return service->get();

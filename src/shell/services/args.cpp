@@ -1,0 +1,69 @@
+#include "shell/services/args.hpp"
+
+#include "lib/json_read.hpp"
+
+namespace tarnwick::shell::services {
+
+using nlohmann::json;
+
+const json* Args::find(std::string_view key) const {
+  if (!args_.is_object()) return nullptr;
+  auto found = args_.find(key);
+  if (found == args_.end() || found->is_null()) return nullptr;
+  return &*found;
+}
+
+Failure Args::missing(std::string_view key) const {
+  return wrap(key, "command " + operation_ + " missing required key " + std::string(key));
+}
+
+Failure Args::wrap(std::string_view key, const std::string& text) const {
+  return fail("invalid args `" + std::string(key) + "` for command `" + operation_ + "`: " + text);
+}
+
+Result<std::string> Args::string(std::string_view key) const {
+  const json* found = find(key);
+  if (found == nullptr) return missing(key);
+  if (!found->is_string()) return wrap(key, json_read::invalid_type(*found, "a string").text);
+  return found->get<std::string>();
+}
+
+Result<std::string> Args::string_or(std::string_view key, std::string fallback) const {
+  if (find(key) == nullptr) return fallback;
+  return string(key);
+}
+
+Result<bool> Args::boolean_or(std::string_view key, bool fallback) const {
+  const json* found = find(key);
+  if (found == nullptr) return fallback;
+  if (!found->is_boolean()) return wrap(key, json_read::invalid_type(*found, "a boolean").text);
+  return found->get<bool>();
+}
+
+Result<double> Args::number(std::string_view key) const {
+  const json* found = find(key);
+  if (found == nullptr) return missing(key);
+  if (!found->is_number()) return wrap(key, json_read::invalid_type(*found, "f64").text);
+  return found->get<double>();
+}
+
+Result<std::vector<std::string>> Args::strings(std::string_view key) const {
+  const json* found = find(key);
+  if (found == nullptr) return missing(key);
+  if (!found->is_array()) return wrap(key, json_read::invalid_type(*found, "a sequence").text);
+  std::vector<std::string> out;
+  for (const json& element : *found) {
+    if (!element.is_string()) return wrap(key, json_read::invalid_type(element, "a string").text);
+    out.push_back(element.get<std::string>());
+  }
+  return out;
+}
+
+Result<json> Args::value(std::string_view key) const {
+  if (!args_.is_object()) return missing(key);
+  auto found = args_.find(key);
+  if (found == args_.end()) return missing(key);
+  return *found;
+}
+
+}  // namespace tarnwick::shell::services

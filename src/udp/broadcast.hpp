@@ -1,0 +1,43 @@
+// Where broadcast_udp sends, and the console line before each send.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <boost/asio/ip/udp.hpp>
+
+#include "http/local_networks.hpp"
+
+namespace tarnwick::udp {
+
+using boost::asio::ip::udp;
+
+// Destination port of every broadcast datagram.
+inline constexpr std::uint16_t BROADCAST_PORT = 8880;
+
+// The directed broadcast address of a network: its address with every host
+// bit set (192.168.1.20/24 gives 192.168.1.255, a /32 gives the address
+// itself). Nothing for an address that would be the limited broadcast
+// 255.255.255.255 (a /0 network) or that lies in loopback or link-local
+// space: those are never sent to.
+std::optional<std::uint32_t> directed_broadcast(const net::LocalNetwork& network);
+
+// One target per network, in the list's order, on BROADCAST_PORT; duplicates
+// are kept (two addresses of one network give its target twice).
+std::vector<udp::endpoint> broadcast_targets(const std::vector<net::LocalNetwork>& networks);
+
+// "[65, 84, 43]"; "[]" for no bytes.
+std::string byte_list(std::span<const std::uint8_t> data);
+
+// "sending 3 bytes to 192.168.1.255:8880 - [65, 84, 43]"
+std::string broadcast_line(const udp::endpoint& target, std::span<const std::uint8_t> data);
+
+// Writes `line` and a newline in one piece and flushes, so that console lines
+// of several threads never mix.
+void write_console_line(std::ostream& out, std::string line);
+
+}  // namespace tarnwick::udp

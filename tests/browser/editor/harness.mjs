@@ -1,0 +1,97 @@
+// Starts what the editor's browser tests and the heat-map benchmark need: a
+// Vite server on loopback serving the repository, and Debian's chromium
+// through playwright-core with a fresh profile. Both are ended by their pid /
+// handle in `stop`.
+import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { chromium } from "playwright-core";
+
+export const root = resolve(import.meta.dirname, "../../..");
+const CHROMIUM = "/usr/lib/chromium/chromium";
+const CHROMIUM_ARGS = [
+  "--headless",
+  "--no-sandbox",
+  "--disable-gpu",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+  "--no-first-run",
+  "--disable-quic",
+  "--disable-dev-shm-usage",
+];
+
+function freePort() {
+  return new Promise((done, failed) => {
+    const server = createServer();
+    server.once("error", failed);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => done(port));
+    });
+  });
+}
+
+async function waitForHttp(url, child, timeoutMs = 30000) {
+  const until = Date.now() + timeoutMs;
+  for (;;) {
+    if (child.exitCode !== null) throw new Error(`vite exited with ${child.exitCode}`);
+    try {
+      const response = await fetch(url);
+      if (response.ok) return;
+    } catch {
+      // not listening yet
+    }
+    if (Date.now() > until) throw new Error(`vite did not answer at ${url}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+// Starts Vite and chromium; returns { browser, baseUrl, stop }.
+export async function start() {
+  const port = await freePort();
+  const vite = spawn(
+    process.execPath,
+    [join(root, "node_modules/vite/bin/vite.js"), "--config", join(root, "tests/browser/editor/vite.config.mjs"), "--port", String(port)],
+    { cwd: root, stdio: ["ignore", "inherit", "inherit"] },
+  );
+  const baseUrl = `http://127.0.0.1:${port}`;
+  const profile = mkdtempSync(join(tmpdir(), "tarnwick-editor-chromium-"));
+  let browser;
+  const stop = async () => {
+    try {
+      if (browser) await browser.close();
+    } finally {
+      if (vite.exitCode === null) {
+        vite.kill("SIGTERM");
+        await new Promise((r) => {
+          const timer = setTimeout(() => {
+            if (vite.exitCode === null) vite.kill("SIGKILL");
+            r();
+          }, 3000);
+          vite.once("exit", () => {
+            clearTimeout(timer);
+            r();
+          });
+        });
+      }
+      rmSync(profile, { recursive: true, force: true });
+    }
+  };
+  try {
+    await waitForHttp(`${baseUrl}/tests/browser/editor/index.html`, vite);
+    const context = await chromium.launchPersistentContext(profile, {
+      executablePath: CHROMIUM,
+      args: CHROMIUM_ARGS,
+      headless: true,
+      viewport: { width: 1200, height: 700 },
+    });
+    browser = context;
+    return { context, baseUrl, stop };
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+}

@@ -1,0 +1,176 @@
+// Coverage of one locator: the cone of the model, tipped by pitch and roll,
+// turned by yaw, cut by the floor plane. Pure maths, no canvas.
+//
+// Units: raster pixels (RASTER_PIXELS_PER_METRE to the metre) in the floor
+// frame, x right, y down, z up from the floor; angles in radians inside, the
+// document's degrees at the edges.
+
+import type { Angles, Point3 } from "../project/document";
+
+export const RASTER_PIXELS_PER_METRE = 3;
+export const FOOTPRINT_POINTS = 32;
+// The good angle widened by the tilt never exceeds this many degrees.
+const GOOD_ANGLE_CAP_DEG = 80;
+const DEG = Math.PI / 180;
+
+export interface Vec3 {
+  x: number;
+  y: number;
+  z: number;
+}
+
+export interface Axis {
+  p1: Vec3;
+  p2: Vec3;
+}
+
+export interface CoverageParameters {
+  angle: { good: number; max: number };
+  distance: { max: number };
+}
+
+export interface Coverage {
+  // The locator, position × 3 (z: the mounting height).
+  point: Vec3;
+  // The floor footprint, ring order, z = 0.
+  max: Vec3[];
+  rMax: number;
+  rGood: number;
+  dMax: number;
+  dGood: number;
+}
+
+// What the computation reads of a locator.
+export interface CoverageInput {
+  model: string;
+  position: Point3;
+  angles: Angles;
+}
+
+const TOP_MODEL = "LX430-TOP-M2";
+
+// Cone limits of a model (degrees, metres); any key but the TOP model's gets
+// the standard limits. A fresh record each call.
+export function coverageParameters(model: string): CoverageParameters {
+  if (model === TOP_MODEL) return { angle: { good: 61, max: 80 }, distance: { max: 60 } };
+  return { angle: { good: 57, max: 61 }, distance: { max: 18 } };
+}
+
+export function normalizeVector(v: Vec3): Vec3 {
+  const length = Math.sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  if (!(length >= 1e-6)) return { x: 0, y: 0, z: 1 };
+  return { x: v.x / length, y: v.y / length, z: v.z / length };
+}
+
+// Tilt of the boresight from vertical and the heading it leans towards.
+export function tiltFromPitchRoll(pitch: number, roll: number): { tilt: number; dir: number } {
+  return {
+    tilt: Math.acos(Math.cos(pitch) * Math.cos(roll)),
+    dir: Math.atan2(Math.tan(roll), Math.tan(pitch)),
+  };
+}
+
+type Rotation = (point: Vec3) => Vec3;
+
+// The right-handed rotation by `angle` radians about the line p1 → p2.
+function rotationAbout(axis: Axis, angle: number): Rotation {
+  const { p1, p2 } = axis;
+  const u = normalizeVector({ x: p2.x - p1.x, y: p2.y - p1.y, z: p2.z - p1.z });
+  const c = Math.cos(angle);
+  const s = Math.sin(angle);
+  const t = 1 - c;
+  const m00 = c + t * u.x * u.x;
+  const m01 = t * u.x * u.y - u.z * s;
+  const m02 = t * u.x * u.z + u.y * s;
+  const m10 = t * u.x * u.y + u.z * s;
+  const m11 = c + t * u.y * u.y;
+  const m12 = t * u.y * u.z - u.x * s;
+  const m20 = t * u.x * u.z - u.y * s;
+  const m21 = t * u.y * u.z + u.x * s;
+  const m22 = c + t * u.z * u.z;
+  return (point) => {
+    const vx = point.x - p1.x;
+    const vy = point.y - p1.y;
+    const vz = point.z - p1.z;
+    return {
+      x: p1.x + m00 * vx + m01 * vy + m02 * vz,
+      y: p1.y + m10 * vx + m11 * vy + m12 * vz,
+      z: p1.z + m20 * vx + m21 * vy + m22 * vz,
+    };
+  };
+}
+
+// Right-handed rotation of `point` by `angle` about the line p1 → p2.
+export function rotateAroundAxis(point: Vec3, axis: Axis, angle: number): Vec3 {
+  return rotationAbout(axis, angle)(point);
+}
+
+// `count` points of a circle on the floor, from +x towards +y.
+export function circlePoints(centre: { x: number; y: number }, radius: number, count = FOOTPRINT_POINTS): Vec3[] {
+  const points: Vec3[] = [];
+  for (let i = 0; i < count; i++) {
+    const a = (i / count) * Math.PI * 2;
+    points.push({ x: centre.x + Math.cos(a) * radius, y: centre.y + Math.sin(a) * radius, z: 0 });
+  }
+  return points;
+}
+
+// Where the line through `point` along `direction` meets the floor.
+export function intersectGround(point: Vec3, direction: Vec3): Vec3 {
+  const k = -point.z / direction.z;
+  return { x: point.x + direction.x * k, y: point.y + direction.y * k, z: 0 };
+}
+
+export function planarDistance(a: { x: number; y: number }, b: { x: number; y: number }): number {
+  const dx = a.x - b.x;
+  const dy = a.y - b.y;
+  return Math.sqrt(dx * dx + dy * dy);
+}
+
+export function spatialDistance(a: Vec3, b: Vec3): number {
+  const dx = a.x - b.x;
+  const dy = a.y - b.y;
+  const dz = a.z - b.z;
+  return Math.sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+export function computeCoverage(locator: CoverageInput): Coverage {
+  const k = RASTER_PIXELS_PER_METRE;
+  const L: Vec3 = { x: k * locator.position.x, y: k * locator.position.y, z: k * locator.position.z };
+  const yaw = locator.angles.yaw * DEG;
+  const pitch = locator.angles.pitch * DEG;
+  const roll = locator.angles.roll * DEG;
+  const params = coverageParameters(locator.model);
+  const aMax = params.angle.max * DEG;
+  const aGood = params.angle.good * DEG;
+
+  const { tilt, dir } = tiltFromPitchRoll(pitch, roll);
+  const heading = dir + yaw;
+  const axis: Axis = { p1: L, p2: { x: L.x + Math.cos(heading), y: L.y + Math.sin(heading), z: L.z } };
+
+  const rMax = Math.tan(aMax) * L.z;
+  const ring = circlePoints({ x: L.x, y: L.y }, rMax, FOOTPRINT_POINTS);
+  const rGood = Math.tan(aGood) * L.z;
+  const reach = k * params.distance.max;
+  let dMax = 0;
+
+  const tiltRing = rotationAbout(axis, tilt);
+  for (const e of ring) {
+    const n = tiltRing(e);
+    const r = { x: n.x - L.x, y: n.y - L.y, z: n.z - L.z };
+    const w = normalizeVector(r);
+    let A: Vec3 = r.z < 0 ? intersectGround(n, r) : { x: L.x + w.x * reach, y: L.y + w.y * reach, z: 0 };
+    if (spatialDistance(A, L) > reach) {
+      const q = normalizeVector({ x: A.x - L.x, y: A.y - L.y, z: A.z - L.z });
+      A = { x: L.x + q.x * reach, y: L.y + q.y * reach, z: 0 };
+    }
+    dMax = Math.max(dMax, planarDistance(A, L));
+    e.x = A.x;
+    e.y = A.y;
+    e.z = 0;
+  }
+
+  const goodAngle = Math.min(params.angle.good + tilt / DEG, GOOD_ANGLE_CAP_DEG);
+  const dGood = Math.tan(goodAngle * DEG) * L.z;
+  return { max: ring, point: L, rMax, rGood, dMax, dGood };
+}

@@ -1,0 +1,85 @@
+// One floor's canvas layer and its groups, back to front: pictures, grid and
+// axes, heat map, constraint editors, locator symbols, dimensions; the
+// selection's transformer and band follow them (added by the selection).
+
+import Konva from "konva";
+
+export interface SelectionMachinery {
+  transformer: Konva.Transformer;
+  // Unbinds the selection's stage handlers (the floor is being closed).
+  removeTransformer(): void;
+  select(nodes: Konva.Node[]): void;
+  unselectAll(): void;
+}
+
+export interface FloorGroups {
+  accessoryLayer: Konva.Group;
+  helperLayer: Konva.Group;
+  heatmapLayer: Konva.Group;
+  constraintLayer: Konva.Group;
+  locatorLayer: Konva.Group;
+  dimensionLayer: Konva.Group;
+}
+
+export interface FloorLayers extends FloorGroups, SelectionMachinery {
+  layer: Konva.Layer;
+  // The stage's view when the floor was last left.
+  scale?: Konva.Vector2d;
+  position?: Konva.Vector2d;
+}
+
+// Marks a layer as a floor's, so the stage can tell its floors' layers apart.
+export const FLOOR_LAYER_NAME = "floor";
+
+export function createFloorLayer(): { layer: Konva.Layer; groups: FloorGroups } {
+  const layer = new Konva.Layer({ name: FLOOR_LAYER_NAME, x: 0, y: 0 });
+  const groups: FloorGroups = {
+    accessoryLayer: new Konva.Group({ name: "accessory" }),
+    helperLayer: new Konva.Group({ name: "helper" }),
+    heatmapLayer: new Konva.Group({ name: "heatmap", listening: false }),
+    constraintLayer: new Konva.Group({ name: "constraints" }),
+    locatorLayer: new Konva.Group({ name: "locators" }),
+    dimensionLayer: new Konva.Group({ name: "dimensions" }),
+  };
+  layer.add(
+    groups.accessoryLayer,
+    groups.helperLayer,
+    groups.heatmapLayer,
+    groups.constraintLayer,
+    groups.locatorLayer,
+    groups.dimensionLayer,
+  );
+  return { layer, groups };
+}
+
+// Nodes that offer these are told when the selection takes or drops them.
+export interface SelectableNode {
+  select?: () => void;
+  unselect?: () => void;
+}
+
+function notify(node: Konva.Node, what: "select" | "unselect"): void {
+  const fn = (node as Konva.Node & SelectableNode)[what];
+  if (typeof fn === "function") fn.call(node);
+}
+
+// A bare selection: a transformer holding the chosen nodes, nothing else. The
+// selection on the drawing replaces it through `addTransformer`.
+export function basicSelection(layer: Konva.Layer): SelectionMachinery {
+  const transformer = new Konva.Transformer({ rotateEnabled: false, resizeEnabled: false, borderEnabled: false });
+  layer.add(transformer);
+  const unselectAll = (): void => {
+    for (const node of transformer.nodes()) notify(node, "unselect");
+    transformer.nodes([]);
+  };
+  return {
+    transformer,
+    removeTransformer: () => {},
+    unselectAll,
+    select: (nodes) => {
+      unselectAll();
+      transformer.nodes(nodes);
+      for (const node of nodes) notify(node, "select");
+    },
+  };
+}

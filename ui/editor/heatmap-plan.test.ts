@@ -1,0 +1,145 @@
+import { describe, expect, it } from "vitest";
+import type { Locator } from "../project/document";
+import { computeCoverage } from "./coverage";
+import {
+  boundingBox,
+  constraintPath,
+  drawableSurface,
+  floorExtent,
+  gradientStops,
+  intersectBoxes,
+  planFootprint,
+  sameExtent,
+  surfaceSize,
+  unionBoxes,
+} from "./heatmap-plan";
+
+const floor = { width: 30, height: 20, origin: { x: 10, y: 10 } };
+const extent = floorExtent(floor);
+const size = surfaceSize(floor);
+
+function locator(z: number, extra: Partial<Locator> = {}): Locator {
+  return {
+    id: "l",
+    name: "",
+    model: "LX320-V",
+    mac: "",
+    locked: false,
+    position: { x: 0, y: 0, z },
+    angles: { yaw: 0, pitch: 0, roll: 0 },
+    ...extra,
+  };
+}
+
+describe("floor raster", () => {
+  it("measures the extent in the origin's frame", () => {
+    expect(extent).toEqual({ left: -10, top: -10, right: 20, bottom: 10 });
+  });
+
+  it.each([
+    [30, 20, 90, 60],
+    [30.9, 20.5, 92, 61],
+    [0, 20, 0, 60],
+    [-1, 5, 0, 15],
+    [NaN, 5, 0, 15],
+  ])("%d × %d m is %d × %d pixels", (width, height, w, h) => {
+    expect(surfaceSize({ width, height })).toEqual({ width: w, height: h });
+  });
+
+  it.each([
+    [{ width: 90, height: 60 }, true],
+    [{ width: 0, height: 60 }, false],
+    [{ width: 90, height: 0 }, false],
+    [{ width: 20000, height: 10 }, false],
+  ])("%j drawable: %s", (s, drawable) => {
+    expect(drawableSurface(s)).toBe(drawable);
+  });
+
+  it("compares extents number by number", () => {
+    expect(sameExtent(null, extent)).toBe(false);
+    expect(sameExtent({ ...extent }, extent)).toBe(true);
+    expect(sameExtent({ ...extent, right: 21 }, extent)).toBe(false);
+  });
+});
+
+describe("gradientStops", () => {
+  it.each([
+    ["level at 3 m", locator(3), true],
+    ["level at 10 m", locator(10), true],
+    ["level at 10.3 m (dGood past dMax)", locator(10.3), false],
+    ["pitched 20° at 5 m", locator(5, { angles: { yaw: 0, pitch: 20, roll: 0 } }), false],
+    ["height 0", locator(0), false],
+    ["negative height", locator(-2), false],
+  ])("%s drawable: %s", (_what, l, drawable) => {
+    expect(gradientStops(computeCoverage(l)) !== null).toBe(drawable);
+  });
+});
+
+describe("pixel boxes", () => {
+  it("widens the bounds by two pixels and cuts them to the surface", () => {
+    expect(boundingBox([{ x: 10.5, y: 20.2 }, { x: 30.1, y: 25 }], size)).toEqual({ x: 8, y: 18, width: 25, height: 9 });
+    expect(boundingBox([{ x: -50, y: -50 }, { x: 200, y: 10 }], size)).toEqual({ x: 0, y: 0, width: 90, height: 12 });
+    expect(boundingBox([{ x: 100, y: 5 }, { x: 120, y: 9 }], size)).toBeNull();
+    expect(boundingBox([], size)).toBeNull();
+  });
+
+  it("intersects and unites boxes", () => {
+    const a = { x: 0, y: 0, width: 10, height: 10 };
+    const b = { x: 5, y: 8, width: 10, height: 10 };
+    expect(intersectBoxes(a, b)).toEqual({ x: 5, y: 8, width: 5, height: 2 });
+    expect(intersectBoxes(a, { x: 10, y: 0, width: 3, height: 3 })).toBeNull();
+    expect(unionBoxes(null, a)).toEqual(a);
+    expect(unionBoxes(a, b)).toEqual({ x: 0, y: 0, width: 15, height: 18 });
+  });
+});
+
+describe("planFootprint", () => {
+  it("moves the footprint into raster pixels from the floor's corner", () => {
+    const plan = planFootprint(locator(3, { position: { x: 2, y: -1, z: 3 } }), extent, size)!;
+    expect(plan.centre).toEqual({ x: 36, y: 27 });
+    expect(plan.path).toHaveLength(32);
+    expect(plan.path[0]!.x).toBeCloseTo(36 + 5.4121 * 3, 3);
+    expect(plan.box).toEqual({ x: 17, y: 8, width: 38, height: 38 });
+    expect(plan.clip).toBeNull();
+  });
+
+  it("places constraint vertices relative to the locator and cuts the box to them", () => {
+    const l = locator(3, {
+      position: { x: 2, y: -1, z: 3 },
+      constraint: [
+        { x: 0, y: 0 },
+        { x: 1, y: 0 },
+        { x: 1, y: 2 },
+      ],
+    });
+    expect(constraintPath(l, extent)).toEqual([
+      { x: 36, y: 27 },
+      { x: 39, y: 27 },
+      { x: 39, y: 33 },
+    ]);
+    const plan = planFootprint(l, extent, size)!;
+    expect(plan.box).toEqual({ x: 34, y: 25, width: 7, height: 10 });
+    expect(plan.clipBox).toEqual({ x: 34, y: 25, width: 7, height: 10 });
+    // A polygon larger than the footprint: the cut covers the polygon's box,
+    // the locator changes only the footprint's.
+    const wide = planFootprint({ ...l, constraint: [{ x: -20, y: -20 }, { x: 20, y: -20 }, { x: 0, y: 20 }] }, extent, size)!;
+    expect(wide.clipBox).toEqual({ x: 0, y: 0, width: 90, height: 60 });
+    expect(wide.box).toEqual({ x: 17, y: 8, width: 38, height: 38 });
+  });
+
+  it.each([
+    ["height 0", locator(0)],
+    ["negative height", locator(-3)],
+    ["stops outside 0..1", locator(12)],
+    ["a position that is not a number", locator(3, { position: { x: NaN, y: 0, z: 3 } })],
+    ["an angle that is not a number", locator(3, { angles: { yaw: 0, pitch: NaN, roll: 0 } })],
+    ["an infinite height", locator(Infinity)],
+    ["a vertex that is not a number", locator(3, { constraint: [{ x: 0, y: 0 }, { x: NaN, y: 1 }, { x: 1, y: 1 }] })],
+    ["no position at all", { ...locator(3), position: undefined as unknown as Locator["position"] }],
+    ["coverage entirely off the floor", locator(3, { position: { x: 100, y: 0, z: 3 } })],
+    ["a polygon entirely off the floor", locator(3, { constraint: [{ x: 50, y: 0 }, { x: 51, y: 0 }, { x: 51, y: 1 }] })],
+    ["an empty polygon", locator(3, { constraint: [] })],
+  ])("draws nothing for %s", (_what, l) => {
+    expect(planFootprint(l, extent, size)).toBeNull();
+  });
+});

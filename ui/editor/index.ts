@@ -1,0 +1,56 @@
+// The floor-plan editor: stage, locators and heat map. Importing this module
+// plugs the editor's functions into the page's hooks.
+
+import { setHooks } from "../shell/registry";
+import { getProject } from "./current-project";
+import { renderHeatmap, toggleHeatmap } from "./heatmap";
+import { ProjectEditor } from "./project-editor";
+
+export { getProject, setCurrentProject } from "./current-project";
+export { ProjectEditor, stageSize, FLOOR_SWITCH_PAUSE_MS } from "./project-editor";
+export type { FloorLayers, FloorGroups, SelectionMachinery } from "./floor-layers";
+export { editorHooks, setEditorHooks, resetEditorHooks, type EditorHooks } from "./editor-hooks";
+export {
+  createLocatorNode,
+  redrawLocator,
+  insertLocator,
+  removeLocator,
+  applyLocatorPatch,
+  locatorFromOp,
+  toggleLocatorConstraint,
+  type LocatorPatch,
+} from "./locators";
+export {
+  LocatorGroup,
+  createLocatorSymbol,
+  createLargeLocatorSymbol,
+  changeLocatorSymbol,
+} from "./locator-symbols";
+export { locatorModels, modelLabels, locatorIcon, constraintOctagon, type LocatorModelEntry } from "./locator-models";
+export {
+  coverageParameters,
+  computeCoverage,
+  normalizeVector,
+  tiltFromPitchRoll,
+  rotateAroundAxis,
+  circlePoints,
+  intersectGround,
+  planarDistance,
+  spatialDistance,
+  type Coverage,
+  type CoverageParameters,
+} from "./coverage";
+export { toggleHeatmap, clearHeatmap, renderHeatmap, isHeatmapEnabled } from "./heatmap";
+export { ZOOM_STEP, ZOOM_UPPER_LIMIT, ZOOM_LOWER_LIMIT } from "./zoom";
+
+export function registerEditorHooks(): void {
+  setHooks({
+    getProject,
+    renderHeatmap: (editor) => {
+      if (editor instanceof ProjectEditor) renderHeatmap(editor);
+    },
+    toggleHeatmap,
+  });
+}
+
+registerEditorHooks();

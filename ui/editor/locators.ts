@@ -1,0 +1,198 @@
+// Locators on the drawing: their nodes with the three gestures (drag, turn,
+// right-click constraint toggle) and the operations through which the history
+// and the property editors redraw, insert, remove and rebuild them.
+
+import type Konva from "konva";
+import type { Floor, Locator } from "../project/document";
+import { getHistory } from "../project/history";
+import {
+  addConstraintOp,
+  locatorOp,
+  rmConstraintOp,
+  type LocatorChange,
+  type LocatorFields,
+  type LocatorListOpData,
+} from "../project/ops";
+import { roundDecimals } from "../widgets/round-decimals";
+import { getProject } from "./current-project";
+import type { FloorLayers } from "./floor-layers";
+import { renderHeatmap } from "./heatmap";
+import { constraintOctagon } from "./locator-models";
+import { changeLocatorSymbol, createLocatorSymbol, LocatorGroup } from "./locator-symbols";
+import { constantNodeScale } from "./zoom";
+
+export type LocatorPatch = Partial<LocatorFields> & { floorId?: string; index?: number };
+
+function findNode(floorLayers: FloorLayers, id: string): LocatorGroup | undefined {
+  const node = floorLayers.locatorLayer.getChildren().find((child) => child.id() === id);
+  return node instanceof LocatorGroup ? node : undefined;
+}
+
+function floorOf(floorId: string): Floor | undefined {
+  return getProject()?.twData.floors.find((floor) => floor.id === floorId);
+}
+
+// The locator's place in its floor's list now, or `fallback` when it is not
+// in the list (any more).
+function currentIndex(floorId: string, locator: Locator, fallback: number): number {
+  const index = floorOf(floorId)?.locators.indexOf(locator) ?? -1;
+  return index >= 0 ? index : fallback;
+}
+
+function onDragEnd(node: LocatorGroup, floorLayers: FloorLayers, floorId: string, index: number, locator: Locator): void {
+  const at = currentIndex(floorId, locator, index);
+  const x = roundDecimals(node.x(), 3);
+  const y = roundDecimals(node.y(), 3);
+  const op = locatorOp(
+    locator.id,
+    { floorId, index: at, x: locator.position.x, y: locator.position.y },
+    { floorId, index: at, x, y },
+  );
+  locator.position.x = x;
+  locator.position.y = y;
+  node.position({ x, y });
+  getHistory()?.push([op]);
+  if (!floorLayers.transformer.nodes().includes(node)) floorLayers.select([node]);
+}
+
+function onTurnEnd(node: LocatorGroup, floorId: string, index: number, locator: Locator): void {
+  const at = currentIndex(floorId, locator, index);
+  const yaw = roundDecimals(node.rotation(), 3);
+  const x = roundDecimals(node.x(), 3);
+  const y = roundDecimals(node.y(), 3);
+  const op = locatorOp(
+    locator.id,
+    { floorId, index: at, yaw: locator.angles.yaw, x: locator.position.x, y: locator.position.y },
+    { floorId, index: at, yaw, x, y },
+  );
+  locator.position.x = x;
+  locator.position.y = y;
+  locator.angles.yaw = yaw;
+  node.setAttrs({ x, y, rotation: yaw });
+  getHistory()?.push([op]);
+}
+
+// Adds the octagon when the locator has no constraint, removes its polygon
+// when it has one; one op either way, then the heat map is drawn again.
+export function toggleLocatorConstraint(floorId: string, locator: Locator): void {
+  if (locator.constraint) {
+    getHistory()?.push([rmConstraintOp(locator.id, floorId, locator.constraint)]);
+    delete locator.constraint;
+  } else {
+    const octagon = constraintOctagon(locator.model, locator.position.z);
+    locator.constraint = octagon;
+    getHistory()?.push([addConstraintOp(locator.id, floorId, octagon)]);
+  }
+  const editor = getProject();
+  if (editor) renderHeatmap(editor);
+}
+
+function installGestures(node: LocatorGroup, floorLayers: FloorLayers, floorId: string, index: number, locator: Locator): void {
+  node.on("dragend", (event) => {
+    if ((event.target as Konva.Node) === node) onDragEnd(node, floorLayers, floorId, index, locator);
+  });
+  node.on("transformend", (event) => {
+    if ((event.target as Konva.Node) === node) onTurnEnd(node, floorId, index, locator);
+  });
+  node.on("contextmenu", (event) => {
+    // Neither the drawing's menu nor the web view's own opens.
+    event.cancelBubble = true;
+    event.evt.preventDefault();
+    toggleLocatorConstraint(floorId, locator);
+  });
+}
+
+// Builds a locator's node into a drawn floor's locator group.
+export function createLocatorNode(
+  floorLayers: FloorLayers,
+  floorId: string,
+  index: number,
+  locator: Locator,
+  scaleNow = false,
+): LocatorGroup {
+  const node = createLocatorSymbol(locator.model);
+  node.setAttrs({
+    id: locator.id,
+    draggable: !locator.locked,
+    x: locator.position.x,
+    y: locator.position.y,
+    rotation: locator.angles.yaw,
+  });
+  installGestures(node, floorLayers, floorId, index, locator);
+  if (scaleNow) {
+    const scale = constantNodeScale(floorLayers.layer.getStage()?.scaleX() ?? getProject()?.stage.scaleX() ?? 50);
+    node.scale({ x: scale, y: scale });
+  }
+  floorLayers.locatorLayer.add(node);
+  return node;
+}
+
+// Brings a locator's node in line with its record: model, position, yaw, lock.
+export function redrawLocator(floorLayers: FloorLayers, locator: Locator): void {
+  const node = findNode(floorLayers, locator.id);
+  if (!node) return;
+  if (node.symbolModel() !== locator.model) changeLocatorSymbol(node, locator.model);
+  node.setAttrs({
+    x: locator.position.x,
+    y: locator.position.y,
+    rotation: locator.angles.yaw,
+    draggable: !locator.locked,
+  });
+}
+
+export function insertLocator(floor: Floor, locator: Locator, index: number): void {
+  const floorLayers = getProject()?.layers.get(floor.id);
+  if (!floorLayers) return;
+  floor.locators.splice(index, 0, locator);
+  const node = createLocatorNode(floorLayers, floor.id, index, locator, true);
+  // Symbols are stacked in list order.
+  const at = floor.locators.indexOf(locator);
+  if (at >= 0 && at < floorLayers.locatorLayer.getChildren().length - 1) node.zIndex(at);
+}
+
+export function removeLocator(floor: Floor, locator: Locator): void {
+  const floorLayers = getProject()?.layers.get(floor.id);
+  if (!floorLayers) return;
+  const at = floor.locators.findIndex((candidate) => candidate.id === locator.id);
+  if (at < 0) return;
+  floor.locators.splice(at, 1);
+  findNode(floorLayers, locator.id)?.destroy();
+}
+
+// Copies every field the patch defines into the record; `floorId` and
+// `index` are ignored. Does not redraw.
+export function applyLocatorPatch(locator: Locator, patch: LocatorPatch | LocatorChange): true {
+  if (patch.name !== undefined) locator.name = patch.name;
+  if (patch.model !== undefined) locator.model = patch.model;
+  if (patch.mac !== undefined) locator.mac = patch.mac;
+  if (patch.locked !== undefined) locator.locked = patch.locked;
+  if (patch.x !== undefined) locator.position.x = patch.x;
+  if (patch.y !== undefined) locator.position.y = patch.y;
+  if (patch.z !== undefined) locator.position.z = patch.z;
+  if (patch.yaw !== undefined) locator.angles.yaw = patch.yaw;
+  if (patch.pitch !== undefined) locator.angles.pitch = patch.pitch;
+  if (patch.roll !== undefined) locator.angles.roll = patch.roll;
+  return true;
+}
+
+// A locator record from the flattened fields of an add-locator or rm-locator
+// op, with a copy of the constraint polygon the op carries, if any.
+export function locatorFromOp(id: string, data: LocatorListOpData): Locator {
+  const locator: Locator = {
+    id,
+    name: data.name,
+    model: data.model,
+    mac: data.mac,
+    locked: data.locked,
+    position: { x: data.x, y: data.y, z: data.z },
+    angles: { yaw: data.yaw, pitch: data.pitch, roll: data.roll },
+  };
+  if (Array.isArray(data.constraint)) locator.constraint = data.constraint.map((p) => ({ x: p.x, y: p.y }));
+  return locator;
+}
+
+// Scales every symbol of a locator group to keep its screen size at `scale`.
+export function scaleLocatorSymbols(locatorLayer: Konva.Group, scale: number): void {
+  const nodeScale = constantNodeScale(scale);
+  for (const node of locatorLayer.getChildren()) node.scale({ x: nodeScale, y: nodeScale });
+}
