@@ -7,19 +7,13 @@ namespace tarnwick::shell::services {
 using nlohmann::json;
 
 const json* Args::find(std::string_view key) const {
-  if (!args_.is_object()) return nullptr;
-  auto found = args_.find(key);
-  if (found == args_.end() || found->is_null()) return nullptr;
-  return &*found;
+  const json* found = reader_.find(key);
+  return found == nullptr || found->is_null() ? nullptr : found;
 }
 
-Failure Args::missing(std::string_view key) const {
-  return wrap(key, "command " + operation_ + " missing required key " + std::string(key));
-}
+Failure Args::missing(std::string_view key) const { return reader_.missing(key); }
 
-Failure Args::wrap(std::string_view key, const std::string& text) const {
-  return fail("invalid args `" + std::string(key) + "` for command `" + operation_ + "`: " + text);
-}
+Failure Args::wrap(std::string_view key, const std::string& text) const { return reader_.wrap(key, text); }
 
 Result<std::string> Args::string(std::string_view key) const {
   const json* found = find(key);
@@ -60,9 +54,8 @@ Result<std::vector<std::string>> Args::strings(std::string_view key) const {
 }
 
 Result<json> Args::value(std::string_view key) const {
-  if (!args_.is_object()) return missing(key);
-  auto found = args_.find(key);
-  if (found == args_.end()) return missing(key);
+  const json* found = reader_.find(key);
+  if (found == nullptr) return missing(key);
   return *found;
 }
 

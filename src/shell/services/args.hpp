@@ -11,13 +11,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lib/args.hpp"
 #include "lib/result.hpp"
 
 namespace tarnwick::shell::services {
 
 class Args {
  public:
-  Args(const nlohmann::json& args, std::string_view operation) : args_(args), operation_(operation) {}
+  Args(const nlohmann::json& args, std::string_view operation) : operation_(operation), reader_(args, operation_) {}
+  Args(const Args&) = delete;
+  Args& operator=(const Args&) = delete;
 
   Result<std::string> string(std::string_view key) const;
   // Absent or null: the fallback.
@@ -34,8 +37,8 @@ class Args {
   Failure wrap(std::string_view key, const std::string& text) const;
 
  private:
-  const nlohmann::json& args_;
   std::string operation_;
+  ArgReader reader_;  // words the failures; refers to operation_
 };
 
 }  // namespace tarnwick::shell::services

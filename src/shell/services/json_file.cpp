@@ -1,6 +1,7 @@
 #include "shell/services/json_file.hpp"
 
-#include <fcntl.h>
+#include "lib/files.hpp"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -78,33 +79,9 @@ Status write_json_file(const fs::path& file, const json& value) {
   if (file.has_parent_path()) fs::create_directories(file.parent_path(), error);
   if (error) return fail(file.parent_path().string() + ": " + error.message());
   const std::string text = json_file_text(value);
-  const fs::path temporary = file.string() + ".tmp-" + std::to_string(::getpid());
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail(temporary.string() + ": " + std::strerror(errno));
-  std::size_t written = 0;
-  while (written < text.size()) {
-    ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int code = errno;
-      ::close(fd);
-      fs::remove(temporary, error);
-      return fail(file.string() + ": " + std::strerror(code));
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  const int synced = ::fsync(fd) == 0 ? 0 : errno;
-  const int closed = ::close(fd) == 0 ? 0 : errno;
-  if (synced != 0 || closed != 0) {
-    const int code = synced != 0 ? synced : closed;
-    fs::remove(temporary, error);
-    return fail(file.string() + ": " + std::strerror(code));
-  }
-  fs::rename(temporary, file, error);
-  if (error) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    return fail(file.string() + ": " + error.message());
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  if (auto written = files::replace_file(file.string(), {bytes, text.size()}); !written) {
+    return fail(file.string() + ": " + written.error());
   }
   return ok_status();
 }
