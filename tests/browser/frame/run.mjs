@@ -6,39 +6,18 @@
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
-import net from "node:net";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium } from "playwright-core";
+import { CHROMIUM, CHROMIUM_ARGS, freePort } from "../chromium.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, "../../..");
 const filter = process.argv[2] ?? "";
 const shots = process.env.FRAME_SHOTS ?? join(tmpdir(), "tarnwick-frame-shots");
 const VIEWPORT = { width: 1200, height: 700 };
-const CHROMIUM_ARGS = [
-  "--headless",
-  "--no-sandbox",
-  "--disable-gpu",
-  "--disable-background-networking",
-  "--disable-component-update",
-  "--disable-sync",
-  "--no-first-run",
-  "--disable-quic",
-  "--disable-dev-shm-usage",
-];
 
-function freePort() {
-  return new Promise((resolvePort, reject) => {
-    const server = net.createServer();
-    server.once("error", reject);
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolvePort(port));
-    });
-  });
-}
 
 async function waitForServer(url, child, timeoutMs = 30_000) {
   const end = Date.now() + timeoutMs;
@@ -433,7 +412,7 @@ try {
   const base = `http://127.0.0.1:${port}/`;
   await waitForServer(base, vite);
   context = await chromium.launchPersistentContext(userDataDir, {
-    executablePath: "/usr/lib/chromium/chromium",
+    executablePath: CHROMIUM,
     headless: true,
     args: CHROMIUM_ARGS,
     viewport: VIEWPORT,
