@@ -20,7 +20,7 @@ describe("main window and command bridge", () => {
   after(async () => {
     await app?.close();
     display?.stop();
-    if (dir) rmSync(dir, { recursive: true, force: true });
+    if (dir) rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   });
 
   it("opens the embedded page at 1200 x 700 without system decorations", async () => {

@@ -67,7 +67,7 @@ describe("shell services in the real window", () => {
   after(async () => {
     await app?.close();
     display?.stop();
-    if (home) rmSync(home, { recursive: true, force: true });
+    if (home) rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   });
 
   it("offers the platform name and the global interface as the page starts", async () => {

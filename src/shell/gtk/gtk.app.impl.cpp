@@ -36,6 +36,22 @@ const char kBridgeScript[] =
 #include "bridge_js.inc"
     ;
 
+// Test build only: the page's console errors and uncaught failures are kept
+// where WebDriver can read them (window.__tarnwickConsoleErrors).
+const char kConsoleRecorder[] = R"js(
+(() => {
+  const errors = [];
+  Object.defineProperty(window, "__tarnwickConsoleErrors", { value: errors });
+  const original = console.error.bind(console);
+  console.error = (...args) => {
+    errors.push(args.map((a) => (a instanceof Error ? a.stack ?? a.message : String(a))).join(" "));
+    original(...args);
+  };
+  window.addEventListener("error", (event) => errors.push(String(event.message)));
+  window.addEventListener("unhandledrejection", (event) => errors.push("unhandled: " + String(event.reason)));
+})();
+)js";
+
 std::string page_url(const std::string& page) { return std::string(kOrigin) + "/" + page; }
 
 bool is_own_page(const char* uri) {
@@ -226,6 +242,7 @@ std::string GtkApp::init_scripts() const {
   const std::string marker = "__PLATFORM__";
   bridge.replace(bridge.find(marker), marker.size(), json("linux").dump());
   std::string scripts = bridge;
+  if (options_.automation) scripts += kConsoleRecorder;
   for (const auto& entry : entries_) {
     if (const auto* service = std::get_if<std::unique_ptr<Service>>(&entry)) {
       std::string extra = (*service)->init_script();
