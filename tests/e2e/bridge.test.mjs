@@ -2,10 +2,10 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { startApp, startDisplay } from "./harness.mjs";
+import { removeDir, startApp, startDisplay } from "./harness.mjs";
 
 describe("main window and command bridge", () => {
   let display;
@@ -20,7 +20,7 @@ describe("main window and command bridge", () => {
   after(async () => {
     await app?.close();
     display?.stop();
-    if (dir) rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    if (dir) await removeDir(dir);
   });
 
   it("opens the embedded page at 1200 x 700 without system decorations", async () => {

@@ -23,6 +23,20 @@ function freePort() {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// Removes a test folder. The app may still be ending (writing its caches)
+// when its session is gone, so this tries for a few seconds.
+export async function removeDir(dir) {
+  for (let attempt = 0; ; attempt++) {
+    try {
+      rmSync(dir, { recursive: true, force: true });
+      return;
+    } catch (error) {
+      if (attempt >= 50) throw error;
+      await sleep(100);
+    }
+  }
+}
+
 async function waitFor(check, what, timeoutMs = 15000) {
   const until = Date.now() + timeoutMs;
   for (;;) {
@@ -137,7 +151,7 @@ export async function startApp({ display, home, env = {} } = {}) {
       }
       driver.kill();
       await new Promise((r) => (driver.exitCode !== null ? r() : driver.once("exit", r)));
-      if (ownHome) rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+      if (ownHome) await removeDir(home);
     },
   };
   await waitFor(

@@ -3,10 +3,10 @@
 // console without errors.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import { startApp, startDisplay } from "./harness.mjs";
+import { removeDir, startApp, startDisplay } from "./harness.mjs";
 
 const shots = process.env.TARNWICK_SHOTS ?? resolve(import.meta.dirname, "../../test-results/e2e");
 
@@ -26,7 +26,7 @@ describe("the page in the real window", () => {
   after(async () => {
     await app?.close();
     display?.stop();
-    if (home) rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    if (home) await removeDir(home);
   });
 
   it("starts in the first language of the list", async () => {

@@ -6,11 +6,11 @@ import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { createHash, randomBytes } from "node:crypto";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { startApp, startDisplay } from "./harness.mjs";
+import { removeDir, startApp, startDisplay } from "./harness.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const ACL = (name) => ({ err: `Command ${name} not allowed by ACL` });
@@ -67,7 +67,7 @@ describe("shell services in the real window", () => {
   after(async () => {
     await app?.close();
     display?.stop();
-    if (home) rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    if (home) await removeDir(home);
   });
 
   it("offers the platform name and the global interface as the page starts", async () => {

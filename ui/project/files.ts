@@ -14,6 +14,7 @@ import { invoke } from "../shell/bridge";
 import { setHooks } from "../shell/registry";
 import { i18nLabel } from "../widgets/label";
 import { showMessageBox, type MessageBoxButton } from "../widgets/message-box";
+import { historyApplier } from "./apply";
 import { createDefaultProject, type ProjectDocument } from "./document";
 import { parseProjectText } from "./guard";
 import { configureHistory, createHistory, getHistory, type ProjectHistory, type SaveHandler } from "./history";
@@ -334,7 +335,11 @@ export const projectSaver: SaveHandler = { save: saveProject, saveAs: saveProjec
 // Makes this module the histories' save handler and plugs the flows into
 // the page's hooks (start-up, menu, shortcuts).
 export function installProjectFiles(): void {
-  configureHistory({ saver: projectSaver, emit: () => emitAppEvent(AppEvents.HISTORY_CHANGE) });
+  configureHistory({
+    saver: projectSaver,
+    emit: () => emitAppEvent(AppEvents.HISTORY_CHANGE),
+    apply: historyApplier,
+  });
   setHooks({
     createProject: () => {
       createProject().catch((error: unknown) => console.error("showing the start-up project failed", error));

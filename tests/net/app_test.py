@@ -1,0 +1,245 @@
+#!/usr/bin/python3
+"""The real application in the test network: discovery, a direct query and a
+firmware upgrade through its window, against two simulated locators.
+
+  app_test.py --app PATH/tarnwick-test
+
+Builds the usual topology (harness.Topology), starts an Xvfb display and a
+simulated locator on each network, then runs app_page.mjs inside the app's
+namespace: it starts WebKitWebDriver there, which starts the app, and drives
+the page's window.__tarnwick. This script judges the page's report, the app's
+console output and the locators' logs, and removes everything at the end.
+Exit code 0: passed; 1: failed; 77: skipped (no root, `ip netns`, Xvfb,
+WebKitWebDriver or node).
+"""
+
+import argparse
+import hashlib
+import json
+import os
+import random
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from harness import HERE, Checker, Sim, Topology, ip_number, mask_number  # noqa: E402
+from netns import SKIP, unavailable_reason  # noqa: E402
+
+PAGE = os.path.join(HERE, "app_page.mjs")
+INFO = b"AT+BLEDEVICE_INFO=?"
+INFO_LIST = "[" + ", ".join(str(b) for b in INFO) + "]"
+LOCATORS = {"10.77.1.2": "a1:b2:c3:d4:e5:21", "10.77.2.2": "a1:b2:c3:d4:e5:22"}
+PAGE_TIMEOUT = 25
+
+
+def skip_reason(app):
+    reason = unavailable_reason()
+    if reason:
+        return reason
+    for program in ("Xvfb", "WebKitWebDriver", "node"):
+        if not shutil.which(program):
+            return "%s is not installed" % program
+    if not os.access(app, os.X_OK):
+        return "no test build of the app at %s" % app
+    return None
+
+
+def text(data):
+    return bytes(data).decode("latin-1")
+
+
+def start_display(topology):
+    """Xvfb inside the app's namespace; it picks a free display number itself
+    and tells it through a pipe once clients can connect."""
+    read_end, write_end = os.pipe()
+    try:
+        topology.net.spawn(topology.app, ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
+                                          "-screen", "0", "1280x800x24"],
+                           pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    finally:
+        os.close(write_end)
+    with os.fdopen(read_end, "rb") as pipe:
+        number = pipe.readline().strip()
+    if not number.isdigit():
+        raise RuntimeError("Xvfb did not start")
+    return ":" + number.decode()
+
+
+def end_namespace_processes(topology):
+    """Ends what still runs in our namespaces besides the processes the
+    topology recorded: WebKitWebDriver, the app and its web processes when
+    the page script was cut short. All of them were started by this run."""
+    recorded = {p.pid for p in topology.net.processes}
+    left = []
+    for ns in topology.net.namespaces:
+        listing = subprocess.run(["ip", "netns", "pids", ns], capture_output=True, text=True).stdout
+        left += [int(p) for p in listing.split() if int(p) not in recorded]
+    for sig in (signal.SIGTERM, signal.SIGKILL):
+        for pid in left:
+            try:
+                os.kill(pid, sig)
+            except ProcessLookupError:
+                pass
+        if sig == signal.SIGTERM and left:
+            time.sleep(0.5)
+    if left:
+        print("      ended %d leftover processes in the test namespaces" % len(left))
+
+
+def run_page(topology, display, firmware, name, app):
+    config = {"display": display, "locators": sorted(LOCATORS), "firmware": firmware, "fileName": name}
+    env = dict(os.environ, TARNWICK_TEST_BINARY=app)
+    env.pop("TARNWICK_DISPLAY", None)
+    page = topology.net.spawn(topology.app, ["node", PAGE, json.dumps(config)], env=env,
+                              stdout=subprocess.PIPE, stderr=None)
+    try:
+        out, _ = page.communicate(timeout=PAGE_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        page.kill()
+        page.communicate()
+        raise RuntimeError("app_page.mjs did not finish within %d s" % PAGE_TIMEOUT)
+    lines = out.decode("utf-8", "replace").strip().splitlines()
+    if not lines:
+        raise RuntimeError("app_page.mjs gave no report (exit %s)" % page.returncode)
+    return json.loads(lines[-1])
+
+
+def check_broadcast(check, step, output_lines, networks):
+    check.section("broadcast_udp: both locators answer, one console line before each send")
+    check.equal(step["answer"], {"ok": None}, "broadcast_udp answers null")
+    # Two local addresses on the first locator's network: it hears the
+    # broadcast twice and answers twice.
+    addrs = sorted(e["addr"] for e in step["events"])
+    check.equal(addrs, ["10.77.1.2:8880", "10.77.1.2:8880", "10.77.2.2:8880"], "senders of the udp events")
+    for event in step["events"]:
+        reply = text(event["data"])
+        ip = event["addr"].split(":")[0]
+        if not check.expect(reply.startswith("+OKBLEDEVICE_INFO="), "an info reply from %s" % ip, reply):
+            continue
+        fields = reply[len("+OKBLEDEVICE_INFO="):].split(",")
+        check.equal(len(fields), 15, "fields of %s's reply" % ip)
+        check.equal(fields[1:3], [ip, LOCATORS.get(ip)], "address and MAC in %s's reply" % ip)
+
+    targets = []
+    for address, prefix in networks:
+        host = ip_number(address) | (~mask_number(prefix) & 0xFFFFFFFF)
+        targets.append("%d.%d.%d.%d:8880" % (host >> 24, host >> 16 & 255, host >> 8 & 255, host & 255))
+    sends = [l for l in output_lines if l.startswith("sending ")]
+    check.equal(sends, ["sending %d bytes to %s - %s" % (len(INFO), t, INFO_LIST) for t in targets],
+                "console lines of the broadcast, in the system's order")
+    check.expect(not any(re.search(r" to (127\.|169\.254\.)", l) for l in sends), "no send to loopback or link-local")
+
+
+def check_direct(check, step):
+    check.section("send_udp to one locator; an address without a port")
+    check.equal(step["answer"], {"ok": None}, "send_udp answers null")
+    got = [(e["addr"], text(e["data"])[:18]) for e in step["events"]]
+    check.equal(got, [("10.77.1.2:8880", "+OKBLEDEVICE_INFO=")], "the one answer, from the locator's port")
+    check.equal(step["noPort"], {"err": "Error sending udp data"}, "send_udp to 10.77.1.2")
+
+
+def check_update(check, step, sims, firmware, name, http_port, networks):
+    check.section("firmware upgrade through add_file, get_http_info and AT+BLE_UPDATE")
+    check.equal(step["addFile"], {"ok": None}, "add_file answers null")
+    info = step["httpInfo"].get("ok")
+    if not check.expect(info is not None, "get_http_info answers", str(step["httpInfo"])):
+        return
+    check.equal(list(info), ["port", "local_addrs"], "HttpInfo keys in order")
+    check.equal(info["port"], http_port, "port is the one the server printed")
+    check.equal(info["local_addrs"], [{"ip": ip_number(a), "subnet_mask": mask_number(p)} for a, p in networks],
+                "local_addrs: the app's networks in the system's order")
+    check.expect({"ip": 172818689, "subnet_mask": 4294967040} in info["local_addrs"],
+                 "10.77.1.1/24 is ip 172818689 (first octet high) with mask 4294967040", str(info["local_addrs"]))
+    check.expect({"ip": 172819721, "subnet_mask": 4294967295} in info["local_addrs"],
+                 "10.77.2.9/32 is ip 172819721 with mask 4294967295", str(info["local_addrs"]))
+
+    digest = hashlib.sha256(firmware).hexdigest()
+    for ip, local in (("10.77.1.2", "10.77.1.1"), ("10.77.2.2", "10.77.2.1")):
+        url = "http://%s:%d/%s" % (local, http_port, name)
+        check.equal(step["urls"].get(ip), url, "download address for %s, on its own network" % ip)
+        check.equal(step["sends"].get(ip), {"ok": None}, "send_udp of AT+BLE_UPDATE to %s" % ip)
+        sim = sims[ip]
+        sim.wait(lambda: sim.records("update"), timeout=5)
+        done = sim.records("update")
+        check.equal([(d["status"], d.get("url"), d.get("size"), d.get("sha256")) for d in done],
+                    [("done", url, len(firmware), digest)], "%s downloaded exactly the file" % ip)
+        blocks = -(-len(firmware) // 1024)
+        check.equal([d.get("requests") for d in done], [1 + blocks], "%s fetched HEAD and %d ranges" % (ip, blocks))
+        reports = [text(e["data"]) for e in step["events"] if e["addr"] == ip + ":8880"]
+        sent = [r["text"] for r in sim.records("tx") if r["text"] and r["text"].startswith("+OKBLE_UPDATE=")]
+        check.equal(reports, sent, "the page got every progress report of %s, in order" % ip)
+        values = [r[len("+OKBLE_UPDATE="):] for r in reports]
+        percents = [int(v[:-1]) for v in values[1:-1] if re.fullmatch(r"\d+%", v)]
+        check.expect(values[:1] == ["START"] and values[-1:] == ["SUCCESS"] and len(percents) == len(values) - 2
+                     and percents == sorted(set(percents)) and percents[-1:] == [90],
+                     "%s reports START, rising percentages up to 90%% and SUCCESS" % ip, str(values))
+
+
+def check_console(check, output_lines, http_port):
+    check.section("the app's console")
+    udp = [l for l in output_lines if re.fullmatch(r"udp socket bound to port \d+", l)]
+    check.equal(len(udp), 1, "one 'udp socket bound to port ' line")
+    http = [l for l in output_lines if l.startswith("HTTP Server listening on ")]
+    check.equal(http, ["HTTP Server listening on 0.0.0.0:%d" % http_port], "the HTTP server's line")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--app", required=True, help="the test build of the app (tarnwick-test)")
+    options = parser.parse_args()
+    reason = skip_reason(options.app)
+    if reason:
+        print("SKIP: the app's network test needs root, `ip netns`, Xvfb, WebKitWebDriver and node (%s)" % reason)
+        return SKIP
+
+    started = time.monotonic()
+    check = Checker("net_app")
+    topology = Topology()
+    try:
+        sims = {ip: Sim(topology, ns, "app%d" % i, "--mac", LOCATORS[ip])
+                for i, (ip, ns) in enumerate((("10.77.1.2", topology.loc1), ("10.77.2.2", topology.loc2)))}
+        display = start_display(topology)
+        rng = random.Random(7)
+        firmware = rng.randbytes(200 * 1024 + 333)  # a short last block
+        name = "%024x.bin" % rng.getrandbits(96)  # the page's kind of name
+        path = os.path.join(topology.tmp, "firmware.bin")
+        with open(path, "wb") as f:
+            f.write(firmware)
+        networks = [(a, p) for a, p in topology.system_networks() if not a.startswith(("127.", "169.254."))]
+        check.equal(networks, [("10.77.3.1", 24), ("10.77.1.1", 24), ("10.77.1.50", 24), ("10.77.2.1", 24),
+                               ("10.77.2.9", 32)], "the topology's own listing")
+
+        check.section("the app in the test network, driven through WebKitWebDriver (display %s)" % display)
+        report = run_page(topology, display, path, name, options.app)
+        lines = report.get("output", "").splitlines()
+        if not check.expect("error" not in report, "the page's steps ran to their end", report.get("error", "")):
+            print("      app output:\n        " + "\n        ".join(lines))
+        ports = [int(m.group(1)) for m in (re.fullmatch(r"HTTP Server listening on 0\.0\.0\.0:(\d+)", l) for l in lines) if m]
+        http_port = ports[0] if ports else None
+        steps = report.get("steps", {})
+        check_console(check, lines, http_port)
+        if "broadcast" in steps:
+            check_broadcast(check, steps["broadcast"], lines, networks)
+        if "direct" in steps:
+            check_direct(check, steps["direct"])
+        if "update" in steps:
+            check_update(check, steps["update"], sims, firmware, name, http_port, networks)
+    except Exception as error:  # a broken step fails the test, with its cause
+        import traceback
+
+        traceback.print_exc()
+        check.expect(False, "net_app ran to its end", repr(error))
+    finally:
+        end_namespace_processes(topology)
+        topology.close()
+    return check.finish(started)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
