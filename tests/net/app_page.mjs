@@ -5,8 +5,11 @@
 // (what each call answered, the "udp" events of each step, the app's console
 // output) and app_test.py judges it together with the locators' own logs.
 //
-//   node app_page.mjs '{"display": ":5", "locators": ["10.77.1.2", "10.77.2.2"],
+//   node app_page.mjs '{"display": ":5", "home": "/tmp/.../home", "locators": ["10.77.1.2", "10.77.2.2"],
 //                      "firmware": "/tmp/.../fw.bin", "fileName": "<id>.bin"}'
+//
+// TARNWICK_TEST_BINARY names the app; APP_PAGE_ECHO=1 copies the app's
+// console to standard error as it comes (for a run that hangs).
 import { startApp } from "../e2e/harness.mjs";
 
 const config = JSON.parse(process.argv[2]);
@@ -16,6 +19,13 @@ const bytesOf = (text) => [...Buffer.from(text, "latin1")];
 const textOf = (data) => Buffer.from(data).toString("latin1");
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// A window whose main loop is stuck answers no WebDriver request at all, not
+// even with the script time-out: every request here has its own limit.
+const within = (promise, ms, what) =>
+  Promise.race([
+    promise,
+    new Promise((_, failed) => setTimeout(() => failed(new Error(`no answer within ${ms} ms: ${what}`)), ms).unref()),
+  ]);
 const log = (line) => process.stderr.write(`app_page: ${line}\n`);
 
 // The way the page picks the local address for a locator: the first local
@@ -27,7 +37,9 @@ const sameSubnet = (a, b, mask) => ((a & mask) >>> 0) === ((b & mask) >>> 0);
 const report = { steps: {}, output: "" };
 let app;
 try {
-  app = await startApp({ display: config.display });
+  app = await within(startApp({ display: config.display, home: config.home }), 30000, "the app's start");
+  const run = (body, ...args) => within(app.run(body, ...args), 10000, "a script in the page");
+  const invoke = (name, args) => within(app.invoke(name, args), 10000, `invoke ${name}`);
   log("session started");
   if (process.env.APP_PAGE_ECHO) {
     let shown = 0;
@@ -36,12 +48,12 @@ try {
     }, 20).unref();
   }
 
-  await app.run(`async () => {
+  await run(`async () => {
     window.__netTest = [];
     await window.__tarnwick.listen("udp", (message) => window.__netTest.push(message));
   }`);
   // Every "udp" event since the last call.
-  const take = () => app.run("async () => window.__netTest.splice(0)");
+  const take = () => run("async () => window.__netTest.splice(0)");
   const collect = async (into, until, timeoutMs) => {
     const end = Date.now() + timeoutMs;
     while (!until(into) && Date.now() < end) {
@@ -53,9 +65,7 @@ try {
   const fromLocator = (events, ip) => events.filter((e) => e.addr === `${ip}:${LOCATOR_PORT}`);
 
   // 1. discovery by broadcast
-  log("listening");
-  const broadcast = { answer: await app.invoke("broadcast_udp", { data: INFO }) };
-  log("broadcast sent");
+  const broadcast = { answer: await invoke("broadcast_udp", { data: INFO }) };
   broadcast.events = await collect(
     [],
     (events) => config.locators.every((ip) => fromLocator(events, ip).length > 0),
@@ -69,25 +79,25 @@ try {
 
   // 2. a direct query, and an address without a port
   const [first] = config.locators;
-  const direct = { answer: await app.invoke("send_udp", { addr: `${first}:${LOCATOR_PORT}`, data: INFO }) };
+  const direct = { answer: await invoke("send_udp", { addr: `${first}:${LOCATOR_PORT}`, data: INFO }) };
   direct.events = await collect([], (events) => fromLocator(events, first).length > 0, 3000);
   await sleep(200);
   direct.events.push(...(await take()));
-  direct.noPort = await app.invoke("send_udp", { addr: first, data: INFO });
+  direct.noPort = await invoke("send_udp", { addr: first, data: INFO });
   report.steps.direct = direct;
   log("send_udp done");
 
   // 3. firmware upgrade of every locator from one registered file
   const update = { urls: {}, sends: {} };
-  update.addFile = await app.invoke("add_file", { filename: config.fileName, path: config.firmware });
-  update.httpInfo = await app.invoke("get_http_info");
+  update.addFile = await invoke("add_file", { filename: config.fileName, path: config.firmware });
+  update.httpInfo = await invoke("get_http_info");
   const info = update.httpInfo.ok;
   for (const ip of config.locators) {
     const local = info?.local_addrs.find((entry) => sameSubnet(ipNumber(ip), entry.ip, entry.subnet_mask));
     if (!local) continue;
     const url = `http://${dotted(local.ip)}:${info.port}/${config.fileName}`;
     update.urls[ip] = url;
-    update.sends[ip] = await app.invoke("send_udp", {
+    update.sends[ip] = await invoke("send_udp", {
       addr: `${ip}:${LOCATOR_PORT}`,
       data: bytesOf(`AT+BLE_UPDATE=${url}`),
     });
@@ -105,9 +115,14 @@ try {
   report.error = String(error?.stack ?? error);
 } finally {
   if (app) {
-    await app.close();
+    // A stuck window does not end its session; app_test.py then ends the
+    // driver and the app by pid.
+    await within(app.close(), 5000, "the end of the session").catch((error) => {
+      report.error ??= String(error.message);
+    });
     // The app's lines reach the driver's output, which the harness collects.
     report.output = app.output.join("");
   }
 }
 process.stdout.write(JSON.stringify(report) + "\n");
+process.exit(0);

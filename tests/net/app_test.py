@@ -35,7 +35,7 @@ PAGE = os.path.join(HERE, "app_page.mjs")
 INFO = b"AT+BLEDEVICE_INFO=?"
 INFO_LIST = "[" + ", ".join(str(b) for b in INFO) + "]"
 LOCATORS = {"10.77.1.2": "a1:b2:c3:d4:e5:21", "10.77.2.2": "a1:b2:c3:d4:e5:22"}
-PAGE_TIMEOUT = 25
+PAGE_TIMEOUT = 60
 
 
 def skip_reason(app):
@@ -45,8 +45,6 @@ def skip_reason(app):
     for program in ("Xvfb", "WebKitWebDriver", "node"):
         if not shutil.which(program):
             return "%s is not installed" % program
-    if not os.access(app, os.X_OK):
-        return "no test build of the app at %s" % app
     return None
 
 
@@ -55,31 +53,62 @@ def text(data):
 
 
 def start_display(topology):
-    """Xvfb inside the app's namespace; it picks a free display number itself
-    and tells it through a pipe once clients can connect."""
-    read_end, write_end = os.pipe()
+    """Xvfb inside the app's namespace on a display number no other X server
+    holds. The number is claimed by Xvfb's lock file in /tmp, which every
+    namespace shares (its abstract socket is the namespace's own, so
+    -displayfd would not see displays of other namespaces)."""
+    first = random.randrange(400, 900)
+    for number in range(first, first + 50):
+        lock, socket_path = "/tmp/.X%d-lock" % number, "/tmp/.X11-unix/X%d" % number
+        if os.path.exists(lock) or os.path.exists(socket_path):
+            continue
+        xvfb = topology.net.spawn(topology.app, ["Xvfb", ":%d" % number, "-nolisten", "tcp",
+                                                 "-screen", "0", "1280x800x24"],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 5
+        while xvfb.poll() is None and time.monotonic() < deadline:
+            try:
+                with open(lock) as f:
+                    ours = int(f.read().strip() or 0) == xvfb.pid
+            except (OSError, ValueError):
+                ours = False
+            if ours and os.path.exists(socket_path):
+                return ":%d" % number
+            time.sleep(0.02)
+        if xvfb.poll() is None:
+            raise RuntimeError("Xvfb :%d did not come up" % number)
+        # Lost the number to another server started meanwhile: next one.
+    raise RuntimeError("no free display number for Xvfb")
+
+
+def _status(pid):
     try:
-        topology.net.spawn(topology.app, ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
-                                          "-screen", "0", "1280x800x24"],
-                           pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    finally:
-        os.close(write_end)
-    with os.fdopen(read_end, "rb") as pipe:
-        number = pipe.readline().strip()
-    if not number.isdigit():
-        raise RuntimeError("Xvfb did not start")
-    return ":" + number.decode()
+        with open("/proc/%d/status" % pid) as f:
+            return dict(line.split(":\t", 1) for line in f.read().splitlines() if ":\t" in line)
+    except OSError:
+        return {}
 
 
 def end_namespace_processes(topology):
     """Ends what still runs in our namespaces besides the processes the
-    topology recorded: WebKitWebDriver, the app and its web processes when
-    the page script was cut short. All of them were started by this run."""
+    topology ends itself. All of it was started by this run: Xvfb's keymap
+    helpers, and WebKitWebDriver, the app and its web processes when the page
+    script was cut short (those are named: only the node script's
+    descendants should be gone by now)."""
     recorded = {p.pid for p in topology.net.processes}
-    left = []
+    page = getattr(topology, "page_pid", None)
+    left, named = [], []
     for ns in topology.net.namespaces:
         listing = subprocess.run(["ip", "netns", "pids", ns], capture_output=True, text=True).stdout
-        left += [int(p) for p in listing.split() if int(p) not in recorded]
+        for pid in (int(p) for p in listing.split()):
+            if pid in recorded:
+                continue
+            left.append(pid)
+            ancestor = pid
+            while ancestor > 1 and ancestor not in recorded:
+                ancestor = int(_status(ancestor).get("PPid", 0))
+            if ancestor == page or ancestor not in recorded:
+                named.append("%d %s" % (pid, _status(pid).get("Name")))
     for sig in (signal.SIGTERM, signal.SIGKILL):
         for pid in left:
             try:
@@ -87,17 +116,19 @@ def end_namespace_processes(topology):
             except ProcessLookupError:
                 pass
         if sig == signal.SIGTERM and left:
-            time.sleep(0.5)
-    if left:
-        print("      ended %d leftover processes in the test namespaces" % len(left))
+            time.sleep(0.3)
+    if named:
+        print("      ended processes left in the test namespaces: %s" % ", ".join(named))
 
 
 def run_page(topology, display, firmware, name, app):
-    config = {"display": display, "locators": sorted(LOCATORS), "firmware": firmware, "fileName": name}
+    home = os.path.join(topology.tmp, "home")  # the app's data folders, removed with the topology
+    config = {"display": display, "home": home, "locators": sorted(LOCATORS), "firmware": firmware, "fileName": name}
     env = dict(os.environ, TARNWICK_TEST_BINARY=app)
     env.pop("TARNWICK_DISPLAY", None)
     page = topology.net.spawn(topology.app, ["node", PAGE, json.dumps(config)], env=env,
                               stdout=subprocess.PIPE, stderr=None)
+    topology.page_pid = page.pid
     try:
         out, _ = page.communicate(timeout=PAGE_TIMEOUT)
     except subprocess.TimeoutExpired:
@@ -110,7 +141,7 @@ def run_page(topology, display, firmware, name, app):
     return json.loads(lines[-1])
 
 
-def check_broadcast(check, step, output_lines, networks):
+def check_broadcast(check, step, output_lines, networks, sims, udp_port):
     check.section("broadcast_udp: both locators answer, one console line before each send")
     check.equal(step["answer"], {"ok": None}, "broadcast_udp answers null")
     # Two local addresses on the first locator's network: it hears the
@@ -134,6 +165,13 @@ def check_broadcast(check, step, output_lines, networks):
     check.equal(sends, ["sending %d bytes to %s - %s" % (len(INFO), t, INFO_LIST) for t in targets],
                 "console lines of the broadcast, in the system's order")
     check.expect(not any(re.search(r" to (127\.|169\.254\.)", l) for l in sends), "no send to loopback or link-local")
+    for ip, sim in sims.items():
+        broadcast = ip.rsplit(".", 1)[0] + ".255"
+        heard = [r["to"] for r in sim.records("rx") if r["text"] == INFO.decode() and r["to"] != ip]
+        check.equal(heard, [broadcast] * sum(1 for l in sends if " to %s:8880 " % broadcast in l),
+                    "%s heard one datagram per console line naming %s" % (ip, broadcast))
+        senders = {r["from"].split(":")[1] for r in sim.records("rx")}
+        check.equal(senders, {str(udp_port)}, "%s heard the app's one socket (the printed port)" % ip)
 
 
 def check_direct(check, step):
@@ -156,8 +194,8 @@ def check_update(check, step, sims, firmware, name, http_port, networks):
                 "local_addrs: the app's networks in the system's order")
     check.expect({"ip": 172818689, "subnet_mask": 4294967040} in info["local_addrs"],
                  "10.77.1.1/24 is ip 172818689 (first octet high) with mask 4294967040", str(info["local_addrs"]))
-    check.expect({"ip": 172819721, "subnet_mask": 4294967295} in info["local_addrs"],
-                 "10.77.2.9/32 is ip 172819721 with mask 4294967295", str(info["local_addrs"]))
+    check.expect({"ip": 172818953, "subnet_mask": 4294967295} in info["local_addrs"],
+                 "10.77.2.9/32 is ip 172818953 with mask 4294967295", str(info["local_addrs"]))
 
     digest = hashlib.sha256(firmware).hexdigest()
     for ip, local in (("10.77.1.2", "10.77.1.1"), ("10.77.2.2", "10.77.2.1")):
@@ -198,6 +236,10 @@ def main():
         print("SKIP: the app's network test needs root, `ip netns`, Xvfb, WebKitWebDriver and node (%s)" % reason)
         return SKIP
 
+    if not os.access(options.app, os.X_OK):
+        print("FAIL  no test build of the app at %s" % options.app)
+        return 1
+
     started = time.monotonic()
     check = Checker("net_app")
     topology = Topology()
@@ -218,18 +260,21 @@ def main():
         check.section("the app in the test network, driven through WebKitWebDriver (display %s)" % display)
         report = run_page(topology, display, path, name, options.app)
         lines = report.get("output", "").splitlines()
-        if not check.expect("error" not in report, "the page's steps ran to their end", report.get("error", "")):
-            print("      app output:\n        " + "\n        ".join(lines))
+        check.expect("error" not in report, "the page's steps ran to their end", report.get("error", ""))
         ports = [int(m.group(1)) for m in (re.fullmatch(r"HTTP Server listening on 0\.0\.0\.0:(\d+)", l) for l in lines) if m]
         http_port = ports[0] if ports else None
+        ports = [int(m.group(1)) for m in (re.fullmatch(r"udp socket bound to port (\d+)", l) for l in lines) if m]
+        udp_port = ports[0] if ports else None
         steps = report.get("steps", {})
         check_console(check, lines, http_port)
         if "broadcast" in steps:
-            check_broadcast(check, steps["broadcast"], lines, networks)
+            check_broadcast(check, steps["broadcast"], lines, networks, sims, udp_port)
         if "direct" in steps:
             check_direct(check, steps["direct"])
         if "update" in steps:
             check_update(check, steps["update"], sims, firmware, name, http_port, networks)
+        if check.failures:
+            print("      the app's console (with WebKitWebDriver's):\n        " + "\n        ".join(lines))
     except Exception as error:  # a broken step fails the test, with its cause
         import traceback
 

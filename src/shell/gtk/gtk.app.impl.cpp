@@ -458,7 +458,7 @@ void GtkApp::emit(std::string_view event, json payload) {
   g_main_context_invoke_full(
       nullptr, G_PRIORITY_DEFAULT,
       +[](gpointer data) -> gboolean {
-        static_cast<GtkApp*>(data)->flush_events();
+        (*static_cast<std::shared_ptr<GtkApp>*>(data))->flush_events();
         return G_SOURCE_REMOVE;
       },
       new std::shared_ptr<GtkApp>(self),
