@@ -133,6 +133,8 @@ class EventService final : public Service {
     auto found = listeners_.find(event);
     return found != listeners_.end() && found->second > 0;
   }
+  // A new document starts with no listeners.
+  void reset() { listeners_.clear(); }
 
  private:
   std::map<std::string, int, std::less<>> listeners_;
@@ -287,6 +289,10 @@ Status GtkApp::build_window() {
   // A page's window.close() and the end of an automation session close the window.
   g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_widget_destroy), window_);
 
+  g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                     if (event == WEBKIT_LOAD_COMMITTED) static_cast<GtkApp*>(self)->event_service_.reset();
+                   }),
+                   this);
   if (options_.exit_on_load) {
     g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
                        if (event == WEBKIT_LOAD_FINISHED) std::_Exit(0);
@@ -332,14 +338,14 @@ void GtkApp::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
 void GtkApp::serve(WebKitURISchemeRequest* request) {
   std::string path = webkit_uri_scheme_request_get_path(request);
   if (path.empty() || path == "/") path = "/" + config_.window.page;
+  const bool from_main_view = webkit_uri_scheme_request_get_web_view(request) == view_;
   // Routes the services added (one-time file addresses), for the main view only.
-  if (webkit_uri_scheme_request_get_web_view(request) == view_ && gtk::route_scheme_request(request, path)) return;
+  if (from_main_view && gtk::route_scheme_request(request, path)) return;
   const Asset* found = nullptr;
   for (const Asset& asset : config_.assets) {
     if (asset.path == path) found = &asset;
   }
-  WebKitWebView* requester = webkit_uri_scheme_request_get_web_view(request);
-  if (found == nullptr || requester != view_) {
+  if (found == nullptr || !from_main_view) {
     GErrorPtr error(g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "%s not found", path.c_str()));
     webkit_uri_scheme_request_finish_error(request, error.get());
     return;
