@@ -229,7 +229,16 @@ describe("project files in the real window", () => {
     await realClick("#titlebar-controls-close");
     await waitState((s) => s.prompt, "the prompt");
     await clickInPrompt("Cancel");
-    const now = await waitState((s) => !s.prompt, "the prompt gone");
+    let now = await waitState((s) => !s.prompt, "the prompt gone");
+    assert.equal(now.dirty, true);
+
+    // A close asked for by the window system goes through the same prompt.
+    execFileSync("/usr/bin/python3", [join(root, "tests/e2e/wm_close.py"), "Tarnwick"], {
+      env: { ...process.env, DISPLAY: display.display },
+    });
+    await waitState((s) => s.prompt, "the prompt for the system's close");
+    await clickInPrompt("Cancel");
+    now = await waitState((s) => !s.prompt, "the prompt gone again");
     assert.equal(now.dirty, true);
   });
 

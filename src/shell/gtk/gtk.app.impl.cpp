@@ -133,8 +133,6 @@ class EventService final : public Service {
     auto found = listeners_.find(event);
     return found != listeners_.end() && found->second > 0;
   }
-  // A new document starts with no listeners.
-  void reset() { listeners_.clear(); }
 
  private:
   std::map<std::string, int, std::less<>> listeners_;
@@ -289,10 +287,6 @@ Status GtkApp::build_window() {
   // A page's window.close() and the end of an automation session close the window.
   g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_widget_destroy), window_);
 
-  g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-                     if (event == WEBKIT_LOAD_COMMITTED) static_cast<GtkApp*>(self)->event_service_.reset();
-                   }),
-                   this);
   if (options_.exit_on_load) {
     g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
                        if (event == WEBKIT_LOAD_FINISHED) std::_Exit(0);
@@ -456,18 +450,21 @@ void GtkApp::handle_call(JSCValue* message, WebKitScriptMessageReply* reply) {
 }
 
 void GtkApp::emit(std::string_view event, json payload) {
-  std::lock_guard lock(events_mutex_);
-  events_.emplace_back(std::string(event), std::move(payload));
-  if (flush_pending_) return;
-  flush_pending_ = true;
-  auto self = shared_from_this();
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
+  {
+    std::lock_guard lock(events_mutex_);
+    events_.emplace_back(std::string(event), std::move(payload));
+    if (flush_pending_) return;
+    flush_pending_ = true;
+  }
+  // Always queued on the main loop, never run in place: an emit from the
+  // main thread itself (a close request) must not flush inside its caller.
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
       +[](gpointer data) -> gboolean {
         (*static_cast<std::shared_ptr<GtkApp>*>(data))->flush_events();
         return G_SOURCE_REMOVE;
       },
-      new std::shared_ptr<GtkApp>(self),
+      new std::shared_ptr<GtkApp>(shared_from_this()),
       +[](gpointer data) { delete static_cast<std::shared_ptr<GtkApp>*>(data); });
 }
 
