@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "config/assets.hpp"
+#include "shell/services/services.hpp"
 
 namespace tarnwick::config {
 
@@ -31,6 +32,10 @@ Result<shell::AppConfig> build_app_config() {
 
   config.assets = embedded_assets();
   config.icon = &default_icon();
+  // The permission table of the main window, compiled in from config/.
+  auto permissions = shell::services::main_window_permissions();
+  if (!permissions) return permissions.failure();
+  config.permissions = std::move(*permissions);
   return config;
 }
 

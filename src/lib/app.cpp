@@ -10,7 +10,6 @@
 #include "config/app_config.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/services.hpp"
-#include "shell/services/services.hpp"
 
 namespace tarnwick {
 
@@ -58,14 +57,6 @@ int run_app(const shell::RunOptions& options) {
     std::fprintf(stderr, "the generated application configuration failed while it was being created\n");
     return 101;
   }
-  // The permission table of the main window, compiled in from config/.
-  auto permissions = shell::services::main_window_permissions();
-  if (!permissions) {
-    std::fprintf(stderr, "%s\n", permissions.error().c_str());
-    std::fprintf(stderr, "the generated application configuration failed while it was being created\n");
-    return 101;
-  }
-  builder.permissions(std::move(permissions.value()));
   return builder.run(config->value(), options);
 }
 

@@ -72,16 +72,12 @@ struct RunOptions {
   bool exit_on_load = false;
 };
 
-// Decides whether the page may call a shell operation ("window", "close").
-using Permissions = std::function<bool(std::string_view service, std::string_view operation)>;
 
 class Builder {
  public:
   Builder& service(std::unique_ptr<Service> service);
   Builder& setup(SetupHook hook);
   Builder& commands(CommandHandler handler);
-  // Without permissions every shell operation is refused.
-  Builder& permissions(Permissions permissions);
 
   // Builds the application and runs its event loop until the main window
   // closes. Returns the process exit code: 0 after the window closed, 101
@@ -96,7 +92,6 @@ class Builder {
  private:
   std::vector<Entry> entries_;
   CommandHandler commands_;
-  Permissions permissions_;
 };
 
 }  // namespace tarnwick::shell

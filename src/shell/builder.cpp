@@ -17,9 +17,4 @@ Builder& Builder::commands(CommandHandler handler) {
   return *this;
 }
 
-Builder& Builder::permissions(Permissions permissions) {
-  permissions_ = std::move(permissions);
-  return *this;
-}
-
 }  // namespace tarnwick::shell

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -46,6 +47,9 @@ struct WindowConfig {
 inline constexpr int kIconSide = 32;
 using IconPixels = std::array<std::uint8_t, kIconSide * kIconSide * 4>;
 
+// Decides whether the page may call a shell operation ("window", "close").
+using Permissions = std::function<bool(std::string_view service, std::string_view operation)>;
+
 struct AppConfig {
   std::string product_name;
   std::string version;
@@ -53,6 +57,9 @@ struct AppConfig {
   WindowConfig window;
   std::span<const Asset> assets;
   const IconPixels* icon = nullptr;
+  // The shell operations the main window's page may call; without it every
+  // shell operation is refused.
+  Permissions permissions;
 };
 
 }  // namespace tarnwick::shell

@@ -141,8 +141,8 @@ class EventService final : public Service {
 class GtkApp final : public EventSink, public ServiceHost, public std::enable_shared_from_this<GtkApp> {
  public:
   GtkApp(const AppConfig& config, const RunOptions& options, std::vector<Builder::Entry>& entries,
-         CommandHandler& commands, Permissions& permissions)
-      : config_(config), options_(options), entries_(entries), commands_(commands), permissions_(permissions) {}
+         CommandHandler& commands)
+      : config_(config), options_(options), entries_(entries), commands_(commands) {}
 
   // ServiceHost
   std::string data_dir() const override {
@@ -185,7 +185,6 @@ class GtkApp final : public EventSink, public ServiceHost, public std::enable_sh
   const RunOptions& options_;
   std::vector<Builder::Entry>& entries_;
   CommandHandler& commands_;
-  Permissions& permissions_;
 
   WebKitWebContext* context_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
@@ -437,7 +436,7 @@ void GtkApp::handle_call(JSCValue* message, WebKitScriptMessageReply* reply) {
     auto bar = rest.find('|');
     std::string_view service_name = rest.substr(0, bar);
     std::string_view operation = bar == std::string_view::npos ? std::string_view() : rest.substr(bar + 1);
-    if (!permissions_ || !permissions_(service_name, operation)) {
+    if (!config_.permissions || !config_.permissions(service_name, operation)) {
       call.reply.reject("Command " + name + " not allowed by ACL");
       return;
     }
@@ -509,7 +508,7 @@ int Builder::run(const AppConfig& config, const RunOptions& options) {
     std::fprintf(stderr, "error while running the application: cannot open the display\n");
     return 101;
   }
-  auto app = std::make_shared<GtkApp>(config, options, entries_, commands_, permissions_);
+  auto app = std::make_shared<GtkApp>(config, options, entries_, commands_);
   if (auto status = app->build(); !status) {
     std::fprintf(stderr, "%s\n", status.error().c_str());
     return 101;
