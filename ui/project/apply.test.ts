@@ -585,7 +585,7 @@ describe("an op that needs a missing operation", () => {
     ["removed picture redone", rmImageOp("F", 0, picture("I")), false, "removeImage"],
     ["dimension change", dimensionOp("D", { floorId: "F", index: 0, points: [0, 0, 5, 0] }, { floorId: "F", index: 0, points: [1, 1, 5, 0] }), false, "applyDimensionPatch"],
     ["added dimension redone", addDimensionOp("F", 1, dimension("E")), false, "dimensionFromOp"],
-    ["removed dimension redone", { type: "rm-dimension", id: "D", data: { floorId: "F", index: 0, locked: false, points: [0, 0, 5, 0] } }, false, "removeDimension"],
+    ["removed dimension redone", { type: "rm-dimension", id: "D", data: { floorId: "F", index: 0, name: "", locked: false, points: [0, 0, 5, 0] } }, false, "removeDimension"],
     ["added floor redone", addFloorOp(floor("N"), 1), false, "insertFloor"],
     ["added floor undone", addFloorOp(floor("F"), 0), true, "removeFloor"],
   ])("%s is skipped, the step goes on, and the gap is reported once", async (_what, op, undo, name) => {

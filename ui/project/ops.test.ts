@@ -102,8 +102,8 @@ const builderTable: { op: HistoryOp; id: string; keys: string[] }[] = [
     id: "D1",
     keys: ["curr", "prev"],
   },
-  { op: addDimensionOp("F1", 0, sampleDimension()), id: "D1", keys: ["floorId", "index", "locked", "points"] },
-  { op: rmDimensionOp("F1", 0, sampleDimension()), id: "D1", keys: ["floorId", "index", "locked", "points"] },
+  { op: addDimensionOp("F1", 0, sampleDimension()), id: "D1", keys: ["floorId", "index", "locked", "name", "points"] },
+  { op: rmDimensionOp("F1", 0, sampleDimension()), id: "D1", keys: ["floorId", "index", "locked", "name", "points"] },
   {
     op: constraintPointOp("L1", { ...ref, x: 0, y: 0 }, { ...ref, x: 1, y: 1 }),
     id: "L1",

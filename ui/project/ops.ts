@@ -151,7 +151,10 @@ export interface DimensionOpData {
   curr: DimensionChange;
 }
 
+// `name` goes beyond the table's fields so that an undone delete gives the
+// dimension its name back.
 export interface DimensionListOpData extends ElementRef {
+  name: string;
   locked: boolean;
   points: DimensionPoints;
 }
@@ -320,7 +323,7 @@ export function dimensionOp(id: string, prev: DimensionChange, curr: DimensionCh
 }
 
 function dimensionListData(floorId: string, index: number, dimension: Dimension): DimensionListOpData {
-  return { floorId, index, locked: dimension.locked, points: copyPoints(dimension.points) };
+  return { floorId, index, name: dimension.name, locked: dimension.locked, points: copyPoints(dimension.points) };
 }
 
 export function addDimensionOp(floorId: string, index: number, dimension: Dimension): HistoryOpOf<"add-dimension"> {
