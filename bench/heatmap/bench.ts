@@ -1,7 +1,10 @@
 // Heat-map benchmark: renderHeatmap against the whole-surface reference for
 // several floor sizes and locator counts, then the frame time of a pan and of
-// a zoom step with 200 locators, with and without the symbols' shadows.
+// a zoom step with 200 locators: without the symbols' shadows, with them as
+// drawn (copied from pre-blurred bitmaps), and with them blurred by the
+// canvas on every draw (plain Konva shapes with the same attributes).
 
+import Konva from "konva";
 import { setCurrentProject } from "../../ui/editor/current-project";
 import { renderHeatmap } from "../../ui/editor/heatmap";
 import { constraintOctagon } from "../../ui/editor/locator-models";
@@ -82,11 +85,25 @@ export interface RenderRow {
   ratio: number;
 }
 
+export type ShadowMode = "off" | "bitmap" | "canvas";
+
 export interface FrameRow {
   what: string;
-  shadows: boolean;
+  shadows: ShadowMode;
   zoom: number;
   ms: number;
+}
+
+export interface PictureDifference {
+  what: string;
+  zoom: number;
+  // Largest difference of any channel of the drawing's canvas, and the
+  // number of channel values that differ at all.
+  largest: number;
+  differing: number;
+  // For bitmap against canvas shadows: the darkening by the bitmap
+  // shadows as a share of the darkening by the canvas's own.
+  darkening?: number;
 }
 
 async function renderRows(): Promise<RenderRow[]> {
@@ -121,55 +138,122 @@ function frame(editor: ProjectEditor, change: () => void): () => void {
   };
 }
 
-async function frameRows(): Promise<{ rows: FrameRow[]; shadowDifference: number }> {
+// Gives every symbol body and light of the open floor back the canvas's own
+// shadow: a plain Konva rectangle with the same attributes in its place.
+function useCanvasShadows(editor: ProjectEditor): void {
+  for (const node of editor.locatorLayer!.getChildren()) {
+    for (const part of (node as Konva.Group).getChildren()) {
+      if (!(part instanceof Konva.Rect)) continue;
+      const plain = new Konva.Rect({ ...part.getAttrs() });
+      const at = part.zIndex();
+      part.destroy();
+      (node as Konva.Group).add(plain);
+      plain.zIndex(at);
+    }
+  }
+}
+
+// The drawing as it shows over a white page, where a dark halo shows most.
+function picture(editor: ProjectEditor): Uint8ClampedArray {
+  editor.layer!.draw();
+  const layer = editor.layer!.getCanvas()._canvas;
+  const canvas = document.createElement("canvas");
+  canvas.width = layer.width;
+  canvas.height = layer.height;
+  const ctx = canvas.getContext("2d")!;
+  ctx.fillStyle = "#fff";
+  ctx.fillRect(0, 0, canvas.width, canvas.height);
+  ctx.drawImage(layer, 0, 0);
+  return ctx.getImageData(0, 0, canvas.width, canvas.height).data;
+}
+
+function difference(a: Uint8ClampedArray, b: Uint8ClampedArray): { largest: number; differing: number } {
+  let largest = 0;
+  let differing = 0;
+  for (let i = 0; i < a.length; i++) {
+    const d = Math.abs(a[i]! - b[i]!);
+    if (d > 0) differing++;
+    if (d > largest) largest = d;
+  }
+  return { largest, differing };
+}
+
+// How much darker than `base` a picture over white is, summed over every
+// colour channel.
+function darkening(picture: Uint8ClampedArray, base: Uint8ClampedArray): number {
+  let sum = 0;
+  for (let i = 0; i < picture.length; i++) if (i % 4 !== 3) sum += base[i]! - picture[i]!;
+  return sum;
+}
+
+const FRAME_ZOOMS = [25, 100, 400];
+// Each figure is the best median of this many rounds, the three kinds of
+// shadow taking turns, so that a busy machine in one round does not decide.
+const FRAME_ROUNDS = Number(new URLSearchParams(location.search).get("rounds") ?? 3) || 3;
+
+async function frameRows(): Promise<{ rows: FrameRow[]; differences: PictureDifference[] }> {
   const rows: FrameRow[] = [];
   const pictures: Record<string, Uint8ClampedArray> = {};
-  for (const shadows of [false, true]) {
-    setSymbolShadows(shadows);
-    const editor = await openEditor(makeFloor(100, 60, 200, 4242));
-    for (const percent of [100, 400]) {
-      editor.zoomTo(percent);
-      editor.centerStage();
-      let step = 1;
-      rows.push({
-        what: "pan",
-        shadows,
-        zoom: percent,
-        ms: time(frame(editor, () => {
-          editor.stage.x(editor.stage.x() + (step = -step) * 10);
-        }), 20),
-      });
-      let direction: 1 | -1 = 1;
-      rows.push({
-        what: "zoom step",
-        shadows,
-        zoom: percent,
-        ms: time(frame(editor, () => {
-          editor._zoom((direction = direction > 0 ? -1 : 1));
-        }), 20),
-      });
+  const best = (row: FrameRow): void => {
+    const known = rows.find((r) => r.what === row.what && r.shadows === row.shadows && r.zoom === row.zoom);
+    if (!known) rows.push(row);
+    else known.ms = Math.min(known.ms, row.ms);
+  };
+  for (let round = 0; round < FRAME_ROUNDS; round++) {
+    for (const shadows of ["off", "bitmap", "canvas"] as const) {
+      setSymbolShadows(shadows !== "off");
+      const editor = await openEditor(makeFloor(100, 60, 200, 4242));
+      if (shadows === "canvas") useCanvasShadows(editor);
+      for (const percent of FRAME_ZOOMS) {
+        editor.zoomTo(percent);
+        editor.centerStage();
+        if (round === 0) pictures[`${shadows} ${percent}`] = picture(editor);
+        let step = 1;
+        best({
+          what: "pan",
+          shadows,
+          zoom: percent,
+          ms: time(frame(editor, () => {
+            editor.stage.x(editor.stage.x() + (step = -step) * 10);
+          }), 7, 1000),
+        });
+        let direction: 1 | -1 = 1;
+        best({
+          what: "zoom step",
+          shadows,
+          zoom: percent,
+          ms: time(frame(editor, () => {
+            editor._zoom((direction = direction > 0 ? -1 : 1));
+          }), 7, 1000),
+        });
+      }
+      editor.destroy();
     }
-    editor.zoomTo(100);
-    editor.centerStage();
-    editor.layer!.draw();
-    const canvas = editor.layer!.getCanvas()._canvas;
-    pictures[String(shadows)] = canvas.getContext("2d")!.getImageData(0, 0, canvas.width, canvas.height).data;
-    editor.destroy();
   }
-  setSymbolShadows(false);
-  const a = pictures["false"]!;
-  const b = pictures["true"]!;
-  let shadowDifference = 0;
-  for (let i = 0; i < a.length; i++) shadowDifference = Math.max(shadowDifference, Math.abs(a[i]! - b[i]!));
-  return { rows, shadowDifference };
+  setSymbolShadows(true);
+  const differences: PictureDifference[] = [];
+  for (const percent of FRAME_ZOOMS) {
+    const bitmap = pictures[`bitmap ${percent}`]!;
+    const canvas = pictures[`canvas ${percent}`]!;
+    const none = pictures[`off ${percent}`]!;
+    differences.push({
+      what: "bitmap vs canvas shadows",
+      zoom: percent,
+      ...difference(bitmap, canvas),
+      darkening: darkening(canvas, none) > 0 ? darkening(bitmap, none) / darkening(canvas, none) : undefined,
+    });
+    differences.push({ what: "bitmap shadows vs none", zoom: percent, ...difference(bitmap, none) });
+    differences.push({ what: "canvas shadows vs none", zoom: percent, ...difference(canvas, none) });
+  }
+  return { rows, differences };
 }
 
 async function main(): Promise<void> {
-  const render = await renderRows();
-  const frames = new URLSearchParams(location.search).has("render-only")
-    ? { rows: [], shadowDifference: 0 }
-    : await frameRows();
-  (window as unknown as { benchResult: unknown }).benchResult = { render, ...frames };
+  const params = new URLSearchParams(location.search);
+  const render = params.has("frames-only") ? [] : await renderRows();
+  const frames = params.has("render-only") ? { rows: [], differences: [] } : await frameRows();
+  const page = { width: window.innerWidth - 72, height: window.innerHeight - 60, pixelRatio: window.devicePixelRatio };
+  (window as unknown as { benchResult: unknown }).benchResult = { render, ...frames, page };
 }
 
 setTimeout(() => void main().catch((error: unknown) => {

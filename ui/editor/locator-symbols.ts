@@ -47,11 +47,10 @@ const LARGE_LAYOUT: SymbolLayout = {
 export const SYMBOL_SHADOW_BLUR = 10;
 
 // Whether symbols draw their shadow (a faint halo, black, blur 10 symbol
-// units = 500 screen pixels). Off: each halo is a 500-pixel blur redrawn on
-// every frame, which makes panning and zooming several times slower with
-// many symbols on screen (see bench/heatmap). `setSymbolShadows(true)` turns
-// it on for templates built from then on.
-let symbolShadows = false;
+// units = 500 screen pixels). On by default; the halo comes from a bitmap
+// blurred once (see `SymbolRect`), so it costs a copy per symbol and frame.
+// `setSymbolShadows(false)` leaves it off for templates built from then on.
+let symbolShadows = true;
 
 export function symbolShadowsEnabled(): boolean {
   return symbolShadows;
@@ -61,6 +60,320 @@ export function symbolShadowsEnabled(): boolean {
 export function setSymbolShadows(on: boolean): void {
   symbolShadows = on;
   templates.clear();
+}
+
+// ---- pre-blurred shadows --------------------------------------------------
+//
+// A canvas shadow is blurred afresh on every draw of every shape; at a blur of
+// hundreds of pixels that made a pan with a few dozen symbols on screen
+// several times slower. A symbol keeps its size on screen at every zoom, so
+// its shadow is the same bitmap at every zoom and position: each distinct
+// shadow is blurred once, by the canvas itself, into an off-screen bitmap
+// cropped to the pixels it darkens at all, and every draw copies the bitmap.
+
+interface ShadowBitmap {
+  // Null when the shadow darkens no pixel at all (a small shape, a wide blur).
+  image: HTMLCanvasElement | null;
+  // From the shape's centre to the bitmap's top-left corner, device pixels.
+  dx: number;
+  dy: number;
+  // For the shadow of a turned shape: turning the shape further changes none
+  // of its pixels by more than one level, so the bitmap serves every angle
+  // copied unturned, whole pixel for whole pixel, the cheapest copy there is.
+  turnFree: boolean;
+}
+
+// What a draw copies: a bitmap, or "direct" when the blur is too wide for a
+// bitmap and the canvas has to blur it itself, as Konva would.
+type ShadowCopy = ShadowBitmap | "direct";
+
+// A shadow that needs a larger bitmap is blurred by the canvas on every draw.
+const MAX_SHADOW_BITMAP_SIDE = 4096;
+// Distinct shadows kept; a session needs a few per symbol size and screen
+// density.
+const MAX_SHADOW_BITMAPS = 32;
+
+const shadowCopies = new Map<string, ShadowCopy>();
+
+// Number of shadows blurred so far and still kept.
+export function shadowBitmapCount(): number {
+  return shadowCopies.size;
+}
+
+// Transforms and blurs are keyed at 1/64 device pixel, so that the rounding
+// of 50 / scale × scale does not blur a new bitmap.
+function quantise(value: number): number {
+  return Math.round(value * 64) / 64;
+}
+
+type Linear = [number, number, number, number];
+
+// A rounded rectangle's shadow as the canvas is asked to paint it: the
+// rectangle (width, height, radius) in path units, at the origin of the
+// transform from path units to device pixels; the blur in device pixels.
+interface ShadowPaint {
+  width: number;
+  height: number;
+  radius: number | number[];
+  transform: [...Linear, number, number];
+  blur: number;
+  color: string;
+  fill: string;
+}
+
+type ShadowShape = Omit<ShadowPaint, "transform">;
+
+// Paints only the shadow: the rectangle itself is put far to the left, off
+// the canvas, and the shadow offset back by as much (shadow offsets are in
+// device pixels, not subject to the transform).
+function paintShadowOnly(ctx: CanvasRenderingContext2D, paint: ShadowPaint): void {
+  const [a, b, c, d, e, f] = paint.transform;
+  const extent = (Math.abs(a) + Math.abs(b)) * paint.width + (Math.abs(c) + Math.abs(d)) * paint.height;
+  const away = Math.abs(e) + ctx.canvas.width + 2 * extent + 16;
+  ctx.save();
+  ctx.setTransform(a, b, c, d, e - away, f);
+  ctx.shadowColor = paint.color;
+  ctx.shadowBlur = paint.blur;
+  ctx.shadowOffsetX = away;
+  ctx.shadowOffsetY = 0;
+  ctx.fillStyle = paint.fill;
+  ctx.beginPath();
+  // Konva's own outline of a rounded rectangle; it only moves, lines and arcs.
+  Konva.Util.drawRoundedRectPath(ctx as unknown as Konva.Context, paint.width, paint.height, paint.radius);
+  ctx.closePath();
+  ctx.fill();
+  ctx.restore();
+}
+
+// The shape put with its centre at (cx, cy) under the linear part `linear`.
+function centredAt(shape: ShadowShape, linear: Linear, cx: number, cy: number): ShadowPaint {
+  const [a, b, c, d] = linear;
+  const e = cx - (a * shape.width + c * shape.height) / 2;
+  const f = cy - (b * shape.width + d * shape.height) / 2;
+  return { ...shape, transform: [a, b, c, d, e, f] };
+}
+
+function turnedBy(linear: Linear, turn: number): Linear {
+  const [a, b, c, d] = linear;
+  const cos = Math.cos(turn);
+  const sin = Math.sin(turn);
+  return [cos * a - sin * b, sin * a + cos * b, cos * c - sin * d, sin * c + cos * d];
+}
+
+function alphaBounds(data: Uint8ClampedArray, width: number, height: number) {
+  let left = width;
+  let top = height;
+  let right = -1;
+  let bottom = -1;
+  for (let y = 0; y < height; y++) {
+    const row = y * width;
+    for (let x = 0; x < width; x++) {
+      if (data[(row + x) * 4 + 3] === 0) continue;
+      if (x < left) left = x;
+      if (x > right) right = x;
+      if (y < top) top = y;
+      bottom = y;
+    }
+  }
+  return right < 0 ? null : { left, top, width: right - left + 1, height: bottom - top + 1 };
+}
+
+// Whether any pixel of the outermost ring of a w × h picture is not clear.
+function touchesEdge(alpha: Uint8ClampedArray, width: number, height: number): boolean {
+  for (let x = 0; x < width; x++) {
+    if (alpha[x * 4 + 3] !== 0 || alpha[((height - 1) * width + x) * 4 + 3] !== 0) return true;
+  }
+  for (let y = 0; y < height; y++) {
+    if (alpha[y * width * 4 + 3] !== 0 || alpha[(y * width + width - 1) * 4 + 3] !== 0) return true;
+  }
+  return false;
+}
+
+// The shadow of `shape` under `linear`, blurred by the canvas once and cut
+// to the pixels it darkens. With `checkTurn`, also whether turning the shape
+// by another 22.5 degrees leaves every pixel within one level.
+function blurShadow(shape: ShadowShape, linear: Linear, checkTurn: boolean): ShadowCopy {
+  // The canvas blur is a Gaussian of sigma blur / 2, so three sigmas and a
+  // pixel hold all of it; most canvases cap the sigma and stay within one
+  // sigma, which is tried first as it is nine times less to blur and read.
+  const [a, b, c, d] = linear;
+  const diagonal = Math.max(Math.hypot(a, b), Math.hypot(c, d)) * Math.hypot(shape.width, shape.height);
+  for (const sigmas of [1, 3]) {
+    const side = Math.ceil(diagonal + 2 * (Math.ceil((sigmas * shape.blur) / 2) + 2));
+    if (side > MAX_SHADOW_BITMAP_SIDE) return "direct";
+    const copy = blurShadowOn(shape, linear, checkTurn, side, sigmas === 3);
+    if (copy) return copy;
+  }
+  return "direct";
+}
+
+// The same on a square canvas of `side` pixels; null when the shadow
+// reaches the canvas's edge and `final` is not set.
+function blurShadowOn(shape: ShadowShape, linear: Linear, checkTurn: boolean, side: number, final: boolean): ShadowCopy | null {
+  const centre = side / 2;
+  const canvas = document.createElement("canvas");
+  canvas.width = side;
+  canvas.height = side;
+  const ctx = canvas.getContext("2d", { willReadFrequently: true })!;
+  const alphaUnder = (under: Linear): Uint8ClampedArray => {
+    ctx.clearRect(0, 0, side, side);
+    paintShadowOnly(ctx, centredAt(shape, under, centre, centre));
+    return ctx.getImageData(0, 0, side, side).data;
+  };
+  const alpha = alphaUnder(linear);
+  if (!final && touchesEdge(alpha, side, side)) return null;
+  const bounds = alphaBounds(alpha, side, side);
+  if (!bounds) return { image: null, dx: 0, dy: 0, turnFree: true };
+  const image = document.createElement("canvas");
+  image.width = bounds.width;
+  image.height = bounds.height;
+  image.getContext("2d")!.drawImage(canvas, bounds.left, bounds.top, bounds.width, bounds.height, 0, 0, bounds.width, bounds.height);
+
+  let turnFree = false;
+  if (checkTurn) {
+    const other = alphaUnder(turnedBy(linear, -Math.PI / 8));
+    turnFree = true;
+    for (let i = 3; i < alpha.length && turnFree; i += 4) turnFree = Math.abs(alpha[i]! - other[i]!) <= 1;
+  }
+  return { image, dx: bounds.left - centre, dy: bounds.top - centre, turnFree };
+}
+
+// A canvas blurs the shadow of a rectangle square to its pixels in a way of
+// its own, and every other angle alike. So there are two bitmaps per shape
+// and scale: square to the pixels (one per quarter turn or mirroring), and
+// turned by 45 degrees for every other angle.
+const TURNED = Math.PI / 4;
+
+function shadowCopy(shape: ShadowShape, linear: Linear, turned: boolean): ShadowCopy {
+  const key = [shape.width, shape.height, String(shape.radius), ...linear, shape.blur, shape.color, shape.fill].join("|");
+  const known = shadowCopies.get(key);
+  if (known) return known;
+  const copy = blurShadow(shape, linear, turned);
+  if (shadowCopies.size >= MAX_SHADOW_BITMAPS) shadowCopies.delete(shadowCopies.keys().next().value!);
+  shadowCopies.set(key, copy);
+  return copy;
+}
+
+function shadowColour(rect: Konva.Rect): string | null {
+  const rgba = Konva.Util.colorToRGBA(rect.shadowColor());
+  if (!rgba) return null;
+  return `rgba(${rgba.r},${rgba.g},${rgba.b},${rgba.a * rect.shadowOpacity()})`;
+}
+
+// A rounded rectangle whose shadow is copied from a bitmap blurred once
+// instead of being blurred by the canvas on every draw. Its shadow
+// attributes are those of an ordinary shadow and mean the same; the shadow
+// is that of the fill (the outline casts none). It reports no shadow to
+// Konva, so that Konva neither blurs it nor counts it into the shape's box.
+export class SymbolRect extends Konva.Rect {
+  override hasShadow(): boolean {
+    return false;
+  }
+
+  // Whether the attributes ask for a shadow.
+  castsShadow(): boolean {
+    return super.hasShadow() as boolean;
+  }
+
+  override _sceneFunc(context: Konva.Context): void {
+    if (this.castsShadow()) this.drawShadow(context._context);
+    super._sceneFunc(context);
+  }
+
+  // The hit graph gets the plain rectangle.
+  _hitFunc(context: Konva.Context): void {
+    super._sceneFunc(context);
+  }
+
+  // The shadow found for the last draw and what it was found for: a symbol
+  // is drawn at the same scale frame after frame.
+  private shadowMemo: { inputs: unknown[]; copy: ShadowCopy | null } | undefined;
+
+  // The shadow to copy under the transform `m`; null for a colour that is
+  // no colour.
+  private findShadow(m: DOMMatrix, scale: number, square: boolean, uniform: boolean): ShadowCopy | null {
+    const radius = this.cornerRadius();
+    const inputs = [
+      m.a, m.b, m.c, m.d,
+      this.width(), this.height(), radius, this.fill(),
+      this.shadowBlur(), this.shadowColor(), this.shadowOpacity(),
+    ];
+    const memo = this.shadowMemo;
+    if (memo && memo.inputs.every((value, i) => value === inputs[i])) return memo.copy;
+    const colour = shadowColour(this);
+    if (!colour) return null;
+    const fill = this.fill();
+    const shape: ShadowShape = {
+      width: this.width(),
+      height: this.height(),
+      radius,
+      blur: quantise(this.shadowBlur() * scale),
+      color: colour,
+      fill: typeof fill === "string" ? fill : "#000",
+    };
+    let copy: ShadowCopy = "direct";
+    if (square) {
+      // Blurred under the very same quarter turn, mirroring and scale.
+      copy = shadowCopy(shape, [quantise(m.a), quantise(m.b), quantise(m.c), quantise(m.d)], false);
+    } else if (uniform && typeof radius === "number") {
+      // Any other angle: the 45-degree shadow (corners of different radii
+      // would not stay in their places, nor would a stretched or slanted
+      // shape's shadow).
+      copy = shadowCopy(shape, turnedBy([quantise(scale), 0, 0, quantise(scale)], TURNED), true);
+    }
+    this.shadowMemo = { inputs, copy };
+    return copy;
+  }
+
+  private drawShadow(ctx: CanvasRenderingContext2D): void {
+    const m = ctx.getTransform();
+    const scaleX = Math.hypot(m.a, m.b);
+    const scaleY = Math.hypot(m.c, m.d);
+    const scale = Math.min(scaleX, scaleY);
+    if (!(scale > 0)) return;
+    const tiny = 1e-9 * scale;
+    const square = (Math.abs(m.b) <= tiny && Math.abs(m.c) <= tiny) || (Math.abs(m.a) <= tiny && Math.abs(m.d) <= tiny);
+    const uniform = Math.abs(m.a * m.c + m.b * m.d) <= tiny * scale && Math.abs(scaleX - scaleY) <= 1e-6 * scale;
+    const copy = this.findShadow(m, scale, square, uniform);
+    if (!copy || (copy !== "direct" && !copy.image)) return;
+
+    const width = this.width();
+    const height = this.height();
+    // The canvas applies the shadow's offset in device pixels, unturned.
+    const e = m.e + this.shadowOffsetX() * scaleX;
+    const f = m.f + this.shadowOffsetY() * scaleY;
+    if (copy === "direct") {
+      const fill = this.fill();
+      paintShadowOnly(ctx, {
+        width,
+        height,
+        radius: this.cornerRadius(),
+        transform: [m.a, m.b, m.c, m.d, e, f],
+        blur: this.shadowBlur() * scale,
+        color: shadowColour(this)!,
+        fill: typeof fill === "string" ? fill : "#000",
+      });
+      return;
+    }
+    // The shape's centre on the canvas, shadow offset included.
+    const cx = (m.a * width + m.c * height) / 2 + e;
+    const cy = (m.b * width + m.d * height) / 2 + f;
+    const image = copy.image!;
+    if (square || copy.turnFree) {
+      const x = Math.round(cx + copy.dx);
+      const y = Math.round(cy + copy.dy);
+      // Nothing to copy for a symbol whose shadow lies off the canvas.
+      if (x >= ctx.canvas.width || y >= ctx.canvas.height || x + image.width <= 0 || y + image.height <= 0) return;
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.drawImage(image, x, y);
+    } else {
+      // The 45-degree shadow turned on to the shape's angle.
+      const turn = Math.atan2(m.b, m.a) - TURNED;
+      ctx.setTransform(Math.cos(turn), Math.sin(turn), -Math.sin(turn), Math.cos(turn), cx, cy);
+      ctx.drawImage(image, copy.dx, copy.dy);
+    }
+    ctx.setTransform(m);
+  }
 }
 
 function buildSymbol(model: string, layout: SymbolLayout): LocatorGroup {
@@ -79,7 +392,7 @@ function buildSymbol(model: string, layout: SymbolLayout): LocatorGroup {
     shadowForStrokeEnabled: false,
   };
   group.add(
-    new Konva.Rect({
+    new SymbolRect({
       name: "rect",
       x: -half,
       y: -half,
@@ -93,7 +406,7 @@ function buildSymbol(model: string, layout: SymbolLayout): LocatorGroup {
       perfectDrawEnabled: false,
       ...shadow,
     }),
-    new Konva.Rect({
+    new SymbolRect({
       name: "light",
       ...layout.light,
       fill: "lime",

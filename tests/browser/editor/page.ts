@@ -118,6 +118,76 @@ export const api = {
     const height = body.height() * scale.y;
     return { x: centre.x + box.left - width / 2, y: centre.y + box.top - height / 2, width, height };
   },
+  // Gives a symbol's body and light the canvas's own shadow, blurred on every
+  // draw: plain Konva rectangles with the same attributes in their place.
+  // What the symbol looked like before its shadows came from bitmaps.
+  useCanvasShadows(node: Konva.Group): void {
+    for (const part of node.getChildren()) {
+      if (!(part instanceof Konva.Rect)) continue;
+      const plain = new Konva.Rect({ ...part.getAttrs() });
+      const at = part.zIndex();
+      part.destroy();
+      node.add(plain);
+      plain.zIndex(at);
+    }
+  },
+  // The open floor's layer, drawn afresh, as it shows over a white page, in
+  // device pixels: a square of side 2 × half + 1 around (x, y), cut to the
+  // canvas.
+  layerOnWhite(x: number, y: number, half: number): { data: Uint8ClampedArray; width: number; height: number; left: number; top: number } {
+    const editor = api.editor();
+    editor.layer!.draw();
+    const layer = editor.layer!.getCanvas()._canvas;
+    const left = Math.max(0, x - half);
+    const top = Math.max(0, y - half);
+    const width = Math.min(layer.width, x + half + 1) - left;
+    const height = Math.min(layer.height, y + half + 1) - top;
+    const canvas = document.createElement("canvas");
+    canvas.width = width;
+    canvas.height = height;
+    const ctx = canvas.getContext("2d")!;
+    ctx.fillStyle = "#fff";
+    ctx.fillRect(0, 0, width, height);
+    ctx.drawImage(layer, -left, -top);
+    return { data: ctx.getImageData(0, 0, width, height).data, width, height, left, top };
+  },
+  // Largest channel difference of two equally sized pictures.
+  largestDifference(a: Uint8ClampedArray, b: Uint8ClampedArray): number {
+    if (a.length !== b.length) return Infinity;
+    let largest = 0;
+    for (let i = 0; i < a.length; i++) largest = Math.max(largest, Math.abs(a[i]! - b[i]!));
+    return largest;
+  },
+  // How two pictures over white compare: the channel values that differ at
+  // all, and the total darkening (255 - value, summed over every channel)
+  // of each.
+  compareOnWhite(a: Uint8ClampedArray, b: Uint8ClampedArray) {
+    let differing = 0;
+    let darkA = 0;
+    let darkB = 0;
+    for (let i = 0; i < a.length; i++) {
+      if (i % 4 === 3) continue;
+      if (a[i] !== b[i]) differing++;
+      darkA += 255 - a[i]!;
+      darkB += 255 - b[i]!;
+    }
+    return { differing, darkA, darkB };
+  },
+  // Counts the blurs the canvas is asked for on the open floor's layer.
+  countCanvasBlurs(): { count: number } {
+    const ctx = api.editor().layer!.getCanvas().getContext()._context;
+    const counter = { count: 0 };
+    const native = Object.getOwnPropertyDescriptor(CanvasRenderingContext2D.prototype, "shadowBlur")!;
+    Object.defineProperty(ctx, "shadowBlur", {
+      configurable: true,
+      get: () => native.get!.call(ctx) as number,
+      set: (value: number) => {
+        if (value > 0) counter.count++;
+        native.set!.call(ctx, value);
+      },
+    });
+    return counter;
+  },
   // The floor point (metres) as page pixels.
   toPage(x: number, y: number) {
     const stage = api.editor().stage;

@@ -419,6 +419,143 @@ test("symbols, handles, lines and labels keep their screen size at every zoom", 
   }
 });
 
+// ---- symbol look and shadows ---------------------------------------------------
+
+// Four symbols in a row, 260 px apart on screen at every zoom: standard, large
+// and turned, standard selected and turned, an unknown model (standard, no label).
+const LOOK_CASES = [
+  { model: "LX320-V", yaw: 0, dx: -390 },
+  { model: "LX430-TOP-M2", yaw: 30, dx: -130 },
+  { model: "LX210-M2", yaw: -135, dx: 130, selected: true },
+  { model: "NO-SUCH-MODEL", yaw: 90, dx: 390 },
+];
+
+test("symbols cast the canvas's own shadow at every zoom, blurred once into bitmaps", async (page) => {
+  await page.evaluate(() => {
+    document.documentElement.style.background = "#fff";
+    document.body.style.background = "#fff";
+    window.__pictures = {};
+  });
+  const rows = [];
+  for (const zoom of [5, 100, 777]) {
+    const drawn = await page.evaluate(async ({ zoom, cases }) => {
+      const T = window.editorTest;
+      const S = await import("/ui/editor/locator-symbols.ts");
+      const scale = (50 * zoom) / 100;
+      const layout = (shadows) => {
+        S.setSymbolShadows(shadows);
+        return cases.map((c) => T.locator({ model: c.model, yaw: c.yaw, x: c.dx / scale, y: 0 }));
+      };
+      const open = async (locators) => {
+        const e = await T.open(T.project([T.floor({ locators })]));
+        e.helperLayer.hide();
+        e.heatmapLayer.hide();
+        e.zoomTo(zoom);
+        cases.forEach((c, i) => c.selected && T.locatorNode(locators[i].id).select());
+        return e;
+      };
+      const off = await open(layout(false));
+      const centre = { x: Math.round(off.stage.x()), y: Math.round(off.stage.y()) };
+      const first = { x: centre.x + cases[0].dx, y: centre.y };
+      // Three pixels right of the first (unturned, standard) body, and one
+      // far from every symbol.
+      const outside = { x: first.x + 15 + 3, y: first.y };
+      const far = { x: centre.x, y: centre.y - 300 };
+      const at = (picture, p) => {
+        const i = ((p.y - picture.top) * picture.width + (p.x - picture.left)) * 4;
+        return Array.from(picture.data.slice(i, i + 3));
+      };
+      const none = T.layerOnWhite(centre.x, centre.y, 560);
+
+      const locators = layout(true);
+      const e = await open(locators);
+      const blurs = T.countCanvasBlurs();
+      const bitmap = T.layerOnWhite(centre.x, centre.y, 560);
+      const bitmapsAfterFirstDraw = S.shadowBitmapCount();
+      T.layerOnWhite(centre.x, centre.y, 560);
+      window.__pictures[zoom] = bitmap.data;
+      const body = T.locatorNode(locators[0].id).findOne(".rect");
+      window.__zoomState = { blurs, locators, centre, outside, far, none, bitmap };
+      return {
+        zoom,
+        centre,
+        outside: { none: at(none, outside), bitmap: at(bitmap, outside) },
+        far: at(bitmap, far),
+        shadowAttrs: [body instanceof S.SymbolRect, body.hasShadow(), body.castsShadow(), body.shadowBlur(), body.shadowColor()],
+        bitmaps: [bitmapsAfterFirstDraw, S.shadowBitmapCount()],
+        blursWithBitmaps: blurs.count,
+        hitCentre: e.stage.getIntersection(first)?.name() ?? null,
+        hitOutside: e.stage.getIntersection(outside)?.name() ?? null,
+        // The hit graph holds the bodies alone, no shadow.
+        hitGraphOutside: Array.from(e.layer.getHitCanvas()._canvas.getContext("2d").getImageData(outside.x, outside.y, 1, 1).data),
+        noneVsBitmap: T.largestDifference(none.data, bitmap.data),
+      };
+    }, { zoom, cases: LOOK_CASES });
+    await page.screenshot({ path: join(outDir, `symbols-${zoom}.png`) });
+    const reference = await page.evaluate(() => {
+      const T = window.editorTest;
+      const { blurs, locators, centre, outside, bitmap } = window.__zoomState;
+      for (const l of locators) T.useCanvasShadows(T.locatorNode(l.id));
+      const canvas = T.layerOnWhite(centre.x, centre.y, 560);
+      const i = ((outside.y - canvas.top) * canvas.width + (outside.x - canvas.left)) * 4;
+      return {
+        blursWithCanvas: blurs.count,
+        outside: Array.from(canvas.data.slice(i, i + 3)),
+        largest: T.largestDifference(bitmap.data, canvas.data),
+        ...T.compareOnWhite(bitmap.data, canvas.data),
+        shadowed: T.compareOnWhite(window.__zoomState.none.data, bitmap.data),
+      };
+    });
+    rows.push({ ...drawn, reference });
+  }
+  for (const r of rows) {
+    const what = `at ${r.zoom} %`;
+    check(r.centre.x === 564 && r.centre.y === 320, `${what}: origin at ${JSON.stringify(r.centre)}`);
+    check(JSON.stringify(r.shadowAttrs) === JSON.stringify([true, false, true, 10, "black"]), `${what}: body shadow ${r.shadowAttrs}`);
+    check(r.outside.none.every((v) => v === 255), `${what}: without shadows the page shows beside the body: ${r.outside.none}`);
+    check(r.outside.bitmap.every((v) => v < 255), `${what}: the shadow darkens the page beside the body: ${r.outside.bitmap}`);
+    check(r.far.every((v) => v === 255), `${what}: nothing far from the symbols: ${r.far}`);
+    check(r.noneVsBitmap > 0, `${what}: shadows change the picture`);
+    // The same shadow as the canvas's own, up to the rounding of each copy.
+    const ref = r.reference;
+    const shadowBitmap = ref.darkA - ref.shadowed.darkA;
+    const shadowCanvas = ref.darkB - ref.shadowed.darkA;
+    check(ref.largest <= 2, `${what}: differs from the canvas's own shadows by ${ref.largest}`);
+    near(shadowBitmap / shadowCanvas, 1, 0.03, `${what}: darkening by the shadows against the canvas's own`);
+    check(ref.differing <= 0.2 * ref.shadowed.differing, `${what}: ${ref.differing} of ${ref.shadowed.differing} shadowed channel values differ from the canvas's own`);
+    check(r.blursWithBitmaps === 0, `${what}: the canvas blurred ${r.blursWithBitmaps} times`);
+    check(r.reference.blursWithCanvas > 0, `${what}: the blur counter saw the canvas's own shadows`);
+    check(r.bitmaps[0] === r.bitmaps[1] && r.bitmaps[0] <= 8, `${what}: bitmaps ${r.bitmaps}`);
+    check(r.hitCentre === "rect" && r.hitOutside === null, `${what}: hit ${r.hitCentre}, ${r.hitOutside}`);
+    check(r.hitGraphOutside.join() === "0,0,0,0", `${what}: hit graph beside the body ${r.hitGraphOutside}`);
+  }
+  check(new Set(rows.map((r) => r.bitmaps[1])).size === 1, `zooming blurred new bitmaps: ${rows.map((r) => r.bitmaps[1])}`);
+  const acrossZooms = await page.evaluate(() => {
+    const T = window.editorTest;
+    const p = window.__pictures;
+    return [T.largestDifference(p[5], p[100]), T.largestDifference(p[777], p[100])];
+  });
+  check(acrossZooms.every((d) => d <= 2), `the drawing differs between zooms by ${acrossZooms}`);
+
+  // A screen of twice the density: a bitmap of its own, the same look.
+  const dense = await page.evaluate(async (cases) => {
+    const T = window.editorTest;
+    const S = await import("/ui/editor/locator-symbols.ts");
+    const before = S.shadowBitmapCount();
+    const locators = cases.map((c) => T.locator({ model: c.model, yaw: c.yaw, x: c.dx / 50, y: 0 }));
+    const e = await T.open(T.project([T.floor({ locators })]));
+    e.helperLayer.hide();
+    e.heatmapLayer.hide();
+    e.layer.getCanvas().setPixelRatio(2);
+    const bitmap = T.layerOnWhite(1128, 640, 1100);
+    for (const l of locators) T.useCanvasShadows(T.locatorNode(l.id));
+    const canvas = T.layerOnWhite(1128, 640, 1100);
+    return { added: S.shadowBitmapCount() - before, largest: T.largestDifference(bitmap.data, canvas.data), width: bitmap.width };
+  }, LOOK_CASES);
+  check(dense.width === 2201 && dense.added > 0, `pixel ratio 2: ${JSON.stringify(dense)}`);
+  check(dense.largest <= 2, `pixel ratio 2: differs from the canvas's own shadows by ${dense.largest}`);
+});
+
 // ---- locator gestures --------------------------------------------------------
 
 test("dragging a locator records its rounded position as one undo step", async (page) => {
@@ -429,8 +566,10 @@ test("dragging a locator records its rounded position as one undo step", async (
     e.zoomTo(130);
     e.stage.draw();
     const box = T.locatorBox(l.id);
-    return { id: l.id, x: box.x + box.width / 2, y: box.y + box.height / 2, stage: e.stage.position() };
+    const shadowed = T.locatorNode(l.id).findOne(".rect").castsShadow();
+    return { id: l.id, x: box.x + box.width / 2, y: box.y + box.height / 2, stage: e.stage.position(), shadowed };
   });
+  check(start.shadowed, "the symbol casts its shadow");
   await page.mouse.move(start.x, start.y);
   await page.mouse.down();
   for (let i = 1; i <= 10; i++) await page.mouse.move(start.x + 3.7 * i, start.y + 2.3 * i);
@@ -484,6 +623,8 @@ test("a change of model replaces the symbol's parts in the same node", async (pa
     const same = T.locatorNode(l.id) === node;
     const children = node.getChildren().map((c) => c.name());
     const rect = node.findOne(".rect");
+    const { SymbolRect } = await import("/ui/editor/locator-symbols.ts");
+    const shadows = [rect, node.findOne(".light")].map((part) => part instanceof SymbolRect && part.castsShadow() && part.shadowBlur() === 10);
     const after = {
       same,
       children,
@@ -495,6 +636,7 @@ test("a change of model replaces the symbol's parts in the same node", async (pa
       pos: [node.x(), node.y(), node.rotation()],
       draggable: node.draggable(),
       scale: node.scaleX(),
+      shadows,
     };
     // The right-click handler survived the change.
     node.fire("contextmenu", { evt: new MouseEvent("contextmenu") }, true);
@@ -508,6 +650,7 @@ test("a change of model replaces the symbol's parts in the same node", async (pa
   check(a.rect.join() === "-0.3,-0.3,0.6,0.6", `body ${a.rect}`);
   near(a.size, 30, 0.01, "symbol size");
   check(a.pos.join() === "1,2,30" && a.draggable === false && a.scale === 1, `kept ${JSON.stringify(a)}`);
+  check(a.shadows.join() === "true,true", `the new body and light cast their shadows: ${a.shadows}`);
   check(r.constraint === 8, "right-click still toggles the constraint");
 });
 
