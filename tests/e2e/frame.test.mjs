@@ -124,4 +124,25 @@ describe("the frame in the real window", () => {
     );
     assert.ok(existsSync(plan()));
   });
+
+  it("deletes a floor from its entry's menu, and undo brings it back in place", async () => {
+    await app.run(`async () => {
+      const entry = document.querySelector('#sidebar-menu-content .floor-item[data-id="f1"]');
+      const r = entry.getBoundingClientRect();
+      entry.dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true, clientX: r.left + 20, clientY: r.top + 20 }));
+      await new Promise((done) => setTimeout(done, 100));
+      document.querySelector("qz-context-menu .qz-dropdown-menu-item").click();
+      return true;
+    }`);
+    await app.waitFor(async () => (await floorOrder()).join() === "f3,f2", "the floor gone");
+    const undo = await app.waitFor(
+      () => app.run(`async () => !document.getElementById("titlebar-button-undo").disabled`),
+      "undo enabled",
+    );
+    assert.equal(undo, true);
+    await app.run(`async () => { document.getElementById("titlebar-button-undo").click(); return true; }`);
+    await app.waitFor(async () => (await floorOrder()).join() === "f3,f1,f2", "the floor back in place");
+    assert.equal(await app.run(`async () => document.getElementById("counter-floors").textContent`), "3");
+    assert.deepEqual(await app.run(`async () => window.__tarnwickConsoleErrors`), []);
+  });
 });

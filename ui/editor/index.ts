@@ -1,7 +1,9 @@
 // The floor-plan editor: stage, locators and heat map. Importing this module
 // plugs the editor's functions into the page's hooks.
 
+import { setElementOperations } from "../project/apply";
 import { setHooks } from "../shell/registry";
+import { insertFloor, removeFloor } from "./floors";
 import { getProject } from "./current-project";
 import { renderHeatmap, toggleHeatmap } from "./heatmap";
 import { ProjectEditor } from "./project-editor";
@@ -43,6 +45,8 @@ export {
 export { toggleHeatmap, clearHeatmap, renderHeatmap, isHeatmapEnabled } from "./heatmap";
 export { ZOOM_STEP, ZOOM_UPPER_LIMIT, ZOOM_LOWER_LIMIT } from "./zoom";
 
+export { insertFloor, removeFloor } from "./floors";
+
 export function registerEditorHooks(): void {
   setHooks({
     getProject,
@@ -50,7 +54,9 @@ export function registerEditorHooks(): void {
       if (editor instanceof ProjectEditor) renderHeatmap(editor);
     },
     toggleHeatmap,
+    removeFloor: (editor, floorId) => (editor instanceof ProjectEditor ? removeFloor(editor, floorId) : undefined),
   });
+  setElementOperations({ insertFloor });
 }
 
 registerEditorHooks();
