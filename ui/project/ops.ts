@@ -118,19 +118,9 @@ export interface ImageOpData {
   curr: ImageChange;
 }
 
-export interface ImageListOpData extends ElementRef {
-  name: string;
-  dataUrl: string;
-  locked: boolean;
-  x: number;
-  y: number;
-  // Absent only for a picture that was never drawn.
-  width?: number;
-  height?: number;
-  scaleX?: number;
-  scaleY?: number;
-  rotation?: number;
-}
+// A picture's own fields (size, scale and rotation absent only for a
+// picture that was never drawn) and its place.
+export interface ImageListOpData extends ElementRef, Omit<PlanImage, "id"> {}
 
 export type ImageOrderDirection = "top" | "up" | "down" | "bottom";
 
