@@ -44,6 +44,18 @@ class LoopbackServer : public ::testing::Test {
     return socket;
   }
 
+  // Everything the server sends until it ends the connection; `ec` tells how
+  // it ended.
+  static std::string read_until_closed(tcp::socket& socket, beast::error_code& ec) {
+    std::string all;
+    char block[4096];
+    for (;;) {
+      std::size_t n = socket.read_some(asio::buffer(block), ec);
+      all.append(block, n);
+      if (ec) return all;
+    }
+  }
+
   static beast_http::request<beast_http::empty_body> get(const std::string& target, verb method = verb::get) {
     beast_http::request<beast_http::empty_body> req{method, target, 11};
     req.set(field::host, "127.0.0.1");
@@ -89,13 +101,7 @@ TEST_F(LoopbackServer, PipelinedRequestsAreAnsweredInOrderAndHeadHasNoBody) {
       "GET /missing HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
   asio::write(socket, asio::buffer(pipelined));
   beast::error_code ec;
-  std::string all;
-  char block[4096];
-  for (;;) {
-    std::size_t n = socket.read_some(asio::buffer(block), ec);
-    all.append(block, n);
-    if (ec) break;
-  }
+  std::string all = read_until_closed(socket, ec);
   EXPECT_EQ(ec, asio::error::eof);
   std::string expected_head = "HTTP/1.1 200 OK\r\nAccept-Ranges: bytes\r\nContent-Length: " +
                               std::to_string(big_->size()) + "\r\nAccess-Control-Allow-Origin: *\r\n\r\n";
@@ -111,13 +117,7 @@ TEST_F(LoopbackServer, MalformedRequestGets400AndTheConnectionCloses) {
   tcp::socket socket = connect();
   asio::write(socket, asio::buffer(std::string("NOT HTTP AT ALL\r\n\r\n")));
   beast::error_code ec;
-  std::string all;
-  char block[1024];
-  for (;;) {
-    std::size_t n = socket.read_some(asio::buffer(block), ec);
-    all.append(block, n);
-    if (ec) break;
-  }
+  std::string all = read_until_closed(socket, ec);
   EXPECT_TRUE(all.starts_with("HTTP/1.1 400 Bad Request\r\n")) << all;
   EXPECT_NE(all.find("Access-Control-Allow-Origin: *"), std::string::npos);
 }
@@ -126,13 +126,7 @@ TEST_F(LoopbackServer, Http10WithoutKeepAliveIsClosedAfterTheReply) {
   tcp::socket socket = connect();
   asio::write(socket, asio::buffer(std::string("GET /small.bin HTTP/1.0\r\n\r\n")));
   beast::error_code ec;
-  std::string all;
-  char block[1024];
-  for (;;) {
-    std::size_t n = socket.read_some(asio::buffer(block), ec);
-    all.append(block, n);
-    if (ec) break;
-  }
+  std::string all = read_until_closed(socket, ec);
   EXPECT_EQ(ec, asio::error::eof);
   EXPECT_TRUE(all.starts_with("HTTP/1.0 200 OK\r\n")) << all;
   EXPECT_TRUE(all.ends_with("\r\n\r\nabc")) << all;
