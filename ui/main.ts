@@ -6,6 +6,7 @@ import "./widgets/table";
 import "./editor";
 import "./shell/titlebar";
 import "./project/files";
+import "./project/deploy";
 import "./shell/sidebar";
 import "./shell/statusbar";
 import { startPage } from "./shell/startup";

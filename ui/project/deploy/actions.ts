@@ -1,0 +1,244 @@
+// The panel's buttons and switches: server settings, Check Connection, the
+// 3-D mode and its model, the geographic anchor, and Deploy.
+//
+// A change is saved at once; when that save fails the document keeps its
+// previous values (see `saveChange`), the form shows them again and the button
+// shows the failure.
+import { fs } from "../../shell/services";
+import { formatByteSize } from "../../widgets/byte-size";
+import { fileToDataUrl, pickFile } from "../../widgets/files";
+import { i18nLabel } from "../../widgets/label";
+import type { ProjectDocument } from "../document";
+import { login, runDeployment, type DeployReporter, type DeployStep } from "./client";
+import { buttonById, byId, inputById, setShown, setToggle, testAll, testNumberInput, toggleIsOn } from "./dom";
+import { showFeedback, startProcessing } from "./feedback";
+import type { NumberField } from "./numbers";
+import { currentProject, saveChange, saveFirst } from "./project-access";
+
+const SAVE_FAILED = "Failed to save project";
+
+function savedFeedback(button: HTMLButtonElement, saved: boolean): void {
+  void showFeedback(button, saved ? "bg-success" : "bg-error", saved ? "Saved" : SAVE_FAILED);
+}
+
+function errorText(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}
+
+// ---- filling the form ------------------------------------------------------------
+
+const GIS_INPUTS: readonly (readonly [id: string, field: NumberField, key: "lng" | "lat" | "angle"])[] = [
+  ["gisLng", "gisLng", "lng"],
+  ["gisLat", "gisLat", "lat"],
+  ["gisAngle", "gisAngle", "angle"],
+];
+
+function gisRows(): HTMLElement[] {
+  return [...byId("gisToggle").closest(".card")!.querySelectorAll<HTMLElement>(".stat-row")];
+}
+
+export function fillServer(document: ProjectDocument): void {
+  const server = document.zrvServer;
+  inputById("zrvUrl").value = typeof server?.url === "string" ? server.url : "";
+  inputById("password").value = typeof server?.password === "string" ? server.password : "";
+}
+
+export function fillModel(document: ProjectDocument): void {
+  const on = document.enable3d === true;
+  setToggle(byId("modeToggle"), on);
+  const size = byId("glbSize");
+  size.textContent = on && typeof document.glb?.size === "string" ? document.glb.size : "";
+  setShown(size, on);
+  setShown(byId("glbContent"), on);
+}
+
+export function fillGis(document: ProjectDocument): void {
+  const gis = document.gis;
+  const on = gis !== undefined && gis !== null;
+  setToggle(byId("gisToggle"), on);
+  for (const row of gisRows()) setShown(row, on);
+  for (const [id, , key] of GIS_INPUTS) {
+    const input = inputById(id);
+    const value = on ? gis[key] : undefined;
+    input.value = typeof value === "string" ? value : "";
+    input.classList.remove("is-invalid");
+  }
+}
+
+// ---- server settings -------------------------------------------------------------
+
+export async function saveServerSettings(): Promise<boolean> {
+  const button = buttonById("saveBtn");
+  if (!(await saveFirst())) return false;
+  const url = inputById("zrvUrl").value;
+  const password = inputById("password").value;
+  const saved = await saveChange(["zrvServer"], (document) => {
+    document.zrvServer = { url, password };
+  });
+  savedFeedback(button, saved);
+  return saved;
+}
+
+// Logs in with what the inputs hold now, without saving anything.
+export async function checkConnection(): Promise<boolean> {
+  const button = buttonById("checkBtn");
+  if (button.disabled) return false;
+  startProcessing(button);
+  let ok = false;
+  try {
+    await login(inputById("zrvUrl").value, inputById("password").value);
+    ok = true;
+  } catch (error) {
+    console.error("Check Connection failed:", errorText(error));
+  }
+  void showFeedback(button, ok ? "bg-success" : "bg-error", ok ? "Check Success" : "Check Failed");
+  return ok;
+}
+
+// ---- 3-D mode and its model -------------------------------------------------------------
+
+export async function toggleModel(): Promise<boolean> {
+  if (!(await saveFirst())) return false;
+  const on = !toggleIsOn(byId("modeToggle"));
+  const saved = await saveChange(["enable3d", "glb"], (document) => {
+    document.enable3d = on;
+    if (!on) delete document.glb;
+  });
+  const project = currentProject();
+  if (project) fillModel(project.twData);
+  return saved;
+}
+
+export async function uploadModel(): Promise<boolean> {
+  if (!(await saveFirst())) return false;
+  const file = await pickFile(".glb");
+  if (file === null) return false;
+  let dataUrl: string;
+  try {
+    dataUrl = await fileToDataUrl(file);
+  } catch (error) {
+    console.error("the model file could not be read:", errorText(error));
+    return false;
+  }
+  const saved = await saveChange(["glb"], (document) => {
+    document.glb = { dataUrl, size: formatByteSize(file.size, true) };
+  });
+  const project = currentProject();
+  if (project) {
+    fillModel(project.twData);
+    // The size stays visible after an upload, as the model it names.
+    if (saved) setShown(byId("glbSize"), true);
+  }
+  return saved;
+}
+
+export async function removeModel(): Promise<boolean> {
+  if (!(await saveFirst())) return false;
+  const saved = await saveChange(["glb"], (document) => {
+    delete document.glb;
+  });
+  const project = currentProject();
+  if (project) fillModel(project.twData);
+  if (saved) {
+    const size = byId("glbSize");
+    size.textContent = "";
+    setShown(size, false);
+  }
+  return saved;
+}
+
+// ---- geographic anchor ------------------------------------------------------------
+
+export async function toggleGis(): Promise<boolean> {
+  if (!(await saveFirst())) return false;
+  const toggle = byId("gisToggle");
+  const on = !toggleIsOn(toggle);
+  setToggle(toggle, on);
+  for (const row of gisRows()) setShown(row, on);
+  if (on) {
+    for (const [id] of GIS_INPUTS) inputById(id).value = "";
+    return true;
+  }
+  const saved = await saveChange(["gis"], (document) => {
+    delete document.gis;
+  });
+  const project = currentProject();
+  if (!saved && project) fillGis(project.twData);
+  return saved;
+}
+
+export function testGisInput(id: string): boolean {
+  const entry = GIS_INPUTS.find(([inputId]) => inputId === id);
+  return entry ? testNumberInput(inputById(id), entry[1]) : true;
+}
+
+export async function saveGis(): Promise<boolean> {
+  const button = buttonById("saveGisBtn");
+  if (!testAll(GIS_INPUTS.map(([id, field]) => [inputById(id), field] as const))) return false;
+  if (!(await saveFirst())) return false;
+  const [lng, lat, angle] = GIS_INPUTS.map(([id]) => inputById(id).value) as [string, string, string];
+  const saved = await saveChange(["gis"], (document) => {
+    document.gis = { lng, lat, angle };
+  });
+  savedFeedback(button, saved);
+  return saved;
+}
+
+// ---- deploy --------------------------------------------------------------------------
+
+function statusReporter(list: HTMLElement): DeployReporter {
+  let row: HTMLElement | null = null;
+  const end = (className: "green" | "red", text: string) => {
+    if (!row) return;
+    row.classList.add(className);
+    const result = document.createElement("span");
+    result.className = "result";
+    result.textContent = text;
+    row.append(result);
+  };
+  return {
+    begin(step: DeployStep) {
+      row = document.createElement("div");
+      row.className = "item";
+      row.append(i18nLabel(step), "...");
+      list.append(row);
+    },
+    succeed: () => end("green", "OK"),
+    fail(step, error) {
+      console.error(`deployment: ${step} failed:`, errorText(error));
+      end("red", "ERROR");
+    },
+  };
+}
+
+let deploying = false;
+
+// True while a deployment runs, from its first click to its end.
+export function deploymentRunning(): boolean {
+  return deploying;
+}
+
+// Deploys the saved project with the saved server settings. The button is
+// blocked from the click on, through the save-first, until the run ends.
+export async function deploy(): Promise<boolean> {
+  if (deploying) return false;
+  deploying = true;
+  const button = buttonById("deployBtn");
+  button.disabled = true;
+  try {
+    if (!(await saveFirst())) return false;
+    const project = currentProject();
+    if (!project) return false;
+    const list = byId("deployStatus");
+    list.replaceChildren();
+    button.classList.add("bg-processing");
+    const filePath = project.filePath;
+    return await runDeployment(project.twData.zrvServer, statusReporter(list), {
+      readProjectFile: () => fs.readFile(filePath),
+    });
+  } finally {
+    button.classList.remove("bg-processing");
+    button.disabled = false;
+    deploying = false;
+  }
+}

@@ -1,0 +1,116 @@
+// The floor cards of the panel's left column: each floor's name, its locator,
+// picture and dimension counts, and its 3-D placement with a save button.
+import { i18nLabel } from "../../widgets/label";
+import type { Floor, FloorPlacement, ProjectDocument } from "../document";
+import { showFeedback } from "./feedback";
+import { byId, testAll } from "./dom";
+import type { NumberField } from "./numbers";
+import { saveChange, saveFirst } from "./project-access";
+
+const PLACEMENT_FIELDS: readonly (readonly [name: "x" | "y" | "z" | "angle", label: string | null])[] = [
+  ["x", "X"],
+  ["y", "Y"],
+  ["z", "Z"],
+  ["angle", null],
+];
+
+// Gives every floor a placement, zero for those without one. These entries
+// reach the file with the next save; they are no change of their own.
+export function ensurePlacements(document: ProjectDocument): Record<string, FloorPlacement> {
+  document.floor3d ??= {};
+  const placements = document.floor3d;
+  for (const floor of document.floors) {
+    if (!Object.hasOwn(placements, floor.id)) placements[floor.id] = { x: 0, y: 0, z: 0, angle: 0 };
+  }
+  return placements;
+}
+
+function figure(labelKey: string, ...values: (string | Node)[]): HTMLElement {
+  const box = document.createElement("div");
+  box.className = "stat";
+  const label = i18nLabel(labelKey);
+  label.classList.add("stat-label");
+  const value = document.createElement("div");
+  value.className = "stat-values";
+  value.append(...values);
+  box.append(label, value);
+  return box;
+}
+
+function number(value: number, extra = ""): HTMLElement {
+  const span = document.createElement("span");
+  span.className = `stat-value${extra}`;
+  span.textContent = String(value);
+  return span;
+}
+
+function placementInput(name: string, value: number, labelKey: string | null): HTMLElement {
+  const field = document.createElement("label");
+  field.className = "field";
+  if (labelKey === null) field.append(i18nLabel("Angle"));
+  else field.append(labelKey);
+  const input = document.createElement("input");
+  input.type = "text";
+  input.name = name;
+  input.autocomplete = "off";
+  input.value = String(value);
+  field.append(input);
+  return field;
+}
+
+function buildCard(floor: Floor, placement: FloorPlacement): HTMLElement {
+  const card = document.createElement("div");
+  card.className = "card floor-card";
+  card.dataset.floorId = floor.id;
+  const title = document.createElement("div");
+  title.className = "card-title";
+  title.textContent = floor.name;
+  const unbound = floor.locators.filter((locator) => locator.mac === "").length;
+  const stats = document.createElement("div");
+  stats.className = "stats";
+  stats.append(
+    figure("sidebar-item-locators", number(unbound, " text-danger"), "/", number(floor.locators.length)),
+    figure("sidebar-item-images", number(floor.images.length)),
+    figure("sidebar-item-dimensions", number(floor.dimensions.length)),
+  );
+  const subtitle = i18nLabel("3D Position Config");
+  subtitle.classList.add("card-subtitle");
+  const inputs = document.createElement("div");
+  inputs.className = "placement";
+  for (const [name, label] of PLACEMENT_FIELDS) inputs.append(placementInput(name, placement[name], label));
+  const save = document.createElement("button");
+  save.type = "button";
+  save.name = "save";
+  save.className = "submit";
+  save.append(i18nLabel("Save Settings"));
+  save.addEventListener("click", () => void saveFloorPlacement(card, floor.id, save));
+  card.append(title, stats, subtitle, inputs, save);
+  return card;
+}
+
+function cardInput(card: HTMLElement, name: string): HTMLInputElement {
+  const input = card.querySelector<HTMLInputElement>(`input[name="${name}"]`);
+  if (!input) throw new Error(`deployment panel: floor card without input ${name}`);
+  return input;
+}
+
+// Save Settings of one floor card.
+export async function saveFloorPlacement(card: HTMLElement, floorId: string, button: HTMLButtonElement): Promise<boolean> {
+  const entries = PLACEMENT_FIELDS.map(([name]) => [cardInput(card, name), name as NumberField] as const);
+  if (!testAll(entries)) return false;
+  if (!(await saveFirst())) return false;
+  const [x, y, z, angle] = entries.map(([input]) => Number(input.value)) as [number, number, number, number];
+  const saved = await saveChange(["floor3d"], (document) => {
+    document.floor3d ??= {};
+    document.floor3d[floorId] = { x, y, z, angle };
+  });
+  void showFeedback(button, saved ? "bg-success" : "bg-error", saved ? "Saved" : "Failed to save project");
+  return saved;
+}
+
+// Rebuilds the left column from the document.
+export function buildFloorCards(document: ProjectDocument): void {
+  const container = byId("allFloorsContainer");
+  const placements = ensurePlacements(document);
+  container.replaceChildren(...document.floors.map((floor) => buildCard(floor, placements[floor.id]!)));
+}
