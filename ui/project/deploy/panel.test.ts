@@ -1,6 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ProjectDocument } from "../document";
 
+// Every test loads the panel's modules afresh; on a loaded machine that alone
+// can take seconds.
+vi.setConfig({ testTimeout: 30_000 });
+
 const FILE_BYTES = new Uint8Array([1, 2, 3, 250, 0, 7]);
 
 interface FakeHistory {

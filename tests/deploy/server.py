@@ -1,0 +1,277 @@
+#!/usr/bin/env python3
+"""A simulated deployment server for the tests, on loopback only.
+
+It answers the five requests of a deployment (login, upload, status,
+uninstall, install) with tokens and CORS answers (preflights included), plays
+the failure scenarios the tests choose, and records every request and every
+uploaded body. Standard library only.
+
+    python3 tests/deploy/server.py [--password PW]
+
+prints one line {"port": P, "refused_port": R} on standard output once it
+listens (R is a loopback port with nothing listening) and serves until its
+standard input closes or it is ended. The tests steer it on the same port:
+
+    POST /__control/scenario {"scenario": NAME, "polls": K}   choose a scenario
+    GET  /__control/requests                                   the recorded requests
+    GET  /__control/upload                                     the last uploaded body
+    POST /__control/reset                                      forget the records
+
+Scenarios: "ok" (the service runs and is gone K status polls after the
+uninstall), "not-installed", "never-stops", "empty-token", "non-json",
+"upload-413", "upload-500", "uninstall-500", "install-500", and
+"hang:<path>" (requests to that path, their preflights included, are taken
+and never answered).
+"""
+
+import argparse
+import json
+import secrets
+import socket
+import sys
+import threading
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+LOOPBACK = "127.0.0.1"
+
+
+class State:
+    def __init__(self, password):
+        self.lock = threading.Lock()
+        self.password = password
+        self.scenario = "ok"
+        self.polls = 2
+        self.tokens = set()
+        self.requests = []
+        self.upload = b""
+        self.installed = True
+        self.running = True
+        self.polls_left = 0
+        self.stopping = threading.Event()
+
+    def choose(self, scenario, polls):
+        with self.lock:
+            self.scenario = scenario
+            self.polls = polls
+            self.installed = scenario != "not-installed"
+            self.running = self.installed
+            self.polls_left = 0
+
+    def reset(self):
+        with self.lock:
+            self.requests = []
+            self.upload = b""
+
+
+class Handler(BaseHTTPRequestHandler):
+    server_version = "SimZrv/1"
+    protocol_version = "HTTP/1.1"
+
+    @property
+    def state(self):
+        return self.server.state
+
+    def log_message(self, *args):
+        pass
+
+    # ---- answers -----------------------------------------------------------
+
+    def cors(self):
+        origin = self.headers.get("Origin")
+        self.send_header("Access-Control-Allow-Origin", origin if origin else "*")
+        self.send_header("Vary", "Origin")
+
+    def answer(self, status, body=b"", content_type="application/json"):
+        if isinstance(body, (dict, list)):
+            body = json.dumps(body).encode()
+        elif isinstance(body, str):
+            body = body.encode()
+        self.send_response(status)
+        self.cors()
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def body(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        return self.rfile.read(length) if length else b""
+
+    def record(self, body):
+        entry = {
+            "method": self.command,
+            "path": self.path,
+            "origin": self.headers.get("Origin"),
+            "contentType": self.headers.get("Content-Type"),
+            "authorization": self.headers.get("Authorization"),
+            "length": len(body),
+        }
+        if self.command == "POST" and self.path == "/api/auth":
+            # What the page sent, kept only to check the request's shape.
+            try:
+                entry["json"] = json.loads(body)
+            except ValueError:
+                entry["json"] = None
+        with self.state.lock:
+            self.state.requests.append(entry)
+
+    def hangs(self):
+        scenario = self.state.scenario
+        if scenario.startswith("hang:") and self.path == scenario[len("hang:"):]:
+            # Take the request and never answer; the connection stays open
+            # until the server stops.
+            self.state.stopping.wait()
+            self.close_connection = True
+            return True
+        return False
+
+    def authorized(self):
+        given = self.headers.get("Authorization", "")
+        token = given[len("Bearer "):] if given.startswith("Bearer ") else None
+        with self.state.lock:
+            return token in self.state.tokens
+
+    # ---- methods ------------------------------------------------------------
+
+    def do_OPTIONS(self):
+        self.record(b"")
+        if self.hangs():
+            return
+        self.send_response(204)
+        self.cors()
+        self.send_header("Access-Control-Allow-Methods", "GET, POST, PUT, OPTIONS")
+        self.send_header("Access-Control-Allow-Headers", "Content-Type, Authorization")
+        self.send_header("Access-Control-Max-Age", "0")
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
+    def do_GET(self):
+        if self.path.startswith("/__control/"):
+            return self.control()
+        self.record(b"")
+        if self.hangs():
+            return
+        if self.path != "/api/status/master":
+            return self.answer(404, {"error": "not found"})
+        if not self.authorized():
+            return self.answer(401, {"error": "unauthorized"})
+        state = self.state
+        with state.lock:
+            if state.scenario == "never-stops":
+                status = "RUNNING"
+            elif state.running:
+                status = "RUNNING"
+            elif not state.installed:
+                if state.polls_left > 0:
+                    state.polls_left -= 1
+                    status = "RUNNING"
+                else:
+                    status = "NOT_INSTALLED"
+            else:
+                status = "RUNNING"
+        self.answer(200, {"status": status})
+
+    def do_POST(self):
+        if self.path.startswith("/__control/"):
+            return self.control()
+        body = self.body()
+        self.record(body)
+        if self.hangs():
+            return
+        if self.path != "/api/auth":
+            return self.answer(404, {"error": "not found"})
+        scenario = self.state.scenario
+        if scenario == "non-json":
+            return self.answer(200, "<html><body>gateway</body></html>", "text/html")
+        try:
+            password = json.loads(body).get("password")
+        except (ValueError, AttributeError):
+            password = None
+        if password != self.state.password:
+            return self.answer(401, {"error": "wrong password"})
+        if scenario == "empty-token":
+            return self.answer(200, {"token": ""})
+        token = secrets.token_hex(16)
+        with self.state.lock:
+            self.state.tokens.add(token)
+        self.answer(200, {"token": token})
+
+    def do_PUT(self):
+        body = self.body()
+        self.record(body)
+        if self.hangs():
+            return
+        if self.path not in ("/api/tw", "/api/uninstall/master", "/api/install/master"):
+            return self.answer(404, {"error": "not found"})
+        if not self.authorized():
+            return self.answer(401, {"error": "unauthorized"})
+        state = self.state
+        scenario = state.scenario
+        if self.path == "/api/tw":
+            if scenario in ("upload-413", "upload-500"):
+                return self.answer(int(scenario[-3:]), {"error": "upload refused"})
+            with state.lock:
+                state.upload = body
+            return self.answer(200, {"size": len(body)})
+        if self.path == "/api/uninstall/master":
+            if scenario == "uninstall-500":
+                return self.answer(500, {"error": "uninstall failed"})
+            with state.lock:
+                state.running = False
+                state.installed = False
+                state.polls_left = state.polls
+            return self.answer(200, {})
+        if scenario == "install-500":
+            return self.answer(500, {"error": "install failed"})
+        with state.lock:
+            state.installed = True
+            state.running = True
+        self.answer(200, {})
+
+    def control(self):
+        state = self.state
+        name = self.path[len("/__control/"):]
+        if self.command == "GET" and name == "requests":
+            with state.lock:
+                return self.answer(200, list(state.requests))
+        if self.command == "GET" and name == "upload":
+            with state.lock:
+                return self.answer(200, state.upload, "application/octet-stream")
+        if self.command == "POST" and name == "scenario":
+            order = json.loads(self.body() or b"{}")
+            state.choose(order.get("scenario", "ok"), int(order.get("polls", 2)))
+            return self.answer(200, {})
+        if self.command == "POST" and name == "reset":
+            self.body()
+            state.reset()
+            return self.answer(200, {})
+        self.answer(404, {"error": "no such control"})
+
+
+def refused_port():
+    """A loopback port that nothing listens on (bound, then closed)."""
+    with socket.socket() as probe:
+        probe.bind((LOOPBACK, 0))
+        return probe.getsockname()[1]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--password", default="pw")
+    args = parser.parse_args()
+    server = ThreadingHTTPServer((LOOPBACK, 0), Handler)
+    server.daemon_threads = True
+    server.state = State(args.password)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    print(json.dumps({"port": server.server_address[1], "refused_port": refused_port()}), flush=True)
+    try:
+        sys.stdin.read()
+    except KeyboardInterrupt:
+        pass
+    server.state.stopping.set()
+    server.shutdown()
+
+
+if __name__ == "__main__":
+    main()

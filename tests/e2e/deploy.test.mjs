@@ -1,0 +1,287 @@
+// The deployment panel in the real window against the simulated deployment
+// server (tests/deploy/server.py, loopback only): settings typed and saved,
+// Check Connection, a deployment end to end with the page's own fetch (the
+// uploaded bytes compared with the saved file on disk), every failure path
+// with its status, and the saved settings after a restart of the app.
+import { after, before, describe, it } from "node:test";
+import assert from "node:assert/strict";
+import { execFileSync, spawn } from "node:child_process";
+import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { createInterface } from "node:readline";
+import { removeDir, startApp, startDisplay } from "./harness.mjs";
+
+const root = resolve(import.meta.dirname, "../..");
+const shots = process.env.TARNWICK_SHOTS ?? join(root, "test-results/e2e");
+const PASSWORD = "kelp-Secret-77";
+
+// The simulated server, ended by its pid (its standard input closing ends it too).
+async function startServer() {
+  const child = spawn("/usr/bin/python3", [join(root, "tests/deploy/server.py"), "--password", PASSWORD], {
+    stdio: ["pipe", "pipe", "inherit"],
+  });
+  const line = await new Promise((done, failed) => {
+    const lines = createInterface({ input: child.stdout });
+    lines.once("line", done);
+    child.once("exit", (code) => failed(new Error(`the simulated server ended (${code})`)));
+  });
+  const { port, refused_port: refusedPort } = JSON.parse(line);
+  const base = `http://127.0.0.1:${port}`;
+  const control = async (method, name, body) => {
+    const response = await fetch(`${base}/__control/${name}`, {
+      method,
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    if (!response.ok) throw new Error(`control ${name}: HTTP ${response.status}`);
+    return name === "upload" ? Buffer.from(await response.arrayBuffer()) : response.json();
+  };
+  return {
+    base,
+    refused: `http://127.0.0.1:${refusedPort}`,
+    scenario: (scenario, polls = 2) => control("POST", "scenario", { scenario, polls }),
+    reset: () => control("POST", "reset", {}),
+    requests: () => control("GET", "requests"),
+    upload: () => control("GET", "upload"),
+    stop() {
+      child.stdin.end();
+      child.kill();
+    },
+  };
+}
+
+describe("the deployment panel in the real window", () => {
+  let display;
+  let home;
+  let work;
+  let server;
+  let app;
+  const answers = () => join(work, "dialog-answers.json");
+  const plan = () => join(work, "site.tw");
+  const queueDialogs = (...list) => writeFileSync(answers(), JSON.stringify(list));
+  const launch = () => startApp({ display: display.display, home, env: { TARNWICK_TEST_DIALOGS: answers() } });
+
+  const page = (body, ...args) => app.run(body, ...args);
+  // The project text of the saved file, read by the independent reader.
+  const readSaved = () => {
+    const out = join(work, "read.json");
+    execFileSync("/usr/bin/python3", [join(root, "tests/tools/tw_reference.py"), "open", plan(), out]);
+    return JSON.parse(readFileSync(out, "utf8"));
+  };
+  const click = (id) =>
+    page(`async (id) => { document.getElementById(id).click(); return true; }`, id);
+  const element = async (css) => Object.values(await app.request("POST", "/element", { using: "css selector", value: css }))[0];
+  // Real keystrokes into an input, after emptying it.
+  const type = async (css, text) => {
+    const id = await element(css);
+    await app.request("POST", `/element/${id}/clear`, {});
+    await app.request("POST", `/element/${id}/value`, { text });
+  };
+  const buttonState = (id) =>
+    page(
+      `async (id) => { const b = document.getElementById(id);
+         return { disabled: b.disabled, classes: [...b.classList], text: b.textContent }; }`,
+      id,
+    );
+  const waitButton = (id, className, timeoutMs = 20000) =>
+    app.waitFor(async () => (await buttonState(id)).classes.includes(className), `${id} ${className}`, timeoutMs);
+  const waitEnabled = (id, timeoutMs = 30000) =>
+    app.waitFor(async () => !(await buttonState(id)).disabled, `${id} enabled`, timeoutMs);
+  const statusRows = () =>
+    page(`async () => [...document.querySelectorAll("#deployStatus .item")].map((row) => ({
+      key: row.querySelector("qz-i18n")?.getAttribute("key"),
+      state: row.classList.contains("green") ? "OK" : row.classList.contains("red") ? "ERROR" : "",
+      text: row.querySelector(".result")?.textContent ?? "",
+    }))`);
+
+  // Clicks Deploy and waits until the run has ended.
+  const deploy = async (timeoutMs = 30000) => {
+    await click("deployBtn");
+    assert.equal((await buttonState("deployBtn")).disabled, true);
+    await app.waitFor(
+      async () => {
+        const rows = await statusRows();
+        const last = rows.at(-1);
+        return last && last.state !== "" && !(await buttonState("deployBtn")).disabled;
+      },
+      "the deployment's end",
+      timeoutMs,
+    );
+    return (await statusRows()).map((row) => `${row.key} ${row.state}`);
+  };
+
+  // Clicks Check Connection and gives the feedback it shows.
+  const check = async (timeoutMs = 20000) => {
+    await waitEnabled("checkBtn");
+    await click("checkBtn");
+    const text = await app.waitFor(
+      async () => {
+        const state = await buttonState("checkBtn");
+        if (state.classes.includes("bg-success")) return "success";
+        if (state.classes.includes("bg-error")) return "error";
+        return false;
+      },
+      "the check's answer",
+      timeoutMs,
+    );
+    await waitEnabled("checkBtn", 10000);
+    return text;
+  };
+
+  before(async () => {
+    display = await startDisplay();
+    home = mkdtempSync(join(tmpdir(), "tarnwick-e2e-deploy-"));
+    work = mkdtempSync(join(tmpdir(), "tarnwick-e2e-deploy-work-"));
+    queueDialogs();
+    server = await startServer();
+    app = await launch();
+  });
+
+  after(async () => {
+    await app?.close();
+    server?.stop();
+    display?.stop();
+    if (home) await removeDir(home);
+    if (work) await removeDir(work);
+  });
+
+  it("comes forward on Deploy, and its settings are saved into a new project file", async () => {
+    await (async () => {
+      const id = await element("#sidebar-item-deploy");
+      await app.request("POST", `/element/${id}/click`, {});
+    })();
+    const shown = await page(`async () => {
+      const panel = document.querySelector(".deploy");
+      const r = panel.getBoundingClientRect();
+      const hit = document.elementFromPoint(r.left + r.width / 2, r.top + 10);
+      return { z0: panel.classList.contains("z-0"), inert: panel.inert, hit: panel.contains(hit),
+               left: r.left, top: r.top };
+    }`);
+    assert.deepEqual(shown, { z0: false, inert: false, hit: true, left: 72, top: 0 });
+    await type("#zrvUrl", server.base);
+    await type("#password", PASSWORD);
+    queueDialogs(plan());
+    await click("saveBtn");
+    await waitButton("saveBtn", "bg-success");
+    const saved = readSaved();
+    assert.deepEqual(saved.zrvServer, { url: server.base, password: PASSWORD });
+    // Showing the panel gave every floor a zero placement, written by the save.
+    assert.deepEqual(Object.values(saved.floor3d), saved.floors.map(() => ({ x: 0, y: 0, z: 0, angle: 0 })));
+  });
+
+  it("checks the connection with the page's own fetch, and fails where it must", async () => {
+    await server.scenario("ok");
+    await server.reset();
+    assert.equal(await check(), "success");
+    const sent = await server.requests();
+    const login = sent.find((r) => r.method === "POST");
+    assert.equal(login.path, "/api/auth");
+    assert.equal(login.origin, "tarnwick://localhost");
+    assert.equal(login.contentType, "application/json");
+    assert.deepEqual(login.json, { password: PASSWORD });
+
+    await type("#password", "wrong");
+    assert.equal(await check(), "error", "a wrong password");
+    await type("#password", PASSWORD);
+    for (const scenario of ["empty-token", "non-json"]) {
+      await server.scenario(scenario);
+      assert.equal(await check(), "error", scenario);
+    }
+    await server.scenario("ok");
+    await type("#zrvUrl", server.refused);
+    assert.equal(await check(), "error", "a refused port");
+    // No scheme: nothing is sent, not even to the page's own origin.
+    await server.reset();
+    await type("#zrvUrl", server.base.replace("http://", ""));
+    assert.equal(await check(), "error", "an address without a scheme");
+    assert.deepEqual(await server.requests(), []);
+    // A server that takes the connection and never answers: the bound ends it.
+    await server.scenario("hang:/api/auth");
+    await type("#zrvUrl", server.base);
+    assert.equal(await check(40000), "error", "a server that never answers");
+    await server.scenario("ok");
+    assert.equal(await check(), "success", "the server again");
+  });
+
+  it("deploys end to end: login, the saved file's bytes, uninstall, polls and install", async () => {
+    await server.scenario("ok", 2);
+    await server.reset();
+    assert.deepEqual(await deploy(), ["Connecting to server OK", "Uploading files OK", "Restarting service OK"]);
+    assert.deepEqual(await server.upload(), readFileSync(plan()));
+    const sent = (await server.requests()).filter((r) => r.method !== "OPTIONS");
+    assert.deepEqual(
+      sent.map((r) => `${r.method} ${r.path}`),
+      [
+        "POST /api/auth",
+        "PUT /api/tw",
+        "GET /api/status/master",
+        "PUT /api/uninstall/master",
+        "GET /api/status/master",
+        "GET /api/status/master",
+        "GET /api/status/master",
+        "PUT /api/install/master",
+      ],
+    );
+    const bearer = sent[1].authorization;
+    assert.match(bearer, /^Bearer [0-9a-f]{32}$/);
+    assert.ok(sent.slice(1).every((r) => r.authorization === bearer));
+    assert.equal(sent[1].contentType, "application/octet-stream");
+    assert.equal(sent[1].length, readFileSync(plan()).length);
+    mkdirSync(shots, { recursive: true });
+    writeFileSync(join(shots, "deploy-panel.png"), Buffer.from(await app.request("GET", "/screenshot"), "base64"));
+  });
+
+  it("shows every failing step as its row's ERROR and adds no later row", { timeout: 180000 }, async () => {
+    const login = ["Connecting to server ERROR"];
+    const upload = ["Connecting to server OK", "Uploading files ERROR"];
+    const restart = ["Connecting to server OK", "Uploading files OK", "Restarting service ERROR"];
+    const cases = [
+      ["empty-token", login],
+      ["non-json", login],
+      ["upload-413", upload],
+      ["upload-500", upload],
+      ["uninstall-500", restart],
+      ["install-500", restart],
+      ["never-stops", restart],
+      ["hang:/api/tw", upload],
+      ["hang:/api/status/master", restart],
+    ];
+    for (const [scenario, rows] of cases) {
+      await server.scenario(scenario);
+      assert.deepEqual(await deploy(40000), rows, scenario);
+      assert.equal((await buttonState("deployBtn")).classes.includes("bg-processing"), false, scenario);
+    }
+    await server.scenario("not-installed");
+    await server.reset();
+    assert.deepEqual(await deploy(), ["Connecting to server OK", "Uploading files OK", "Restarting service OK"]);
+    assert.deepEqual(
+      (await server.requests()).filter((r) => r.method !== "OPTIONS").map((r) => r.path).slice(2),
+      ["/api/status/master", "/api/install/master"],
+    );
+    const errors = await page(`async () => window.__tarnwickConsoleErrors`);
+    assert.ok(errors.length > 0);
+    assert.equal(errors.filter((line) => line.includes(PASSWORD)).length, 0, "the password is never logged");
+  });
+
+  it("keeps the saved settings across a restart of the app", async () => {
+    await app.close();
+    app = await launch();
+    queueDialogs(plan());
+    await click("titlebar-open-project");
+    // The form is filled when the panel comes forward: bring it forward again
+    // until the opened project has replaced the start-up one.
+    const form = await app.waitFor(async () => {
+      await click("sidebar-item-floors");
+      await click("sidebar-item-deploy");
+      const values = await page(
+        `async () => ({ url: document.getElementById("zrvUrl").value, password: document.getElementById("password").value })`,
+      );
+      return values.url !== "" ? values : false;
+    }, "the filled form");
+    assert.deepEqual(form, { url: server.base, password: PASSWORD });
+    assert.deepEqual(readSaved().zrvServer, form);
+    await server.scenario("ok");
+    assert.deepEqual(await deploy(), ["Connecting to server OK", "Uploading files OK", "Restarting service OK"]);
+    assert.deepEqual(await server.upload(), readFileSync(plan()));
+  });
+});
