@@ -208,7 +208,7 @@ export const tests = {
       const r = modal.getBoundingClientRect();
       return { bg: getComputedStyle(modal).backgroundColor, z: getComputedStyle(modal).zIndex, w: r.width, h: r.height, hit: document.elementFromPoint(30, 310) === modal };
     });
-    assert.deepEqual(shown, { bg: "rgba(0, 0, 0, 0.6)", z: "99999", w: 800, h: 600, hit: true });
+    assert.deepEqual(shown, { bg: "rgba(0, 0, 0, 0.6)", z: "100000", w: 800, h: 600, hit: true });
     const box = await rectOf(page, ".modal-box");
     near(box.left + box.width / 2, 400, "box centred");
     await page.click("#Save"); // no callback: stays

@@ -6,7 +6,7 @@ uninstall, install) with tokens and CORS answers (preflights included), plays
 the failure scenarios the tests choose, and records every request and every
 uploaded body. Standard library only.
 
-    python3 tests/deploy/server.py [--password PW]
+    python3 tests/deploy/server.py [--password PW] [--host ADDRESS]
 
 prints one line {"port": P, "refused_port": R} on standard output once it
 listens (R is a loopback port with nothing listening) and serves until its
@@ -25,6 +25,7 @@ and never answered).
 """
 
 import argparse
+import ipaddress
 import json
 import secrets
 import socket
@@ -33,6 +34,8 @@ import threading
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 LOOPBACK = "127.0.0.1"
+# Besides loopback, only addresses of the test namespaces may be served.
+TEST_NETWORK = ipaddress.ip_network("10.77.0.0/16")
 
 
 class State:
@@ -248,23 +251,27 @@ class Handler(BaseHTTPRequestHandler):
         self.answer(404, {"error": "no such control"})
 
 
-def refused_port():
-    """A loopback port that nothing listens on (bound, then closed)."""
+def refused_port(host):
+    """A port of `host` that nothing listens on (bound, then closed)."""
     with socket.socket() as probe:
-        probe.bind((LOOPBACK, 0))
+        probe.bind((host, 0))
         return probe.getsockname()[1]
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--password", default="pw")
+    parser.add_argument("--host", default=LOOPBACK, help="127.0.0.1, or an address in 10.77.0.0/16")
     args = parser.parse_args()
-    server = ThreadingHTTPServer((LOOPBACK, 0), Handler)
+    host = ipaddress.ip_address(args.host)
+    if not (host.is_loopback or host in TEST_NETWORK):
+        parser.error("the simulated server listens only on loopback or in the test network")
+    server = ThreadingHTTPServer((args.host, 0), Handler)
     server.daemon_threads = True
     server.state = State(args.password)
     thread = threading.Thread(target=server.serve_forever, daemon=True)
     thread.start()
-    print(json.dumps({"port": server.server_address[1], "refused_port": refused_port()}), flush=True)
+    print(json.dumps({"port": server.server_address[1], "refused_port": refused_port(args.host)}), flush=True)
     try:
         sys.stdin.read()
     except KeyboardInterrupt:

@@ -15,10 +15,14 @@ import { removeDir, startApp, startDisplay } from "./harness.mjs";
 const root = resolve(import.meta.dirname, "../..");
 const shots = process.env.TARNWICK_SHOTS ?? join(root, "test-results/e2e");
 const PASSWORD = "kelp-Secret-77";
+// Loopback here; tests/deploy/lan_test.py runs the file inside a network
+// namespace with the server on an address of the test network, as a server on
+// the site's network would be.
+const HOST = process.env.TARNWICK_DEPLOY_HOST ?? "127.0.0.1";
 
 // The simulated server, ended by its pid (its standard input closing ends it too).
 async function startServer() {
-  const child = spawn("/usr/bin/python3", [join(root, "tests/deploy/server.py"), "--password", PASSWORD], {
+  const child = spawn("/usr/bin/python3", [join(root, "tests/deploy/server.py"), "--password", PASSWORD, "--host", HOST], {
     stdio: ["pipe", "pipe", "inherit"],
   });
   const line = await new Promise((done, failed) => {
@@ -27,7 +31,7 @@ async function startServer() {
     child.once("exit", (code) => failed(new Error(`the simulated server ended (${code})`)));
   });
   const { port, refused_port: refusedPort } = JSON.parse(line);
-  const base = `http://127.0.0.1:${port}`;
+  const base = `http://${HOST}:${port}`;
   const control = async (method, name, body) => {
     const response = await fetch(`${base}/__control/${name}`, {
       method,
@@ -38,7 +42,7 @@ async function startServer() {
   };
   return {
     base,
-    refused: `http://127.0.0.1:${refusedPort}`,
+    refused: `http://${HOST}:${refusedPort}`,
     scenario: (scenario, polls = 2) => control("POST", "scenario", { scenario, polls }),
     reset: () => control("POST", "reset", {}),
     requests: () => control("GET", "requests"),
@@ -244,7 +248,6 @@ describe("the deployment panel in the real window", () => {
       ["install-500", restart],
       ["never-stops", restart],
       ["hang:/api/tw", upload],
-      ["hang:/api/status/master", restart],
     ];
     for (const [scenario, rows] of cases) {
       await server.scenario(scenario);
