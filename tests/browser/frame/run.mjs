@@ -223,7 +223,8 @@ test("Delete in a floor's context menu removes it, undo brings it back", async (
   const menu = page.locator("qz-context-menu");
   await menu.waitFor();
   assert.equal(await menu.textContent(), "Delete");
-  assert.equal(await menu.evaluate((n) => getComputedStyle(n).zIndex), "10000");
+  // Its owner asks for 10000; it still opens above the title bar (10001).
+  assert.deepEqual(await menu.evaluate((n) => [n.style.zIndex, getComputedStyle(n).zIndex]), ["10000", "20000"]);
   await page.waitForTimeout(50);
   await menu.locator(".qz-dropdown-menu-item").click();
   assert.deepEqual(await floorNames(page), ["Ground", "Roof"]);
