@@ -100,8 +100,15 @@ describe("the deployment panel in the real window", () => {
 
   // Clicks Deploy and waits until the run has ended.
   const deploy = async (timeoutMs = 30000) => {
-    await click("deployBtn");
-    assert.equal((await buttonState("deployBtn")).disabled, true);
+    // Blocked from the click on: a second click in the same turn is refused.
+    const blocked = await page(`async () => {
+      const button = document.getElementById("deployBtn");
+      button.click();
+      const disabled = button.disabled;
+      button.click();
+      return disabled;
+    }`);
+    assert.equal(blocked, true);
     await app.waitFor(
       async () => {
         const rows = await statusRows();
