@@ -18,6 +18,7 @@ const PASSWORD = "kelp-Secret-77";
 // Loopback here; tests/deploy/lan_test.py runs the file inside a network
 // namespace with the server on an address of the test network, as a server on
 // the site's network would be.
+const GIS = { lng: "-123.456789", lat: "24.5", angle: "45" };
 const HOST = process.env.TARNWICK_DEPLOY_HOST ?? "127.0.0.1";
 
 // The simulated server, ended by its pid (its standard input closing ends it too).
@@ -180,6 +181,35 @@ describe("the deployment panel in the real window", () => {
     assert.deepEqual(Object.values(saved.floor3d), saved.floors.map(() => ({ x: 0, y: 0, z: 0, angle: 0 })));
   });
 
+  it("saves the 3-D mode, the GIS anchor and a floor placement as typed", async () => {
+    const visible = (css) => page(`async (css) => !document.querySelector(css).classList.contains("hidden")`, css);
+    await click("modeToggle");
+    await app.waitFor(() => visible("#glbContent"), "the model row");
+    await app.waitFor(() => readSaved().enable3d === true, "the saved 3-D mode");
+    await click("gisToggle");
+    await app.waitFor(() => visible(".gis-card .stat-row"), "the GIS rows");
+    // Each keystroke is tested: 181 is out of bounds.
+    await type("#gisLng", "181");
+    assert.equal(await page(`async () => document.getElementById("gisLng").classList.contains("is-invalid")`), true);
+    await type("#gisLng", GIS.lng);
+    await type("#gisLat", GIS.lat);
+    await type("#gisAngle", GIS.angle);
+    assert.equal(await page(`async () => document.querySelectorAll(".gis-card .is-invalid").length`), 0);
+    await click("saveGisBtn");
+    await waitButton("saveGisBtn", "bg-success");
+    await type(".floor-card input[name='x']", "-1.25");
+    await type(".floor-card input[name='angle']", "90");
+    await page(`async () => { document.querySelector(".floor-card button[name='save']").click(); return true; }`);
+    await app.waitFor(
+      () => page(`async () => document.querySelector(".floor-card button[name='save']").classList.contains("bg-success")`),
+      "the saved placement",
+    );
+    const saved = readSaved();
+    assert.equal(saved.enable3d, true);
+    assert.deepEqual(saved.gis, GIS);
+    assert.deepEqual(saved.floor3d[saved.floors[0].id], { x: -1.25, y: 0, z: 0, angle: 90 });
+  });
+
   it("checks the connection with the page's own fetch, and fails where it must", async () => {
     await server.scenario("ok");
     await server.reset();
@@ -289,7 +319,17 @@ describe("the deployment panel in the real window", () => {
       return values.url !== "" ? values : false;
     }, "the filled form");
     assert.deepEqual(form, { url: server.base, password: PASSWORD });
-    assert.deepEqual(readSaved().zrvServer, form);
+    const saved = readSaved();
+    assert.deepEqual(saved.zrvServer, form);
+    const rest = await page(`async () => ({
+      mode: document.getElementById("modeToggle").getAttribute("checked"),
+      gis: document.getElementById("gisToggle").getAttribute("checked"),
+      anchor: { lng: document.getElementById("gisLng").value, lat: document.getElementById("gisLat").value,
+                angle: document.getElementById("gisAngle").value },
+      placement: [...document.querySelectorAll(".floor-card")[0].querySelectorAll("input")].map((i) => i.value),
+    })`);
+    assert.deepEqual(rest, { mode: "true", gis: "true", anchor: GIS, placement: ["-1.25", "0", "0", "90"] });
+    assert.deepEqual(saved.gis, GIS);
     await server.scenario("ok");
     assert.deepEqual(await deploy(), ["Connecting to server OK", "Uploading files OK", "Restarting service OK"]);
     assert.deepEqual(await server.upload(), readFileSync(plan()));
