@@ -95,8 +95,52 @@ describe("the frame's geometry and stacking in the real window", () => {
     const padding = await page(`async () => { const s = getComputedStyle(document.getElementById("titlebar"));
       return [s.paddingLeft, s.paddingRight, s.transitionDuration, s.transitionTimingFunction]; }`);
     assert.deepEqual(padding.slice(0, 2), ["0px", "10px"]);
+    const edges = await page(`async () => {
+      const bar = getComputedStyle(document.querySelector(".statusbar"));
+      const panel = getComputedStyle(document.querySelector(".sidebar-menu"));
+      return [bar.paddingLeft, bar.paddingRight, bar.fontSize, panel.borderLeftWidth, panel.transitionDuration];
+    }`);
+    assert.deepEqual(edges.slice(0, 4), ["12px", "12px", "10px", "1px"]);
+    assert.match(edges[4], /^0\.15s/);
     assert.match(padding[2], /^0\.15s/);
     assert.match(padding[3], /^ease-in-out/);
+  });
+
+  it("draws the deployment panel's cards, inputs and buttons in their colours", async () => {
+    const colours = await page(`async () => {
+      const panel = document.querySelector(".deploy");
+      const style = (element, property) => getComputedStyle(element)[property];
+      const probe = (tag, className) => {
+        const element = document.createElement(tag);
+        element.className = className;
+        panel.querySelector(".card").append(element);
+        const result = tag === "input" ? style(element, "borderColor") : style(element, "backgroundColor");
+        element.remove();
+        return result;
+      };
+      return {
+        card: [style(panel.querySelector(".card"), "backgroundColor"), style(panel.querySelector(".card"), "borderColor")],
+        input: probe("input", ""),
+        invalid: probe("input", "is-invalid"),
+        button: probe("button", ""),
+        secondary: probe("button", "secondary"),
+        submit: probe("button", "submit"),
+        remove: probe("button", "delete"),
+        success: probe("button", "submit bg-success"),
+        error: probe("button", "bg-error"),
+      };
+    }`);
+    assert.deepEqual(colours, {
+      card: ["rgb(37, 41, 50)", "rgb(51, 56, 66)"],
+      input: "rgb(68, 75, 89)",
+      invalid: "rgb(248, 113, 113)",
+      button: "rgb(59, 130, 246)",
+      secondary: "rgb(75, 85, 99)",
+      submit: "rgb(16, 185, 129)",
+      remove: "rgb(244, 67, 54)",
+      success: "rgb(5, 150, 105)",
+      error: "rgb(252, 76, 76)",
+    });
   });
 
   it("opens the slide-out panel beside the sidebar and shifts the title bar clear of it", async () => {
