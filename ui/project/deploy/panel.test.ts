@@ -257,6 +257,33 @@ describe("settings", () => {
     expect($("#glbSize").textContent).toBe("");
   });
 
+  it("removes the model, then uploads another and shows its size; a dismissed chooser changes nothing", async () => {
+    let chosen: File | null = new File([new Uint8Array(1536)], "site.glb");
+    vi.doMock("../../widgets/files", () => ({
+      pickFile: vi.fn(async (accept: string) => (accept === ".glb" ? chosen : null)),
+      fileToDataUrl: vi.fn(async () => "data:application/octet-stream;base64,AAAA"),
+    }));
+    try {
+      const doc = makeDocument({ enable3d: true, glb: { dataUrl: "data:,", size: "9 B" } });
+      const { show, $, actions, history } = await load(doc);
+      show();
+      expect(await actions.removeModel()).toBe(true);
+      expect(doc.glb).toBeUndefined();
+      expect($("#glbSize").classList.contains("hidden")).toBe(true);
+      expect(await actions.uploadModel()).toBe(true);
+      expect(doc.glb).toEqual({ dataUrl: "data:application/octet-stream;base64,AAAA", size: "1.50 KB" });
+      expect($("#glbSize").textContent).toBe("1.50 KB");
+      expect($("#glbSize").classList.contains("hidden")).toBe(false);
+      chosen = null;
+      const saves = history.save.mock.calls.length;
+      expect(await actions.uploadModel()).toBe(false);
+      expect(history.save.mock.calls.length).toBe(saves);
+      expect(doc.glb!.size).toBe("1.50 KB");
+    } finally {
+      vi.doUnmock("../../widgets/files");
+    }
+  });
+
   it("saves a floor placement as numbers after testing its four inputs", async () => {
     const { show, panel, project } = await load(makeDocument());
     show();
