@@ -24,7 +24,7 @@ export {
   generateSidebarMenuDimensions,
   formatRounded,
   floorSizeText,
-  macText,
+  translatedText,
   dimensionLength,
   dimensionLengthText,
   pointText,

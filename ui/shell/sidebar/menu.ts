@@ -6,7 +6,6 @@
 // Entries are found again by the element id they carry, never by their
 // position: positions go stale as soon as the floors are reordered.
 import "../../styles/sidebar.css";
-import { QzI18n } from "../../i18n";
 import { getHistory, pushHistory } from "../../project/history";
 import { rmFloorOp } from "../../project/ops";
 import { QzContextMenu } from "../../widgets/context-menu";
@@ -27,6 +26,7 @@ import {
   generateSidebarMenuImages,
   generateSidebarMenuLocators,
   imageCentre,
+  translatedText,
 } from "./entries";
 import { moveFloor } from "./floor-order";
 import { foldArrowIcon } from "./icons";
@@ -309,7 +309,7 @@ function onContentContextMenu(event: MouseEvent): void {
   menu.style.zIndex = "10000";
   const item = document.createElement("div");
   item.className = "qz-dropdown-menu-item";
-  item.textContent = QzI18n.t("Delete");
+  item.append(translatedText("Delete"));
   menu.append(item);
   menu.show(event.clientX, event.clientY, () => deleteFloor(floorId));
   document.body.append(menu);
