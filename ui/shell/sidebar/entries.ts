@@ -5,6 +5,7 @@
 // Fixed texts are `qz-i18n` elements, so that they follow a language switch
 // like every other label while the panel stays as it was built.
 import type { Dimension, Floor, Locator, PlanImage } from "../../project/document";
+import { i18nLabel } from "../../widgets/label";
 import { roundDecimals } from "../../widgets/round-decimals";
 import { currentEditor, openFloor } from "./editor-access";
 import { dimensionsIcon, imagesIcon, locatorIcon } from "./icons";
@@ -56,13 +57,6 @@ function element(tag: string, className: string, text?: string): HTMLElement {
   return node;
 }
 
-// A fixed text in the current language, re-rendered on every switch.
-export function translatedText(key: string): HTMLElement {
-  const node = document.createElement("qz-i18n");
-  node.setAttribute("key", key);
-  return node;
-}
-
 function icon(markup: string): HTMLElement {
   const node = element("span", "entry-icon");
   node.innerHTML = markup;
@@ -93,7 +87,7 @@ function floorEntry(floor: Floor, open: boolean): HTMLElement {
     element("span", "entry-count", String(floor.dimensions.length)),
   );
   const size = element("div", "entry-line");
-  size.append(translatedText("Size"), floorSizeText(floor));
+  size.append(i18nLabel("Size"), floorSizeText(floor));
   node.append(
     element("div", "entry-header", floor.name),
     size,
@@ -108,7 +102,7 @@ function locatorEntry(locator: Locator): HTMLElement {
   const line = element("div", "entry-line uppercase", "MAC: ");
   // The MAC as stored, or "Not set" in the danger colour when there is none.
   const mac = locator.mac === "" ? element("span", "danger") : element("span", "", locator.mac);
-  if (locator.mac === "") mac.append(translatedText("Not set"));
+  if (locator.mac === "") mac.append(i18nLabel("Not set"));
   line.append(mac);
   node.append(element("div", "entry-header", locator.name), line, element("div", "entry-footer", locator.model));
   return node;

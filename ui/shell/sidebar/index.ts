@@ -24,7 +24,6 @@ export {
   generateSidebarMenuDimensions,
   formatRounded,
   floorSizeText,
-  translatedText,
   dimensionLength,
   dimensionLengthText,
   pointText,

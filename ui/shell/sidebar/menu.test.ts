@@ -285,6 +285,25 @@ describe("panel entry clicks", () => {
     ]);
   });
 
+  it("shows the failure of a floor that cannot be drawn", async () => {
+    const editor = threeFloors();
+    const { clickItem, heard } = await load(editor);
+    const errors = vi.spyOn(console, "error").mockImplementation(() => {});
+    editor.openFloorById = async () => {
+      throw new Error("cannot draw this floor");
+    };
+    clickItem("sidebar-item-floors");
+    heard.length = 0;
+    fire(entries()[2]!, "click");
+    await settle();
+    const box = document.querySelector("qz-modal");
+    expect(box?.querySelector(".content")?.textContent).toBe("Failed to open project");
+    expect(errors).toHaveBeenCalled();
+    (box!.querySelector("#OK") as HTMLElement).click();
+    expect(box!.querySelector(".content")).toBeNull();
+    expect(heard).toEqual([]);
+  });
+
   it("centres on a locator and selects it", async () => {
     const floor = makeFloor("A");
     const locator = makeLocator({ position: { x: -4.5, y: 7, z: 2 } });
