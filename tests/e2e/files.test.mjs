@@ -286,11 +286,11 @@ describe("project files in the real window", () => {
     queueDialogs(second);
     await clickById("titlebar-save-as");
     await app.waitFor(() => existsSync(`${second}.tw`), "the second file");
-    await sleep(200);
-    assert.deepEqual(JSON.parse(readFileSync(storeFile(), "utf8")).recentProjects, [
-      `${second}.tw`,
-      join(work, "fresh.tw"),
-    ]);
+    // The store is written after the file, as its own step.
+    const expected = [`${second}.tw`, join(work, "fresh.tw")];
+    const recent = () => JSON.parse(readFileSync(storeFile(), "utf8")).recentProjects;
+    await app.waitFor(() => JSON.stringify(recent()) === JSON.stringify(expected), "the recent list after Save As");
+    assert.deepEqual(recent(), expected);
     // The reopened project is the one saved: written again, the same text.
     assert.equal(openWithReference(`${second}.tw`, work), saved);
     const log = readFileSync(dialogLog, "utf8").trim().split("\n").map((line) => JSON.parse(line));
