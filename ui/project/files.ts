@@ -237,8 +237,9 @@ export async function newProject(): Promise<boolean> {
 }
 
 // Opens the project file at `path`, or one chosen in the open dialog. True
-// when a project was opened. A file that cannot be read or holds no project
-// leaves the open project, its editor and history as they were.
+// when a project was opened. A file that cannot be read, holds no project or
+// cannot be shown leaves the open project, its editor, history and file path
+// as they were.
 export async function openProject(path?: string): Promise<boolean> {
   if (!(await confirmDiscardChanges())) return false;
   let chosen: string;
