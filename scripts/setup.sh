@@ -6,7 +6,10 @@ cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libboost-dev libsodium-dev libzstd-dev libbrotli-dev
-  nlohmann-json3-dev libgtest-dev xvfb xauth)
+  nlohmann-json3-dev libgtest-dev xvfb xauth
+  # The page starts in Chinese and shows Japanese and Korean too: one face with
+  # glyphs for all three, as a desktop app needs its fonts.
+  fonts-wqy-microhei)
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(webkit2gtk-driver chromium imagemagick x11-utils xdotool iproute2 curl zstd
     python3 python3-cryptography python3-xlib nginx-light)

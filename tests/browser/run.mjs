@@ -28,7 +28,10 @@ async function startVite(port) {
   child.stdout.on("data", (chunk) => (output += chunk));
   child.stderr.on("data", (chunk) => (output += chunk));
   const url = `http://127.0.0.1:${port}/widgets.html`;
-  for (let attempt = 0; attempt < 100; attempt++) {
+  // A cold start of Vite on a loaded machine can take many seconds; the
+  // limit only stops a server that never answers.
+  const until = Date.now() + 60_000;
+  while (Date.now() < until) {
     if (child.exitCode !== null) throw new Error(`vite ended early:\n${output}`);
     try {
       const response = await fetch(url);

@@ -5,6 +5,30 @@ import { fileURLToPath } from "node:url";
 
 const artifacts = join(dirname(fileURLToPath(import.meta.url)), "..", "..", "test-results", "browser");
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Waits, on a machine of any speed, until the page has drawn two frames (the
+// widgets place their menus in the next one) and no transition or animation
+// is running any more. The limit only guards against a hang.
+async function settled(page) {
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  await page.waitForFunction(() => document.getAnimations().every((animation) => animation.playState !== "running"), null, {
+    timeout: 30_000,
+  });
+}
+
+// Waits until `selector` matches nothing.
+const gone = (page, selector) =>
+  page.waitForFunction((selector) => document.querySelector(selector) === null, selector, { timeout: 30_000 });
+
+// Replaces the page's clock for the context menu's guard: Date.now gives
+// what the test sets, so the guard's 500 ms do not depend on how fast the
+// machine clicks.
+const fakeClock = (page) =>
+  page.evaluate(() => {
+    window.fakeNow = Date.now();
+    Date.now = () => window.fakeNow;
+  });
+const advanceClock = (page, ms) => page.evaluate((ms) => (window.fakeNow += ms), ms);
 const near = (actual, expected, what, tolerance = 0.5) =>
   assert.ok(Math.abs(actual - expected) <= tolerance, `${what}: ${actual} is not ${expected}`);
 
@@ -76,7 +100,7 @@ async function addDropdown(page, id, style) {
 
 async function openDropdown(page, id) {
   await page.click(`#${id}-trigger`);
-  await sleep(260); // placement frame plus the 0.2 s slide
+  await settled(page); // placement frame plus the 0.2 s slide
   return { trigger: await rectOf(page, `#${id}-trigger`), menu: await rectOf(page, `#${id} > .qz-dropdown-menu`) };
 }
 
@@ -88,7 +112,7 @@ export const tests = {
     near(menu.right, 790, "menu right edge");
     near(menu.top, 100, "menu top edge");
     await page.hover("#cm-sub");
-    await sleep(250);
+    await settled(page);
     const entry = await rectOf(page, "#cm-sub");
     const sub = await rectOf(page, "#cm-submenu");
     assert.ok(sub.right <= entry.left + 1, `submenu ${sub.right} not left of entry ${entry.left}`);
@@ -103,7 +127,7 @@ export const tests = {
     near(menu.bottom, 590, "menu bottom edge");
     near(menu.left, 100, "menu left edge");
     await page.hover("#cm-sub");
-    await sleep(250);
+    await settled(page);
     const entry = await rectOf(page, "#cm-sub");
     const sub = await rectOf(page, "#cm-submenu");
     assert.ok(sub.left >= entry.right - 1, "submenu opens to the right");
@@ -122,21 +146,25 @@ export const tests = {
   },
 
   async "context menu ignores outside clicks for 500 ms after show"(page) {
+    await fakeClock(page);
     await openContextMenu(page, 300, 200);
-    const shownAt = Date.now();
-    await sleep(300 - (Date.now() - shownAt));
+    await advanceClock(page, 300);
     await page.mouse.click(100, 500);
     assert.ok(await connected(page, "#cm"), "closed by a click 300 ms after show");
-    await sleep(600 - (Date.now() - shownAt));
+    await advanceClock(page, 199);
+    await page.mouse.click(100, 500);
+    assert.ok(await connected(page, "#cm"), "closed by a click 499 ms after show");
+    await advanceClock(page, 101);
     await page.mouse.click(100, 500);
     assert.ok(!(await connected(page, "#cm")), "still open after a click 600 ms after show");
   },
 
   async "context menu closes on an outside right-click after the guard"(page) {
+    await fakeClock(page);
     await openContextMenu(page, 300, 200);
     await page.mouse.click(100, 500, { button: "right" });
     assert.ok(await connected(page, "#cm"), "closed by an early right-click");
-    await sleep(600);
+    await advanceClock(page, 600);
     await page.mouse.click(100, 500, { button: "right" });
     assert.ok(!(await connected(page, "#cm")));
   },
@@ -167,7 +195,7 @@ export const tests = {
     await addDropdown(page, "dd", "left: 100px; top: 40px");
     const { menu } = await openDropdown(page, "dd");
     await page.click("#dd-trigger"); // closes
-    await sleep(260);
+    await settled(page);
     const state = await page.evaluate(
       ([x, y]) => {
         const menu = document.querySelector("#dd > .qz-dropdown-menu");
@@ -202,7 +230,7 @@ export const tests = {
         { text: "Save", className: "primary" },
       ]);
     });
-    await sleep(400);
+    await settled(page);
     const shown = await page.evaluate(() => {
       const modal = document.querySelector("qz-modal");
       const r = modal.getBoundingClientRect();
@@ -217,8 +245,7 @@ export const tests = {
     assert.equal(await page.evaluate(() => document.querySelector("qz-modal")?.childElementCount), 0, "content not gone at once");
     await page.mouse.click(30, 310); // the page below takes clicks during the fade
     assert.equal(await page.evaluate(() => document.getElementById("below").dataset.clicks), "1");
-    await sleep(450);
-    assert.ok(!(await connected(page, "qz-modal")), "modal still on the page after the fade");
+    await gone(page, "qz-modal");
   },
 
   async "modal removed before or during its fade-in still leaves"(page) {
@@ -235,8 +262,7 @@ export const tests = {
     assert.ok(!(await connected(page, "#early")));
     await sleep(100);
     await page.evaluate(() => document.getElementById("during").remove());
-    await sleep(450);
-    assert.ok(!(await connected(page, "qz-modal")));
+    await gone(page, "qz-modal");
     await page.mouse.click(30, 310);
     assert.equal(await page.evaluate(() => document.getElementById("below").dataset.clicks), "1");
   },
@@ -247,12 +273,11 @@ export const tests = {
       modal.innerHTML = `<div class="modal-box" id="inner"><div class="content">x</div></div>`;
       document.body.append(modal);
     });
-    await sleep(350);
+    await settled(page);
     await page.click("#inner");
     assert.ok(await connected(page, "qz-modal"));
     await page.mouse.click(20, 20);
-    await sleep(450);
-    assert.ok(!(await connected(page, "qz-modal")));
+    await gone(page, "qz-modal");
   },
 
   async "toggle moves its knob on a click; noaction and the attribute"(page) {
@@ -271,18 +296,18 @@ export const tests = {
     const track = (id) => page.evaluate((id) => getComputedStyle(document.querySelector(`#${id} .toggle-bg`)).backgroundColor, id);
     assert.equal(await knob("t1"), 2);
     await page.click("#t1");
-    await sleep(300);
+    await settled(page);
     assert.equal(await knob("t1"), 26);
     assert.equal(await track("t1"), "rgb(15, 122, 255)");
     assert.deepEqual(await page.evaluate(() => [window.changes, document.getElementById("t1").getAttribute("checked")]), [[true], "true"]);
     await page.click("#t2");
-    await sleep(300);
+    await settled(page);
     assert.equal(await knob("t2"), 2, "noaction toggle moved");
     await page.evaluate(() => document.getElementById("t2").setAttribute("checked", "true"));
-    await sleep(300);
+    await settled(page);
     assert.equal(await knob("t2"), 26);
     await page.evaluate(() => document.getElementById("t2").setAttribute("checked", "yes"));
-    await sleep(300);
+    await settled(page);
     assert.equal(await knob("t2"), 2);
     assert.equal(await track("t2"), "rgb(85, 85, 85)");
     assert.deepEqual(await page.evaluate(() => window.changes), [true]);
@@ -418,7 +443,7 @@ export const tests = {
     await page.hover("#dd .qz-dropdown-menu > :nth-child(3)");
     await openContextMenu(page, 790, 330);
     await page.hover("#cm-sub");
-    await sleep(300);
+    await settled(page);
     await page.screenshot({ path: join(artifacts, "widgets.png") });
     await page.evaluate(() =>
       window.tw.showMessageBox(`<qz-i18n key="Current project has unsaved changes."></qz-i18n>`, [
@@ -427,7 +452,7 @@ export const tests = {
         { text: "Save", className: "primary" },
       ]),
     );
-    await sleep(400);
+    await settled(page);
     await page.screenshot({ path: join(artifacts, "message-box.png") });
   },
 };

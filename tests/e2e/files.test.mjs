@@ -286,14 +286,48 @@ describe("project files in the real window", () => {
     queueDialogs(second);
     await clickById("titlebar-save-as");
     await app.waitFor(() => existsSync(`${second}.tw`), "the second file");
-    await sleep(200);
-    assert.deepEqual(JSON.parse(readFileSync(storeFile(), "utf8")).recentProjects, [
-      `${second}.tw`,
-      join(work, "fresh.tw"),
-    ]);
+    // The store is written after the file, as its own step.
+    const expected = [`${second}.tw`, join(work, "fresh.tw")];
+    const recent = () => JSON.parse(readFileSync(storeFile(), "utf8")).recentProjects;
+    await app.waitFor(() => JSON.stringify(recent()) === JSON.stringify(expected), "the recent list after Save As");
+    assert.deepEqual(recent(), expected);
     // The reopened project is the one saved: written again, the same text.
     assert.equal(openWithReference(`${second}.tw`, work), saved);
     const log = readFileSync(dialogLog, "utf8").trim().split("\n").map((line) => JSON.parse(line));
     assert.ok(log.length >= 2);
+  });
+
+  it("keeps the open project, its history and file when an opened file's floor lacks its origin", async () => {
+    const current = `${join(work, "second.TW")}.tw`;
+    // A sealed project that is whole except for one field the drawing needs.
+    const document = JSON.parse(saved);
+    delete document.floors[0].origin;
+    const textFile = join(work, "broken.json");
+    const broken = join(work, "broken.tw");
+    writeFileSync(textFile, JSON.stringify(document));
+    execFileSync("/usr/bin/python3", [reference, "seal", textFile, broken]);
+
+    await dragFirstLocator(40);
+    await waitState((s) => s.dirty && s.undo, "an unsaved edit");
+    queueDialogs(broken);
+    await clickById("titlebar-open-project");
+    await waitState((s) => s.prompt, "the unsaved-changes prompt");
+    await clickInPrompt("Discard");
+    let now = await waitState((s) => s.message === "Failed to open project", "the failure message");
+    await clickInPrompt("OK");
+    now = await waitState((s) => s.message === null, "the message closed");
+    assert.deepEqual([now.undo, now.dirty, now.closeIcon], [true, true, "unsaved"]);
+    const drawn = await page(`async () => document.querySelectorAll(".project").length`);
+    assert.equal(drawn, 1);
+
+    // Save goes to the project's own file, without a dialog, with the edit.
+    queueDialogs();
+    await clickById("titlebar-save");
+    now = await waitState((s) => !s.dirty, "the edit saved");
+    const [moved, ...rest] = positions(openWithReference(current, work));
+    const [before, ...others] = positions(saved);
+    assert.ok(Math.abs(moved.x - before.x - 0.8) < 0.05, `moved by ${moved.x - before.x}`);
+    assert.deepEqual(rest, others);
+    assert.deepEqual(JSON.parse(readFileSync(storeFile(), "utf8")).recentProjects, [current, join(work, "fresh.tw")]);
   });
 });

@@ -37,7 +37,12 @@ export async function removeDir(dir) {
   }
 }
 
-async function waitFor(check, what, timeoutMs = 15000) {
+// Waits until `check` gives a true value. The limit only stops a test that
+// hangs: a loaded two-core machine may take many seconds where a fast one
+// takes milliseconds, so it is generous.
+export const WAIT_LIMIT_MS = 60_000;
+
+async function waitFor(check, what, timeoutMs = WAIT_LIMIT_MS) {
   const until = Date.now() + timeoutMs;
   for (;;) {
     try {
@@ -60,7 +65,7 @@ export async function startDisplay() {
       stdio: "ignore",
     });
     try {
-      await waitFor(() => existsSync(`/tmp/.X11-unix/X${n}`), "Xvfb", 5000);
+      await waitFor(() => existsSync(`/tmp/.X11-unix/X${n}`), "Xvfb");
     } catch (error) {
       xvfb.kill();
       throw error;

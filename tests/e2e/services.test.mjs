@@ -120,12 +120,17 @@ describe("shell services in the real window", () => {
       region.setAttribute("data-tarnwick-drag-region", "");
       region.style.cssText = "position:fixed;left:300px;top:0;width:400px;height:40px;z-index:99999;background:#c33";
       document.body.append(region);
+      // Once the window system has the move, the shell tells the page that
+      // the button is up, although the real button is still held.
+      window.__moveStarted = false;
+      document.addEventListener("mouseup", () => (window.__moveStarted = true), { once: true });
     }`);
     const before = await app.request("GET", "/window/rect");
     xdo("mousemove", "--sync", before.x + 500, before.y + 20);
     await sleep(200);
     xdo("mousedown", "1");
-    await sleep(400); // the page's handler asks the shell while the button is held
+    // The page's handler asks the shell while the button is held.
+    await app.waitFor(() => app.run("async () => window.__moveStarted"), "the shell to start the move");
     for (let step = 1; step <= 5; step++) {
       xdo("mousemove", "--sync", before.x + 500 + step * 24, before.y + 20 + step * 12);
       await sleep(60);
@@ -134,7 +139,7 @@ describe("shell services in the real window", () => {
     const moved = await app.waitFor(async () => {
       const rect = await app.request("GET", "/window/rect");
       return rect.x !== before.x ? rect : null;
-    }, "the window to move", 5000);
+    }, "the window to move");
     assert.ok(Math.abs(moved.x - before.x - 120) <= 4, `moved by ${moved.x - before.x}`);
     assert.ok(Math.abs(moved.y - before.y - 60) <= 4, `moved by ${moved.y - before.y}`);
     assert.equal(moved.width, before.width);
@@ -156,7 +161,7 @@ describe("shell services in the real window", () => {
     const resized = await app.waitFor(async () => {
       const rect = await app.request("GET", "/window/rect");
       return rect.width !== moved.width ? rect : null;
-    }, "the window to grow", 5000);
+    }, "the window to grow");
     assert.ok(Math.abs(resized.width - moved.width - 80) <= 4, `grew by ${resized.width - moved.width}`);
     assert.equal(resized.x, moved.x);
     await app.request("POST", "/window/rect", { x: before.x, y: before.y, width: 1200, height: 700 });
@@ -287,7 +292,7 @@ describe("shell services in the real window", () => {
     await click("link-cancelled");
     await click("link-file");
     await click("link-blank");
-    await app.waitFor(() => readLines(files.opened).length > before, "the link to be opened", 5000);
+    await app.waitFor(() => readLines(files.opened).length > before, "the link to be opened");
     await sleep(300);
     assert.deepEqual(readLines(files.opened).slice(before), [{ open_url: "https://example.com/blank" }]);
     assert.equal(await app.run("async () => location.href"), "tarnwick://localhost/index.html");
@@ -333,7 +338,7 @@ describe("shell services in the real window", () => {
       if (!existsSync(storeFile)) return null;
       const t = readFileSync(storeFile, "utf8");
       return t.includes("second.tw") ? t : null;
-    }, "store.json to be written at exit", 10000);
+    }, "store.json to be written at exit");
     assert.equal(text, '{\n  "recentProjects": [\n    "/home/a/second.tw",\n    "/home/a/first.tw"\n  ]\n}');
     await app.close();
     app = undefined;

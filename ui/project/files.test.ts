@@ -19,7 +19,7 @@ import { getProject, setCurrentProject } from "../editor/current-project";
 import type { ProjectEditor } from "../editor/project-editor";
 import { AppEvents, eventBus } from "../shell/events";
 import { registerWidgets } from "../widgets";
-import { createDefaultProject, type Floor, type ProjectDocument } from "./document";
+import { createDefaultProject, type Floor, type Locator, type ProjectDocument } from "./document";
 import { createHistory, getHistory, type ProjectHistory } from "./history";
 import { floorOp } from "./ops";
 
@@ -142,6 +142,13 @@ function current(): { editor: FakeEditor | undefined; history: ProjectHistory | 
 function edit(history = getHistory()!): void {
   history.push(floorOp("F", { name: "before" }, { name: "after" }));
   history.flush();
+}
+
+// The default project with its first floor changed by `change`.
+function brokenFloor(change: (floor: Partial<Omit<Floor, "locators">> & { locators: Partial<Locator>[] }) => void): ProjectDocument {
+  const document = createDefaultProject();
+  change(document.floors[0]!);
+  return document;
 }
 
 function projectFile(document: object): string {
@@ -576,6 +583,15 @@ describe("open", () => {
     ["an object without floors", () => native.disk.set("/p/c.tw", projectFile({ id: "x", name: "n" }))],
     ["floors that are not a list", () => native.disk.set("/p/c.tw", JSON.stringify({ floors: { a: 1 } }))],
     ["a floor that is not a record", () => native.disk.set("/p/c.tw", JSON.stringify({ floors: [3] }))],
+    ["a floor without origin", () => native.disk.set("/p/c.tw", projectFile(brokenFloor((floor) => delete floor.origin)))],
+    [
+      "a floor whose width is a text",
+      () => native.disk.set("/p/c.tw", projectFile(brokenFloor((floor) => Object.assign(floor, { width: "30" })))),
+    ],
+    [
+      "a locator without position",
+      () => native.disk.set("/p/c.tw", projectFile(brokenFloor((floor) => delete floor.locators[0]!.position))),
+    ],
     [
       "a failing dialog",
       () => {
@@ -601,21 +617,23 @@ describe("open", () => {
     expect(native.stored.recentProjects ?? []).toEqual([]);
   });
 
-  it("falls back to a fresh default project with its own history when drawing the opened one fails", async () => {
+  it("keeps the open project, its history and file when drawing the opened one fails", async () => {
     native.disk.set("/p/c.tw", projectFile({ ...createDefaultProject(), name: "cannot draw" }));
     FakeEditor.failOpen = (document) => document.name === "cannot draw";
     const before = startPage();
-    expect(await openProject("/p/c.tw")).toBe(false);
+    edit(before.history);
+    before.editor.filePath = "/p/mine.tw";
+    const twData = before.editor.twData;
+    const opening = openProject("/p/c.tw");
+    click("Discard");
+    expect(await opening).toBe(false);
     await settle();
-    const after = current();
     expect(message()).toBe(OPEN_FAILED);
-    expect(FakeEditor.made.filter((e) => !e.destroyed)).toEqual([after.editor]);
-    expect(after.editor).not.toBe(before.editor);
-    expect(after.editor!.filePath).toBe("");
-    expect((after.editor!.twData as ProjectDocument).floors.length).toBe(1);
-    expect(after.history).not.toBe(before.history);
-    expect(after.history!.project).toBe(after.editor);
-    expect(after.history!.dirty()).toBe(false);
+    expect(current()).toEqual(before);
+    expect(FakeEditor.made.filter((e) => !e.destroyed)).toEqual([before.editor]);
+    expect([before.editor.twData, before.editor.filePath]).toEqual([twData, "/p/mine.tw"]);
+    expect([before.history.project, before.history.dirty(), before.history.canUndo()]).toEqual([before.editor, true, true]);
+    expect(native.stored.recentProjects ?? []).toEqual([]);
   });
 
   it("reports a failed recent-list update although the project is open", async () => {

@@ -7,6 +7,7 @@
 // only as "Failed to save project" or "Failed to open project". Cancelling a
 // dialog is no failure: the operation answers false and shows nothing.
 
+import { renderHeatmap } from "../editor/heatmap";
 import { ProjectEditor } from "../editor/project-editor";
 import { getProject, setCurrentProject } from "../editor/current-project";
 import { AppEvents, emitAppEvent } from "../shell/events";
@@ -141,13 +142,28 @@ function recoverWithDefaultProject(): void {
 }
 
 // Replaces the open project by `document`: editor, first floor, history.
-// Without a floor to show nothing would replace the old project's editor in
-// the title bar, so the title bar is told that no floor is open.
+// The old editor stays on the page, and its history current, until the new
+// one has shown its first floor. When that fails, the new editor goes and the
+// old one is current again with its drawing, history and file path as they
+// were. Without a floor to show nothing would replace the old project's
+// editor in the title bar, so the title bar is told that no floor is open.
 async function replaceProject(document: ProjectDocument, filePath: string): Promise<void> {
-  destroyProject();
-  const { shown } = installEditor(document, filePath);
+  const previous = getProject();
+  const { editor, shown } = installEditor(document, filePath);
+  try {
+    await shown;
+  } catch (error) {
+    setCurrentProject(previous);
+    try {
+      editor.destroy();
+    } finally {
+      // Showing the new floor began by taking the old floor's heat map away.
+      if (previous?.floor) renderHeatmap(previous);
+    }
+    throw error;
+  }
+  previous?.destroy();
   newHistory();
-  await shown;
   if (document.floors.length === 0) emitAppEvent(AppEvents.TITLEBAR_EDIT, "floor", undefined);
 }
 
@@ -221,8 +237,9 @@ export async function newProject(): Promise<boolean> {
 }
 
 // Opens the project file at `path`, or one chosen in the open dialog. True
-// when a project was opened. A file that cannot be read or holds no project
-// leaves the open project, its editor and history as they were.
+// when a project was opened. A file that cannot be read, holds no project or
+// cannot be shown leaves the open project, its editor, history and file path
+// as they were.
 export async function openProject(path?: string): Promise<boolean> {
   if (!(await confirmDiscardChanges())) return false;
   let chosen: string;
@@ -250,7 +267,6 @@ export async function openProject(path?: string): Promise<boolean> {
   try {
     await replaceProject(document, chosen);
   } catch (error) {
-    recoverWithDefaultProject();
     return failed(OPEN_FAILED, error);
   }
   try {

@@ -15,6 +15,40 @@ const floor = (extra: Record<string, unknown> = {}) => ({
   ...extra,
 });
 
+const locator = (extra: Record<string, unknown> = {}) => ({
+  id: "l",
+  name: "L",
+  model: "LX210-M2",
+  mac: "",
+  locked: false,
+  position: { x: 0, y: 0, z: 2 },
+  angles: { yaw: 0, pitch: 0, roll: 0 },
+  ...extra,
+});
+const image = (extra: Record<string, unknown> = {}) => ({
+  id: "i",
+  name: "plan",
+  dataUrl: "data:image/png;base64,",
+  locked: false,
+  x: 0,
+  y: 0,
+  ...extra,
+});
+const dimension = (extra: Record<string, unknown> = {}) => ({ id: "d", name: "", points: [0, 0, 1, 1], locked: false, ...extra });
+
+// A complete document with one element of each kind on its second floor.
+function fullDocument(): Record<string, unknown> & { floors: Record<string, unknown>[] } {
+  return {
+    id: "p",
+    name: "Untitled Project",
+    floors: [floor(), floor({ id: "g", locators: [locator()], images: [image()], dimensions: [dimension()] })],
+  };
+}
+
+type Doc = ReturnType<typeof fullDocument>;
+const second = (doc: Doc) => doc.floors[1]!;
+const firstOf = (doc: Doc, key: "locators" | "images" | "dimensions") => (second(doc)[key] as Record<string, unknown>[])[0]!;
+
 describe("guardDocument", () => {
   it.each([
     { name: "null", value: null },
@@ -36,12 +70,112 @@ describe("guardDocument", () => {
     if (!result.ok) expect(result.failure).not.toBe("");
   });
 
+  // Each case breaks one field that the drawing, the panel or an editor reads.
+  it.each<{ name: string; breakIt: (doc: Doc) => void; failure: string }>([
+    { name: "a floor without origin", breakIt: (d) => delete second(d).origin, failure: "floors[1].origin is missing" },
+    { name: "an origin without y", breakIt: (d) => (second(d).origin = { x: 1 }), failure: "floors[1].origin.y is missing" },
+    { name: "an origin x as text", breakIt: (d) => (second(d).origin = { x: "1", y: 0 }), failure: "floors[1].origin.x is not a number" },
+    { name: "a floor width as text", breakIt: (d) => (second(d).width = "30"), failure: "floors[1].width is not a number" },
+    { name: "a floor without height", breakIt: (d) => delete second(d).height, failure: "floors[1].height is missing" },
+    { name: "a null floor name", breakIt: (d) => (second(d).name = null), failure: "floors[1].name is not a text" },
+    { name: "a numeric floor id", breakIt: (d) => (d.floors[0]!.id = 7), failure: "floors[0].id is not a text" },
+    {
+      name: "no default locator height",
+      breakIt: (d) => delete second(d).default_locator_height,
+      failure: "floors[1].default_locator_height is missing",
+    },
+    {
+      name: "default angles without roll",
+      breakIt: (d) => (second(d).default_locator_angles = { yaw: 0, pitch: 0 }),
+      failure: "floors[1].default_locator_angles.roll is missing",
+    },
+    {
+      name: "a locator without position",
+      breakIt: (d) => delete firstOf(d, "locators").position,
+      failure: "floors[1].locators[0].position is missing",
+    },
+    {
+      name: "a locator height as text",
+      breakIt: (d) => (firstOf(d, "locators").position = { x: 0, y: 0, z: "2" }),
+      failure: "floors[1].locators[0].position.z is not a number",
+    },
+    {
+      name: "a locator yaw missing",
+      breakIt: (d) => (firstOf(d, "locators").angles = { pitch: 0, roll: 0 }),
+      failure: "floors[1].locators[0].angles.yaw is missing",
+    },
+    { name: "a numeric model", breakIt: (d) => (firstOf(d, "locators").model = 210), failure: "floors[1].locators[0].model is not a text" },
+    { name: "a locator without mac", breakIt: (d) => delete firstOf(d, "locators").mac, failure: "floors[1].locators[0].mac is missing" },
+    {
+      name: "a locked flag as text",
+      breakIt: (d) => (firstOf(d, "locators").locked = "false"),
+      failure: "floors[1].locators[0].locked is not true or false",
+    },
+    {
+      name: "a constraint that is an object",
+      breakIt: (d) => (firstOf(d, "locators").constraint = { x: 1, y: 1 }),
+      failure: "floors[1].locators[0].constraint is not a list",
+    },
+    {
+      name: "a constraint vertex without y",
+      breakIt: (d) => (firstOf(d, "locators").constraint = [{ x: 1, y: 1 }, { x: 2 }, { x: 0, y: 3 }]),
+      failure: "floors[1].locators[0].constraint[1].y is missing",
+    },
+    { name: "a picture without dataUrl", breakIt: (d) => delete firstOf(d, "images").dataUrl, failure: "floors[1].images[0].dataUrl is missing" },
+    { name: "a picture x as text", breakIt: (d) => (firstOf(d, "images").x = "0"), failure: "floors[1].images[0].x is not a number" },
+    {
+      name: "a picture scale that is null",
+      breakIt: (d) => (firstOf(d, "images").scaleX = null),
+      failure: "floors[1].images[0].scaleX is not a number",
+    },
+    {
+      name: "a dimension with three numbers",
+      breakIt: (d) => (firstOf(d, "dimensions").points = [0, 0, 1]),
+      failure: "floors[1].dimensions[0].points does not hold 4 entries",
+    },
+    {
+      name: "a dimension end point as text",
+      breakIt: (d) => (firstOf(d, "dimensions").points = [0, 0, "1", 1]),
+      failure: "floors[1].dimensions[0].points[2] is not a number",
+    },
+    {
+      name: "a dimension without locked",
+      breakIt: (d) => delete firstOf(d, "dimensions").locked,
+      failure: "floors[1].dimensions[0].locked is missing",
+    },
+  ])("refuses $name, naming the field", ({ breakIt, failure }) => {
+    const doc = fullDocument();
+    breakIt(doc);
+    expect(guardDocument(doc)).toEqual({ ok: false, failure });
+  });
+
+  it("accepts a complete document, a constraint, and a picture with and without its size", () => {
+    const doc = fullDocument();
+    firstOf(doc, "locators").constraint = [{ x: -3, y: -3 }, { x: -3, y: 3 }, { x: 3, y: 3 }];
+    second(doc).images = [image(), image({ id: "j", width: 640, height: 480, scaleX: 0.02, scaleY: 0.02, rotation: 90 })];
+    const result = guardDocument(doc);
+    expect(result).toEqual({ ok: true, document: doc });
+  });
+
+  it("leaves the deployment fields optional and unchecked", () => {
+    const doc = {
+      ...fullDocument(),
+      zrvServer: { url: "http://x", password: "p" },
+      enable3d: true,
+      glb: { dataUrl: "data:,", size: "1 B" },
+      gis: { lng: "1", lat: "2", angle: "3" },
+      floor3d: { f: { x: 0, y: 0, z: 0, angle: 0 } },
+    };
+    expect(guardDocument(doc)).toEqual({ ok: true, document: doc });
+    expect(guardDocument(fullDocument()).ok).toBe(true);
+  });
+
   it.each([
     { name: "no floors at all", value: { floors: [] }, lists: [] },
     { name: "complete floors", value: { floors: [floor(), floor({ id: "g" })] }, lists: [[0, 0, 0], [0, 0, 0]] },
     {
       name: "missing lists",
-      value: { floors: [{ id: "f", name: "F", locators: [{ id: "l" }] }] },
+      value: { floors: [{ ...floor({ locators: [locator()] }), images: undefined, dimensions: undefined }] },
       lists: [[1, 0, 0]],
     },
     { name: "null lists", value: { floors: [floor({ images: null, dimensions: null })] }, lists: [[0, 0, 0]] },
@@ -58,16 +192,18 @@ describe("guardDocument", () => {
       name: "n",
       future: { a: 1 },
       zrvServer: { url: "http://x", password: "p" },
-      floors: [floor({ extra: true, locators: [{ id: "l", color: "red" }] })],
+      floors: [floor({ extra: true, locators: [locator({ color: "red", position: { x: 1, y: 2, z: 3, w: 4 } })] })],
     };
     const result = guardDocument(value);
     expect(result.ok && result.document).toEqual(value);
   });
 
   it("does not change the value it checks", () => {
-    const value = { floors: [{ id: "f" }] };
+    const value = { floors: [{ ...floor(), images: undefined }] };
+    const before = structuredClone(value);
     guardDocument(value);
-    expect(value).toEqual({ floors: [{ id: "f" }] });
+    expect(value).toEqual(before);
+    expect(Object.hasOwn(value.floors[0]!, "images")).toBe(true);
   });
 });
 

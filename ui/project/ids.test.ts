@@ -80,11 +80,20 @@ describe("IdGenerator", () => {
     expect(new IdGenerator(source).peekCount()).toBe(0xffffff);
   });
 
-  it("repeats the counter bytes after 2^24 ids; the time keeps other seconds apart", () => {
+  // Steps the counter through a whole cycle without building the ids in
+  // between: 2^24 plain steps, well under a second even on a loaded machine,
+  // so the limit below only guards against a hang, not a slow runner.
+  it("repeats the counter bytes after 2^24 ids; the time keeps other seconds apart", { timeout: 60_000 }, () => {
     const { source, clock } = fakeSource({ counterStart: 0x123456 });
     const generator = new IdGenerator(source);
     const first = generator.next().toHex();
-    for (let i = 1; i < 0x1000000; i++) generator.nextCount();
+    const seen = new Set<number>();
+    for (let i = 1; i < 0x1000000; i++) {
+      const value = generator.advanceCount();
+      // Sample the cycle: the wrap from 0xffffff to 0 lies inside it.
+      if (value >= 0xfffffe || value <= 1) seen.add(value);
+    }
+    expect([...seen].sort((a, b) => a - b)).toEqual([0, 1, 0xfffffe, 0xffffff]);
     expect(generator.peekCount()).toBe(0x123456);
     clock.ms += 1000;
     const again = generator.next().toHex();

@@ -51,10 +51,16 @@ export class IdGenerator {
     return this.counter;
   }
 
-  // The next three counter bytes; advances the counter modulo 2^24.
-  nextCount(): Uint8Array {
+  // Takes the counter's value and advances it modulo 2^24.
+  advanceCount(): number {
     const value = this.counter;
     this.counter = (this.counter + 1) % COUNTER_SPAN;
+    return value;
+  }
+
+  // The next three counter bytes.
+  nextCount(): Uint8Array {
+    const value = this.advanceCount();
     return Uint8Array.of((value >>> 16) & 0xff, (value >>> 8) & 0xff, value & 0xff);
   }
 

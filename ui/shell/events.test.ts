@@ -1,4 +1,4 @@
-import { AppEvents, emitAppEvent, eventBus, type AppEventName } from "./events";
+import { AppEvents, type AppEventName } from "./events";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
 const EVENT_NAMES: readonly AppEventName[] = [
@@ -45,7 +45,8 @@ describe("AppEvents", () => {
     }
   });
 
-  it("cannot be subscribed by a text name", () => {
+  it("cannot be subscribed by a text name", async () => {
+    const { AppEvents, emitAppEvent, eventBus } = await freshBus();
     const listener = vi.fn();
     // @ts-expect-error events are raised and heard through their tokens only
     eventBus.on("HISTORY_CHANGE", listener);
@@ -53,7 +54,8 @@ describe("AppEvents", () => {
     expect(listener).not.toHaveBeenCalled();
   });
 
-  it("types each event's payload for emitters and listeners", () => {
+  it("types each event's payload for emitters and listeners", async () => {
+    const { AppEvents, emitAppEvent, eventBus } = await freshBus();
     const seen: unknown[] = [];
     eventBus.on(AppEvents.TITLEBAR_EDIT, (kind, data) => {
       seen.push(kind, data);
@@ -67,8 +69,21 @@ describe("AppEvents", () => {
     expect(seen.slice(0, 4)).toEqual(["devices", undefined, "locators", []]);
   });
 
-  it("is frozen", () => {
-    expect(Object.isFrozen(AppEvents)).toBe(true);
+  it("keeps its tokens when a part of the page writes to the table", async () => {
+    const bus = await freshBus();
+    const { AppEvents: E } = bus;
+    const heard = vi.fn();
+    bus.eventBus.on(E.HISTORY_CHANGE, heard);
+    const table = E as Record<string, symbol>;
+    expect(() => {
+      table.HISTORY_CHANGE = Symbol("HISTORY_CHANGE");
+    }).toThrow(TypeError);
+    expect(() => {
+      table.EXTRA = Symbol("EXTRA");
+    }).toThrow(TypeError);
+    bus.emitAppEvent(E.HISTORY_CHANGE);
+    expect(heard).toHaveBeenCalledTimes(1);
+    expect(Object.keys(E)).toEqual(EVENT_NAMES);
   });
 });
 

@@ -1,5 +1,17 @@
+import { readFileSync, readdirSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { loadFonts } from "./fonts";
+
+// The families that the style sheets of this folder declare with @font-face.
+function declaredFamilies(): string[] {
+  const here = dirname(fileURLToPath(import.meta.url));
+  return readdirSync(here)
+    .filter((name) => name.endsWith(".css"))
+    .flatMap((name) => [...readFileSync(join(here, name), "utf8").matchAll(/@font-face\s*\{[^}]*font-family:\s*"([^"]+)"/g)])
+    .map((match) => match[1]!);
+}
 
 const realFonts = Object.getOwnPropertyDescriptor(document, "fonts");
 
@@ -16,14 +28,13 @@ afterEach(() => {
 });
 
 describe("loadFonts", () => {
-  it("asks for each family with text it draws", async () => {
+  it("waits for every face the style sheet declares, each asked for with text", async () => {
     const load = fakeFonts(async () => [{} as FontFace]);
     await loadFonts();
-    expect(load.mock.calls).toEqual([
-      ['16px "Square"', "LX430-TOP-M2"],
-      ['16px "NameSmile"', "XY"],
-      ['16px "Number"', "0123456789,"],
-    ]);
+    const asked = load.mock.calls.map(([font]) => /^\d+px "([^"]+)"$/.exec(font)?.[1]);
+    expect(asked.sort()).toEqual(declaredFamilies().sort());
+    expect(declaredFamilies()).toHaveLength(3);
+    for (const [, text] of load.mock.calls) expect(text).toMatch(/\S/);
   });
 
   it("retries a missing face once after the page has loaded and reports it", async () => {

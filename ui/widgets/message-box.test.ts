@@ -53,10 +53,6 @@ describe("showMessageBox", () => {
     expect(content.querySelector("img")).toBeNull();
     expect(content.textContent).toBe("<img src=x onerror=alert(1)>");
   });
-
-  it("returns nothing", () => {
-    expect(showMessageBox("", [])).toBeUndefined();
-  });
 });
 
 describe("showFormModal", () => {

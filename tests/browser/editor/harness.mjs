@@ -11,7 +11,7 @@ import { CHROMIUM, CHROMIUM_ARGS, freePort } from "../chromium.mjs";
 
 export const root = resolve(import.meta.dirname, "../../..");
 
-async function waitForHttp(url, child, timeoutMs = 30000) {
+async function waitForHttp(url, child, timeoutMs = 60_000) {
   const until = Date.now() + timeoutMs;
   for (;;) {
     if (child.exitCode !== null) throw new Error(`vite exited with ${child.exitCode}`);

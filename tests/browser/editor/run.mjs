@@ -16,6 +16,19 @@ function check(condition, message) {
   if (!condition) throw new Error(message);
 }
 
+// Waits inside the page until the history's 200 ms grouping has run: the
+// page's own timer, set after the grouping one, fires after it however busy
+// the machine is.
+const pastGrouping = (page) => page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 300)));
+
+// Waits until the page has heard `count` zoom events since they were cleared.
+const zoomEvents = (page, count) =>
+  page.waitForFunction(
+    (count) => window.editorTest.events.filter((e) => e.name === "STAGE_CHANGE_ZOOM").length >= count,
+    count,
+    { timeout: 30_000 },
+  );
+
 function near(actual, expected, tolerance, what) {
   check(Math.abs(actual - expected) <= tolerance, `${what}: expected ${expected} ± ${tolerance}, got ${actual}`);
 }
@@ -317,7 +330,7 @@ test("wheel zoom stops at 1000 % and 1 %, keeps the point under the pointer and 
   await page.mouse.move(pointer.x, pointer.y);
   await page.evaluate(() => window.editorTest.clearEvents());
   for (let i = 0; i < 30; i++) await page.mouse.wheel(0, -100);
-  await page.waitForTimeout(100);
+  await zoomEvents(page, 30);
   const top = await floorUnderPointer();
   const zooms = await page.evaluate(() => window.editorTest.events.filter((e) => e.name === "STAGE_CHANGE_ZOOM").map((e) => e.args[0]));
   check(top.scale === 500, `scale at the top ${top.scale}`);
@@ -326,7 +339,7 @@ test("wheel zoom stops at 1000 % and 1 %, keeps the point under the pointer and 
   near(top.y, start.y, 1e-6, "floor y under the pointer");
 
   for (let i = 0; i < 80; i++) await page.mouse.wheel(0, 100);
-  await page.waitForTimeout(100);
+  await zoomEvents(page, 110);
   const bottom = await floorUnderPointer();
   const last = await page.evaluate(() => window.editorTest.events.filter((e) => e.name === "STAGE_CHANGE_ZOOM").at(-1).args[0]);
   check(bottom.scale === 0.5 && last === 0.01, `bottom ${bottom.scale}, event ${last}`);
@@ -336,7 +349,7 @@ test("wheel zoom stops at 1000 % and 1 %, keeps the point under the pointer and 
   await page.keyboard.down("Control");
   await page.mouse.wheel(0, 100);
   await page.keyboard.up("Control");
-  await page.waitForTimeout(50);
+  await zoomEvents(page, 111);
   const ctrl = await floorUnderPointer();
   near(ctrl.scale, 0.55, 1e-12, "Ctrl + wheel away zooms in");
 
@@ -586,7 +599,7 @@ test("dragging a locator records its rounded position as one undo step", async (
   check(after.nx === ex && after.ny === ey, `node at ${after.nx}, ${after.ny}`);
   check(after.stage.x === start.stage.x && after.stage.y === start.stage.y, "the stage did not pan");
   check(after.selected, "the dragged locator is selected");
-  await page.waitForTimeout(300);
+  await pastGrouping(page);
   const step = await page.evaluate(async () => {
     const T = window.editorTest;
     const h = T.history();
@@ -666,7 +679,7 @@ test("a right-click on a locator toggles its octagon, one step each, without the
   });
   const centre = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
   await page.mouse.click(centre.x, centre.y, { button: "right" });
-  await page.waitForTimeout(300);
+  await pastGrouping(page);
   const added = await page.evaluate(() => {
     const T = window.editorTest;
     const l = T.editor().floor.locators[0];
@@ -692,7 +705,7 @@ test("a right-click on a locator toggles its octagon, one step each, without the
   check(added.centre === 255 && added.gap === 0, `heat map cut to the octagon (${added.centre}, ${added.gap})`);
 
   await page.mouse.click(centre.x, centre.y, { button: "right" });
-  await page.waitForTimeout(300);
+  await pastGrouping(page);
   const removed = await page.evaluate(() => {
     const T = window.editorTest;
     const px = T.heatPixels();

@@ -19,7 +19,7 @@ const shots = process.env.FRAME_SHOTS ?? join(tmpdir(), "tarnwick-frame-shots");
 const VIEWPORT = { width: 1200, height: 700 };
 
 
-async function waitForServer(url, child, timeoutMs = 30_000) {
+async function waitForServer(url, child, timeoutMs = 60_000) {
   const end = Date.now() + timeoutMs;
   while (Date.now() < end) {
     if (child.exitCode !== null) throw new Error(`vite exited with ${child.exitCode}`);

@@ -1,17 +1,13 @@
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Dimension } from "../../project/document";
-import {
-  dimensionLengthText,
-  dimensionMidpoint,
-  floorSizeText,
-  formatRounded,
-  imageCentre,
-  macText,
-  pointText,
-} from "./entries";
+import { dimensionLengthText, dimensionMidpoint, floorSizeText, formatRounded, imageCentre, pointText } from "./entries";
 import { FakeEditor, makeDimension, makeFloor, makeImage, makeLocator, makeProject } from "./testing";
+import { freshModules } from "../../testing/fresh-modules";
+import { QzI18n } from "../../i18n/qz-i18n";
 
-afterEach(() => vi.resetModules());
+// The fixed texts of the entries are qz-i18n elements, rendered once attached.
+beforeAll(() => QzI18n.register());
+afterEach(() => document.body.replaceChildren());
 
 describe("entry texts", () => {
   it.each([
@@ -37,15 +33,8 @@ describe("entry texts", () => {
   });
 
   it("writes a floor's size as stored", () => {
-    expect(floorSizeText({ width: 30, height: 20 })).toBe("Size: 30x20");
-    expect(floorSizeText({ width: 12.5, height: 0.25 })).toBe("Size: 12.5x0.25");
-  });
-
-  it.each([
-    ["", "Not set"],
-    ["aa:bb:cc:dd:ee:ff", "aa:bb:cc:dd:ee:ff"],
-  ])("shows MAC %o as %o", (mac, text) => {
-    expect(macText(mac)).toBe(text);
+    expect(floorSizeText({ width: 30, height: 20 })).toBe(": 30x20");
+    expect(floorSizeText({ width: 12.5, height: 0.25 })).toBe(": 12.5x0.25");
   });
 
   it("centres on a picture's middle and a dimension's midpoint", () => {
@@ -58,11 +47,20 @@ describe("entry texts", () => {
   });
 });
 
+const loadModules = freshModules(async () => ({ registry: await import("../registry"), entries: await import("./entries") }));
+
+// The panel builders of a fresh page on `editor`; each block they build is
+// attached, as the panel attaches it, so that its fixed texts render.
 async function panels(editor: FakeEditor | undefined) {
-  vi.resetModules();
-  const registry = await import("../registry");
+  const { registry, entries } = await loadModules();
   registry.setHooks({ getProject: () => editor as never });
-  return import("./entries");
+  const attached = (build: () => HTMLElement) => () => document.body.appendChild(build());
+  return {
+    generateSidebarMenuFloors: attached(entries.generateSidebarMenuFloors),
+    generateSidebarMenuLocators: attached(entries.generateSidebarMenuLocators),
+    generateSidebarMenuImages: attached(entries.generateSidebarMenuImages),
+    generateSidebarMenuDimensions: attached(entries.generateSidebarMenuDimensions),
+  };
 }
 
 const texts = (block: HTMLElement, selector: string) =>

@@ -2,8 +2,10 @@
 // of the project or element of the open floor, in document order. Every text
 // from the document is inserted as plain text. Entries carry their element's
 // id (`data-id`), by which every action on them finds the element again.
+// Fixed texts are `qz-i18n` elements, so that they follow a language switch
+// like every other label while the panel stays as it was built.
 import type { Dimension, Floor, Locator, PlanImage } from "../../project/document";
-import { QzI18n } from "../../i18n";
+import { i18nLabel } from "../../widgets/label";
 import { roundDecimals } from "../../widgets/round-decimals";
 import { currentEditor, openFloor } from "./editor-access";
 import { dimensionsIcon, imagesIcon, locatorIcon } from "./icons";
@@ -16,13 +18,9 @@ export function formatRounded(value: number, digits: number): string {
   return String(rounded === 0 ? 0 : rounded);
 }
 
+// The text after the "Size" label: width and height as stored.
 export function floorSizeText(floor: Pick<Floor, "width" | "height">): string {
-  return `${QzI18n.t("Size")}: ${floor.width}x${floor.height}`;
-}
-
-// The MAC as stored, or the translation of "Not set" when there is none.
-export function macText(mac: string): string {
-  return mac === "" ? QzI18n.t("Not set") : mac;
+  return `: ${floor.width}x${floor.height}`;
 }
 
 export function dimensionLength(points: Dimension["points"]): number {
@@ -88,9 +86,11 @@ function floorEntry(floor: Floor, open: boolean): HTMLElement {
     icon(dimensionsIcon),
     element("span", "entry-count", String(floor.dimensions.length)),
   );
+  const size = element("div", "entry-line");
+  size.append(i18nLabel("Size"), floorSizeText(floor));
   node.append(
     element("div", "entry-header", floor.name),
-    element("div", "entry-line", floorSizeText(floor)),
+    size,
     element("div", "entry-spacer"),
     footer,
   );
@@ -100,7 +100,9 @@ function floorEntry(floor: Floor, open: boolean): HTMLElement {
 function locatorEntry(locator: Locator): HTMLElement {
   const node = entry("locator-item", locator.id);
   const line = element("div", "entry-line uppercase", "MAC: ");
-  const mac = element("span", locator.mac === "" ? "danger" : "", macText(locator.mac));
+  // The MAC as stored, or "Not set" in the danger colour when there is none.
+  const mac = locator.mac === "" ? element("span", "danger") : element("span", "", locator.mac);
+  if (locator.mac === "") mac.append(i18nLabel("Not set"));
   line.append(mac);
   node.append(element("div", "entry-header", locator.name), line, element("div", "entry-footer", locator.model));
   return node;

@@ -24,7 +24,6 @@ export {
   generateSidebarMenuDimensions,
   formatRounded,
   floorSizeText,
-  macText,
   dimensionLength,
   dimensionLengthText,
   pointText,

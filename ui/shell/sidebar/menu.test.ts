@@ -1,9 +1,13 @@
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { dictionary } from "../../i18n/dictionary";
+import { languages } from "../../i18n/languages";
+import { QzI18n } from "../../i18n/qz-i18n";
 import type { Floor } from "../../project/document";
 import type { HistoryOp } from "../../project/ops";
 import type { ProjectEditor } from "../../editor/project-editor";
 import type { SidebarEditor } from "./editor-access";
 import { FakeEditor, makeDimension, makeFloor, makeImage, makeLocator, makeProject } from "./testing";
+import { freshModules } from "../../testing/fresh-modules";
 
 // The drawing's editor offers what the panel uses of it.
 const editorFits = (editor: ProjectEditor): SidebarEditor => editor;
@@ -16,12 +20,15 @@ interface Options {
 }
 
 // Fresh modules per test: the bus keeps its listeners for the life of a page.
+const loadModules = freshModules(async () => ({
+  events: await import("../events"),
+  registry: await import("../registry"),
+  history: await import("../../project/history"),
+  sidebar: await import("./index"),
+}));
+
 async function load(editor: FakeEditor | undefined, options: Options = {}) {
-  vi.resetModules();
-  const events = await import("../events");
-  const registry = await import("../registry");
-  const history = await import("../../project/history");
-  const sidebar = await import("./index");
+  const { events, registry, history, sidebar } = await loadModules();
   const { AppEvents, emitAppEvent, eventBus } = events;
 
   let kind = options.titlebarKind ?? "floor";
@@ -97,9 +104,16 @@ function floorFromOp(op: Extract<HistoryOp, { type: "rm-floor" }>): Floor {
   };
 }
 
+// One qz-i18n element class serves every fresh page of this file: a custom
+// element name is defined once per window.
+beforeAll(() => QzI18n.register());
+
 afterEach(() => {
   document.body.replaceChildren();
   vi.restoreAllMocks();
+  // Back to a page without texts, where every label shows its key.
+  localStorage.clear();
+  QzI18n.init([], {});
 });
 
 const settle = (): Promise<void> => new Promise((resolve) => setTimeout(resolve, 0));
@@ -216,6 +230,39 @@ describe("the slide-out panel", () => {
   });
 });
 
+describe("fixed texts of the panel", () => {
+  const text = (key: "Not set" | "Delete", lang: string) => (dictionary[key] as Record<string, string>)[lang];
+
+  it("follow a language switch without a rebuild", async () => {
+    QzI18n.init(languages, dictionary);
+    QzI18n.setLang("zh-CN");
+    const floor = makeFloor("A");
+    floor.locators.push(makeLocator({ mac: "" }), makeLocator({ mac: "aa:bb:cc:dd:ee:ff" }));
+    const editor = new FakeEditor(makeProject([floor, makeFloor("B")]));
+    const { clickItem, sidebar } = await load(editor);
+
+    clickItem("sidebar-item-locators");
+    const macs = () => entries(".entry-line").map((line) => line.textContent);
+    expect(macs()).toEqual([`MAC: ${text("Not set", "zh-CN")}`, "MAC: aa:bb:cc:dd:ee:ff"]);
+    const built = entries();
+    QzI18n.setLang("de-DE");
+    expect(entries()).toEqual(built);
+    expect(macs()).toEqual([`MAC: ${text("Not set", "de-DE")}`, "MAC: aa:bb:cc:dd:ee:ff"]);
+    expect(text("Not set", "de-DE")).not.toBe(text("Not set", "zh-CN"));
+
+    clickItem("sidebar-item-floors");
+    // "Size" has no dictionary entry: every language shows the key.
+    expect(entries(".entry-line").map((line) => line.textContent)).toEqual(["Size: 30x20", "Size: 30x20"]);
+    const event = fire(entries()[1]!.querySelector(".entry-header")!, "contextmenu", { clientX: 40, clientY: 50 });
+    expect(event.defaultPrevented).toBe(true);
+    const menu = document.querySelector("qz-context-menu")!;
+    expect(menu.textContent).toBe(text("Delete", "de-DE"));
+    QzI18n.setLang("ko-KR");
+    expect(menu.textContent).toBe(text("Delete", "ko-KR"));
+    expect(sidebar.currentSidebarMenu).toBe("sidebar-item-floors");
+  });
+});
+
 describe("panel entry clicks", () => {
   it("opens a floor, marks its entry and then refreshes the badges", async () => {
     const editor = threeFloors();
@@ -236,6 +283,25 @@ describe("panel entry clicks", () => {
       "1",
       "2",
     ]);
+  });
+
+  it("shows the failure of a floor that cannot be drawn", async () => {
+    const editor = threeFloors();
+    const { clickItem, heard } = await load(editor);
+    const errors = vi.spyOn(console, "error").mockImplementation(() => {});
+    editor.openFloorById = async () => {
+      throw new Error("cannot draw this floor");
+    };
+    clickItem("sidebar-item-floors");
+    heard.length = 0;
+    fire(entries()[2]!, "click");
+    await settle();
+    const box = document.querySelector("qz-modal");
+    expect(box?.querySelector(".content")?.textContent).toBe("Failed to open project");
+    expect(errors).toHaveBeenCalled();
+    (box!.querySelector("#OK") as HTMLElement).click();
+    expect(box!.querySelector(".content")).toBeNull();
+    expect(heard).toEqual([]);
   });
 
   it("centres on a locator and selects it", async () => {

@@ -6,10 +6,11 @@
 // Entries are found again by the element id they carry, never by their
 // position: positions go stale as soon as the floors are reordered.
 import "../../styles/sidebar.css";
-import { QzI18n } from "../../i18n";
 import { getHistory, pushHistory } from "../../project/history";
 import { rmFloorOp } from "../../project/ops";
 import { QzContextMenu } from "../../widgets/context-menu";
+import { i18nLabel } from "../../widgets/label";
+import { showMessageBox } from "../../widgets/message-box";
 import { AppEvents, emitAppEvent, eventBus } from "../events";
 import { hooks } from "../registry";
 import {
@@ -158,6 +159,9 @@ function panelOfEntry(entry: HTMLElement): DrawingItemId | undefined {
   return ENTRY_PANELS.find(([className]) => entry.classList.contains(className))?.[1];
 }
 
+// The project files' own message for a project that cannot be shown.
+const FLOOR_FAILED = "Failed to open project";
+
 async function onEntryClick(event: MouseEvent): Promise<void> {
   const entry = entryOf(event.target);
   const editor = currentEditor();
@@ -168,6 +172,10 @@ async function onEntryClick(event: MouseEvent): Promise<void> {
     await PANELS[panel].click(editor, entry.dataset.id!, entry);
   } catch (error) {
     console.error("sidebar entry action failed", error);
+    // A floor that cannot be drawn says so instead of leaving the drawing empty.
+    if (panel === "sidebar-item-floors") {
+      showMessageBox(i18nLabel(FLOOR_FAILED), [{ text: "OK", className: "primary", callback: (modal) => modal.remove() }]);
+    }
   }
 }
 
@@ -309,7 +317,7 @@ function onContentContextMenu(event: MouseEvent): void {
   menu.style.zIndex = "10000";
   const item = document.createElement("div");
   item.className = "qz-dropdown-menu-item";
-  item.textContent = QzI18n.t("Delete");
+  item.append(i18nLabel("Delete"));
   menu.append(item);
   menu.show(event.clientX, event.clientY, () => deleteFloor(floorId));
   document.body.append(menu);

@@ -1,12 +1,16 @@
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import { FakeEditor, makeDimension, makeFloor, makeProject } from "./testing";
+import { freshModules } from "../../testing/fresh-modules";
 
 // Fresh modules per test: the bus keeps its listeners for the life of a page.
+const loadModules = freshModules(async () => ({
+  events: await import("../events"),
+  registry: await import("../registry"),
+  sidebar: await import("./sidebar"),
+}));
+
 async function load(editor?: FakeEditor, titlebarKind = "floor") {
-  vi.resetModules();
-  const events = await import("../events");
-  const registry = await import("../registry");
-  const sidebar = await import("./sidebar");
+  const { events, registry, sidebar } = await loadModules();
   registry.setHooks({ getProject: () => editor as never, getTitlebarEditType: () => titlebarKind as never });
   sidebar.initSidebar();
   return { events, registry, sidebar };

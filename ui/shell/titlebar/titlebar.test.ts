@@ -9,7 +9,6 @@ import {
   setLockIcon,
   setOrderActions,
   shiftTitlebar,
-  SHORTCUT_FLASH_MS,
   titlebarElements,
   unshiftTitlebar,
 } from "./index";
@@ -355,7 +354,10 @@ describe("undo and redo shortcuts", () => {
     emitAppEvent(AppEvents.SHORTCUT_UNDO);
     await vi.advanceTimersByTimeAsync(60);
     expect(button.classList.contains("active")).toBe(true);
-    await vi.advanceTimersByTimeAsync(SHORTCUT_FLASH_MS - 60);
+    // 100 ms after the last press: 60 ms have passed, 39 more keep it lit.
+    await vi.advanceTimersByTimeAsync(39);
+    expect(button.classList.contains("active")).toBe(true);
+    await vi.advanceTimersByTimeAsync(1);
     expect(button.classList.contains("active")).toBe(false);
     expect(undo).toHaveBeenCalledTimes(2);
   });

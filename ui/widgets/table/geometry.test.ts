@@ -57,14 +57,19 @@ describe("table geometry", () => {
     expect(clampOffset(offset, delta, lowest)).toBe(result);
   });
 
-  it("draws the vertical bar from the header down to the bottom edge", () => {
-    const body = 200 - HEADER_HEIGHT;
-    const rows = 20 * 24;
-    const top = verticalBar(0, body, rows);
-    expect(top.start).toBe(HEADER_HEIGHT);
-    expect(top.length).toBeCloseTo(((body - HEADER_HEIGHT) * body) / rows);
-    const bottom = verticalBar(body - rows, body, rows);
-    expect(bottom.start + bottom.length).toBeCloseTo(HEADER_HEIGHT + body);
+  // A 200 px high table: a middle body of 168 px below the 32 px header and
+  // 20 rows of 24 px (480 px). The bar is (168 - 32) x 168 / 480 = 47.6 px
+  // high and travels from the header (offset 0) to the bottom edge (offset
+  // -312, the rows' last pixel shown).
+  it.each([
+    [0, 32],
+    [-156, 92.2],
+    [-312, 152.4],
+  ])("draws the vertical bar of a 20-row table at offset %s from %s px", (offset, start) => {
+    expect(HEADER_HEIGHT).toBe(32);
+    const bar = verticalBar(offset, 168, 480);
+    expect(bar.length).toBeCloseTo(47.6, 9);
+    expect(bar.start).toBeCloseTo(start, 9);
   });
 
   it("draws the horizontal bar across the whole element width", () => {
