@@ -16,6 +16,8 @@ export interface ProjectEditorLike {
   zoomIn(): unknown;
   zoomOut(): unknown;
   zoomTo(percent: number): unknown;
+  // Selects the open floor's selection again (its editor is rebuilt).
+  reselect?(): unknown;
 }
 
 // What they need of the open project's history. Results may be promises.
@@ -79,6 +81,9 @@ export interface PageHooks {
   showImageEditor: ((image: PlanImage) => void) | null;
   showImagesEditor: ((images: PlanImage[]) => void) | null;
   clearEditor: (() => void) | null;
+  // Commits what the focused property field holds, when it differs from what
+  // it showed; saves run it first so the file holds what the user sees.
+  commitPendingEdit(): void;
 
   // Floors: takes a floor out of the document and the drawing; null while no
   // module provides it, so callers can tell "not removed" from "removed".
@@ -138,6 +143,7 @@ function defaults(): PageHooks {
     showImageEditor: null,
     showImagesEditor: null,
     clearEditor: null,
+    commitPendingEdit: nothing,
     removeFloor: null,
     clearSidebarSelection: nothing,
     selectSidebarItem: nothing,
