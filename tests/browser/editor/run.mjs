@@ -918,6 +918,75 @@ test("pointer moves report floor metres; a right-click on the drawing stores its
   check(r.shown.length === 1 && Math.abs(r.shown[0][0] - target.x) < 1, `menu shown at ${JSON.stringify(r.shown)}`);
 });
 
+// ---- selection ---------------------------------------------------------------------
+
+test("dragging a selection moves its unlocked members and holds a locked one in place", async (page) => {
+  const start = await page.evaluate(async () => {
+    const T = window.editorTest;
+    const a = T.locator({ x: 0, y: 0 });
+    const b = T.locator({ x: 2, y: 0 });
+    const c = T.locator({ x: 4, y: 0, locked: true });
+    const e = await T.open(T.project([T.floor({ locators: [a, b, c] })]));
+    const layers = e.layers.get(e.floor.id);
+    layers.select([a, b, c].map((l) => T.locatorNode(l.id)));
+    T.clearEvents();
+    const box = T.locatorBox(a.id);
+    return {
+      ids: [a.id, b.id, c.id],
+      x: box.x + box.width / 2,
+      y: box.y + box.height / 2,
+      anchors: [e.transformer.rotateEnabled(), e.transformer.resizeEnabled(), e.transformer.borderEnabled()],
+    };
+  });
+  check(start.anchors.join() === "false,false,true", `a locked member leaves only the frame (${start.anchors})`);
+  await page.mouse.move(start.x, start.y);
+  await page.mouse.down();
+  // 50 px at 100 % zoom is one metre.
+  for (let i = 1; i <= 10; i++) await page.mouse.move(start.x + 5 * i, start.y);
+  await page.mouse.up();
+  await page.waitForTimeout(300);
+  const after = await page.evaluate(() => {
+    const T = window.editorTest;
+    const floor = T.editor().floor;
+    return {
+      records: floor.locators.map((l) => [l.position.x, l.position.y]),
+      nodes: floor.locators.map((l) => [T.locatorNode(l.id).x(), T.locatorNode(l.id).y()]),
+      steps: JSON.parse(JSON.stringify(T.history().items)),
+      edits: T.events.filter((e) => e.name === "TITLEBAR_EDIT").map((e) => e.args[0]),
+    };
+  });
+  check(JSON.stringify(after.records) === "[[1,0],[3,0],[4,0]]", `records ${JSON.stringify(after.records)}`);
+  check(JSON.stringify(after.nodes) === JSON.stringify(after.records), `the drawing matches the records: ${JSON.stringify(after.nodes)}`);
+  check(after.steps.length === 1 && after.steps[0].map((op) => op.id).join() === start.ids.slice(0, 2).join(), `one step for the two moved (${JSON.stringify(after.steps)})`);
+  check(after.edits.at(-1) === "locators", `the editor shows the selection again (${after.edits})`);
+});
+
+test("a band flat in one direction selects what it crosses, and the click after it keeps that", async (page) => {
+  const start = await page.evaluate(async () => {
+    const T = window.editorTest;
+    const a = T.locator({ x: 0, y: 0 });
+    const b = T.locator({ x: 3, y: 0 });
+    const far = T.locator({ x: 0, y: 4 });
+    const e = await T.open(T.project([T.floor({ locators: [a, b, far] })]));
+    T.editState.cursorMode = "select";
+    e.stage.draggable(false);
+    return { ids: [a.id, b.id], from: T.toPage(-1, 0), to: T.toPage(4, 0) };
+  });
+  await page.mouse.move(start.from.x, start.from.y);
+  await page.mouse.down();
+  for (let i = 1; i <= 10; i++) await page.mouse.move(start.from.x + ((start.to.x - start.from.x) * i) / 10, start.from.y);
+  await page.mouse.up();
+  await page.waitForTimeout(100);
+  const r = await page.evaluate(() => {
+    const T = window.editorTest;
+    const band = T.editor().layer.findOne(".selection-band");
+    T.editState.cursorMode = "move";
+    return { selected: T.editor().transformer.nodes().map((n) => n.id()), bandShown: band.visible() };
+  });
+  check(r.selected.join() === start.ids.join(), `selected ${r.selected}`);
+  check(!r.bandShown, "the band hides after the release");
+});
+
 // ---- runner ----------------------------------------------------------------------
 
 const only = process.argv[2];
