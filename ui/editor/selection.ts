@@ -45,7 +45,8 @@ export class SelectionTransformer extends Konva.Transformer {
     const namespace = this._getEventNamespace();
     node.on(`dragstart.${namespace}`, (event) => {
       lastPos = node.getAbsolutePosition();
-      if (!this.isDragging() && node !== this.findOne(".back")) this.startDrag(event, false);
+      const back = (this as unknown as { _back?: Konva.Node })._back;
+      if (!this.isDragging() && node !== back) this.startDrag(event, false);
     });
     node.on(`dragmove.${namespace}`, (event) => {
       if (!lastPos) return;
