@@ -46,7 +46,7 @@ describe("editing in the real window", { timeout: 240_000 /* one app run for eve
       return {
         selected: transformer ? transformer.nodes().map((n) => n.id()) : [],
         rotate: transformer ? transformer.rotateEnabled() : false,
-        locators: locators.map((n) => ({ id: n.id(), x: n.x(), y: n.y(), rotation: n.rotation(), model: n.getAttr("model"), index: n.zIndex() })),
+        locators: locators.map((n) => ({ id: n.id(), x: n.x(), y: n.y(), rotation: n.rotation(), model: n.getAttr("model"), index: n.zIndex(), draggable: n.draggable() })),
         fields: [...area.querySelectorAll("qz-editable, #selected-model")].map((e) => [e.id, e.textContent]),
         zoom: document.querySelector(".zoom-value").textContent,
         scale: stage.scaleX(),
@@ -300,6 +300,33 @@ describe("editing in the real window", { timeout: 240_000 /* one app run for eve
     now = await waitDrawing((s) => s.locators.some((l) => l.id === ids[0]), "the locator back");
     assert.deepEqual(now.locators.map((l) => l.id), ids);
     assert.equal(now.locators[0].index, 0);
+  });
+
+  it("locks a locator from the title bar: no turn handle, and a drag leaves it in place", async () => {
+    await clickAt(await floorPoint(8, -3));
+    await waitDrawing((s) => s.selected.length === 0, "nothing selected");
+    await clickAt(await locatorPoint(ids[1]));
+    await waitDrawing((s) => s.selected.join() === ids[1] && s.rotate, "the locator with its handle");
+    await clickAt(await elementCentre("#titlebar-button-lock"));
+    let now = await waitDrawing((s) => !s.rotate && s.selected.join() === ids[1] && !s.locators[1].draggable, "the locator locked");
+    const at = now.locators[1];
+    const from = await locatorPoint(ids[1]);
+    await drag(from, { x: from.x + 60, y: from.y + 30 });
+    await sleep(GROUPING_MS + 100);
+    now = await drawing();
+    assert.deepEqual([now.locators[1].x, now.locators[1].y], [at.x, at.y]);
+    await clickAt(await elementCentre("#titlebar-button-lock"));
+    await waitDrawing((s) => s.rotate && s.locators[1].draggable, "the locator unlocked");
+  });
+
+  it("the delete key in a property field edits its text and removes nothing", async () => {
+    await clickAt(await locatorPoint(ids[1]));
+    await waitDrawing((s) => s.selected.join() === ids[1], "the locator");
+    await clickAt(await elementCentre(".titlebar-edit-area #name"));
+    await keys(KEY.delete);
+    await sleep(GROUPING_MS + 100);
+    assert.equal((await drawing()).locators.length, 4);
+    await keys(KEY.enter);
   });
 
   it("zooms the drawing, not the page, with Ctrl+= and Ctrl+-", async () => {
