@@ -270,6 +270,11 @@ describe("editing in the real window", { timeout: 240_000 /* one app run for eve
     await waitDrawing((s) => s.selected.length === 2, "two locators");
     await editField("z", "4.5");
     await sleep(GROUPING_MS + 100);
+    // The common value follows undo and redo.
+    await keys(KEY.ctrl, "z");
+    await waitDrawing((s) => s.selected.length === 2 && field(s, "z") === "2", "the common height undone");
+    await keys(KEY.ctrl, KEY.shift, "z");
+    await waitDrawing((s) => s.selected.length === 2 && field(s, "z") === "4.5", "the common height redone");
     for (const id of [ids[1], ids[3]]) {
       await clickAt(await floorPoint(8, -3));
       await waitDrawing((s) => s.selected.length === 0, "nothing selected");

@@ -2,7 +2,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vite
 import { QzI18n } from "../../i18n/qz-i18n";
 import { editState, type Floor, type Locator, type PlanImage } from "../../project/document";
 import { registerWidgets } from "../../widgets";
-import { AppEvents, eventBus } from "../events";
+import { AppEvents, emitAppEvent, eventBus } from "../events";
 import { resetHooks, setHooks } from "../registry";
 import { initTitlebar, titlebarElements } from "../titlebar";
 import {
@@ -81,7 +81,15 @@ beforeEach(() => {
   initTitlebar();
   commits.length = 0;
   reselect = vi.fn();
-  setHooks({ getProject: () => ({ reselect }) as never });
+  setHooks({
+    getProject: () => ({ reselect }) as never,
+    showFloorEditor,
+    showLocatorEditor,
+    showLocatorsEditor,
+    showImageEditor,
+    showImagesEditor,
+    clearEditor,
+  });
 });
 
 afterEach(() => resetHooks());
@@ -222,6 +230,28 @@ describe("the locator editors", () => {
       ["locators", "A-B", { locked: false }],
     ]);
     expect(reselect).toHaveBeenCalledTimes(3);
+  });
+});
+
+describe("after a history change", () => {
+  it("shows several locators or pictures again from their records, unless a field is being typed in", () => {
+    const kinds: [string, unknown][] = [
+      ["locators", [locator("A"), locator("B")]],
+      ["images", [picture, { ...picture, id: "Q" }]],
+      ["locator", locator("A")],
+      ["floor", floor],
+    ];
+    for (const [kind, payload] of kinds) {
+      reselect.mockClear();
+      emitAppEvent(AppEvents.TITLEBAR_EDIT, kind as "locators", payload as Locator[]);
+      emitAppEvent(AppEvents.HISTORY_CHANGE);
+      expect([kind, reselect.mock.calls.length]).toEqual([kind, kind === "locators" || kind === "images" ? 1 : 0]);
+    }
+    emitAppEvent(AppEvents.TITLEBAR_EDIT, "locators", [locator("A"), locator("B")]);
+    reselect.mockClear();
+    field("z").focus();
+    emitAppEvent(AppEvents.HISTORY_CHANGE);
+    expect(reselect).not.toHaveBeenCalled();
   });
 });
 

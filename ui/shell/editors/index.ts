@@ -7,9 +7,16 @@
 import { locatorModels } from "../../editor/locator-models";
 import { editState, type Floor, type Locator, type PlanImage } from "../../project/document";
 import type { ImageOrderDirection } from "../../project/ops";
-import { AppEvents, emitAppEvent, type FieldValues } from "../events";
+import { AppEvents, emitAppEvent, eventBus, type FieldValues } from "../events";
 import { hooks, setHooks } from "../registry";
-import { bindEditableLabel, setLockAction, setLockIcon, setOrderActions, titlebarEditArea } from "../titlebar";
+import {
+  bindEditableLabel,
+  getTitlebarEditType,
+  setLockAction,
+  setLockIcon,
+  setOrderActions,
+  titlebarEditArea,
+} from "../titlebar";
 import {
   changedValue,
   commonLocatorValues,
@@ -214,6 +221,19 @@ export function clearEditor(): void {
 export function commitPendingEdit(): void {
   pendingCommit?.();
 }
+
+// Undo and redo refresh the single-element editors themselves; the editors of
+// several elements show common values that a step may have changed, so they
+// are shown again from the records, unless the user is typing in one.
+function refreshSeveral(): void {
+  const kind = getTitlebarEditType();
+  if (kind !== "locators" && kind !== "images") return;
+  const area = titlebarEditArea();
+  if (area && document.activeElement && area.contains(document.activeElement)) return;
+  reselect();
+}
+
+eventBus.on(AppEvents.HISTORY_CHANGE, refreshSeveral);
 
 setHooks({
   showFloorEditor,
