@@ -18,7 +18,7 @@ import {
   showLocatorEditor,
   showLocatorsEditor,
   clearEditor,
-  type FieldSpec,
+  type FieldDef,
 } from "./index";
 
 vi.mock("../../project/files", () => ({
@@ -106,7 +106,7 @@ function type(id: string, text: string): void {
 const leave = (id: string) => field(id).dispatchEvent(new CustomEvent("change"));
 
 describe("field rules", () => {
-  const spec = <R>(list: readonly FieldSpec<R>[], id: string) => list.find((s) => s.id === id)!;
+  const def = <R>(list: readonly FieldDef<R>[], id: string) => list.find((s) => s.id === id)!;
   it.each([
     ["floor", "width", FLOOR_FIELDS, ["45", "0"], ["30.5", "-3", "", "4e1"]],
     ["floor", "defaultLocatorHeight", FLOOR_FIELDS, ["2", "2.5"], ["2.", "-1", ""]],
@@ -115,7 +115,7 @@ describe("field rules", () => {
     ["picture", "width", IMAGE_FIELDS, ["20", "0.5"], ["0", "0.0", "-1", ""]],
     ["picture", "rotation", IMAGE_FIELDS, ["-90", "45.5"], ["x"]],
   ] as const)("%s %s: accepts the first list, refuses the second", (_editor, id, list, good, bad) => {
-    const rule = spec(list as readonly FieldSpec<unknown>[], id);
+    const rule = def(list as readonly FieldDef<unknown>[], id);
     for (const text of good) expect([text, fieldAccepts(rule, text)]).toEqual([text, true]);
     for (const text of bad) expect([text, fieldAccepts(rule, text)]).toEqual([text, false]);
   });

@@ -9,7 +9,7 @@ import { roundDecimals } from "../../widgets/round-decimals";
 
 export type FieldLabel = { key: I18nKey } | { fixed: string };
 
-export interface FieldSpec<R> {
+export interface FieldDef<R> {
   // Element id of the value, and the key of the committed value.
   id: string;
   label: FieldLabel;
@@ -30,7 +30,7 @@ export const SIGNED = /^-?\d+\.?\d*$/;
 
 const round3 = (value: number): number => roundDecimals(value, 3);
 
-export const FLOOR_FIELDS: readonly FieldSpec<Floor>[] = [
+export const FLOOR_FIELDS: readonly FieldDef<Floor>[] = [
   { id: "name", label: { key: "titlebar-edit-floor-name" }, kind: "text", shown: (f) => f.name },
   { id: "width", label: { key: "titlebar-edit-width" }, kind: "number", pattern: WHOLE, shown: (f) => f.width },
   { id: "height", label: { key: "titlebar-edit-height" }, kind: "number", pattern: WHOLE, shown: (f) => f.height },
@@ -64,18 +64,18 @@ export const FLOOR_FIELDS: readonly FieldSpec<Floor>[] = [
   },
 ];
 
-const angleFields = <R>(angles: (record: R) => { yaw: number; pitch: number; roll: number }): FieldSpec<R>[] => [
+const angleFields = <R>(angles: (record: R) => { yaw: number; pitch: number; roll: number }): FieldDef<R>[] => [
   { id: "yaw", label: { key: "titlebar-edit-yaw" }, kind: "number", pattern: UNSIGNED, shown: (r) => round3(angles(r).yaw) },
   { id: "pitch", label: { key: "titlebar-edit-pitch" }, kind: "number", pattern: UNSIGNED, shown: (r) => round3(angles(r).pitch) },
   { id: "roll", label: { key: "titlebar-edit-roll" }, kind: "number", pattern: UNSIGNED, shown: (r) => round3(angles(r).roll) },
 ];
 
 // The model dropdown stands after the name (single) or first (several).
-export const LOCATOR_FIELDS_BEFORE_MODEL: readonly FieldSpec<Locator>[] = [
+export const LOCATOR_FIELDS_BEFORE_MODEL: readonly FieldDef<Locator>[] = [
   { id: "name", label: { key: "titlebar-edit-locator-name" }, kind: "text", shown: (l) => l.name },
 ];
 
-export const LOCATOR_FIELDS: readonly FieldSpec<Locator>[] = [
+export const LOCATOR_FIELDS: readonly FieldDef<Locator>[] = [
   { id: "mac", label: { fixed: "MAC" }, kind: "text", shown: (l) => l.mac },
   { id: "x", label: { fixed: "X" }, kind: "number", pattern: UNSIGNED, shown: (l) => round3(l.position.x) },
   { id: "y", label: { fixed: "Y" }, kind: "number", pattern: UNSIGNED, shown: (l) => round3(l.position.y) },
@@ -100,7 +100,7 @@ export function commonLocatorValues(locators: readonly Locator[]): CommonLocator
   return { model, z, angles: { yaw, pitch, roll } };
 }
 
-export const LOCATORS_FIELDS: readonly FieldSpec<CommonLocatorValues>[] = [
+export const LOCATORS_FIELDS: readonly FieldDef<CommonLocatorValues>[] = [
   { id: "z", label: { fixed: "Z" }, kind: "number", pattern: UNSIGNED, shown: (c) => round3(c.z) },
   ...angleFields<CommonLocatorValues>((c) => c.angles),
 ];
@@ -112,7 +112,7 @@ export const imageHeightMetres = (image: PlanImage): number => (image.height ?? 
 // A picture may lie at negative coordinates and turn either way, but its
 // size must stay above 0: a zero or negative size would make it vanish or
 // mirror it.
-export const IMAGE_FIELDS: readonly FieldSpec<PlanImage>[] = [
+export const IMAGE_FIELDS: readonly FieldDef<PlanImage>[] = [
   { id: "name", label: { key: "titlebar-edit-image-name" }, kind: "text", shown: (i) => i.name },
   { id: "x", label: { fixed: "X" }, kind: "number", pattern: SIGNED, shown: (i) => round3(i.x) },
   { id: "y", label: { fixed: "Y" }, kind: "number", pattern: SIGNED, shown: (i) => round3(i.y) },
@@ -122,16 +122,16 @@ export const IMAGE_FIELDS: readonly FieldSpec<PlanImage>[] = [
 ];
 
 // Whether a typed text may be committed.
-export function fieldAccepts(spec: Pick<FieldSpec<unknown>, "pattern" | "positive">, text: string): boolean {
+export function fieldAccepts(def: Pick<FieldDef<unknown>, "pattern" | "positive">, text: string): boolean {
   const trimmed = text.trim();
-  if (spec.pattern && !spec.pattern.test(trimmed)) return false;
-  if (spec.positive && !(Number(trimmed) > 0)) return false;
+  if (def.pattern && !def.pattern.test(trimmed)) return false;
+  if (def.positive && !(Number(trimmed) > 0)) return false;
   return true;
 }
 
 // The value a field commits, or undefined when it equals what the field
 // showed (a loss of focus without a change commits nothing).
-export function changedValue(kind: FieldSpec<unknown>["kind"], text: string, shown: string | number): string | number | undefined {
+export function changedValue(kind: FieldDef<unknown>["kind"], text: string, shown: string | number): string | number | undefined {
   const trimmed = text.trim();
   if (kind === "number") {
     const value = Number(trimmed);

@@ -26,7 +26,7 @@ import {
   LOCATOR_FIELDS,
   LOCATOR_FIELDS_BEFORE_MODEL,
   LOCATORS_FIELDS,
-  type FieldSpec,
+  type FieldDef,
 } from "./fields";
 
 export * from "./fields";
@@ -37,14 +37,14 @@ type Commit = (change: FieldValues) => void;
 // must write what the user sees); set while an editor shows fields.
 let pendingCommit: (() => void) | undefined;
 
-function labelElement(spec: FieldSpec<never>): HTMLElement {
+function labelElement(def: FieldDef<never>): HTMLElement {
   let element: HTMLElement;
-  if ("key" in spec.label) {
+  if ("key" in def.label) {
     element = document.createElement("qz-i18n");
-    element.setAttribute("key", spec.label.key);
+    element.setAttribute("key", def.label.key);
   } else {
     element = document.createElement("span");
-    element.textContent = spec.label.fixed;
+    element.textContent = def.label.fixed;
   }
   element.classList.add("editable-label");
   return element;
@@ -55,29 +55,29 @@ interface FieldRow {
   value: HTMLElement;
 }
 
-function fieldRow<R>(spec: FieldSpec<R>, record: R, commit: Commit): FieldRow {
+function fieldRow<R>(def: FieldDef<R>, record: R, commit: Commit): FieldRow {
   const item = document.createElement("div");
   item.className = "titlebar-edit-item";
-  const label = labelElement(spec as FieldSpec<never>);
+  const label = labelElement(def as FieldDef<never>);
   const value = document.createElement("qz-editable");
-  value.id = spec.id;
-  if (spec.kind === "number") value.setAttribute("type", "number");
+  value.id = def.id;
+  if (def.kind === "number") value.setAttribute("type", "number");
   // What the field shows; moves on with every commit.
-  let shown = spec.shown(record);
+  let shown = def.shown(record);
   value.textContent = String(shown);
   item.append(label, value);
   bindEditableLabel(label);
 
   const text = (): string => value.textContent ?? "";
   value.addEventListener("input", () => {
-    if (spec.pattern || spec.positive) value.classList.toggle("error", !fieldAccepts(spec, text()));
+    if (def.pattern || def.positive) value.classList.toggle("error", !fieldAccepts(def, text()));
   });
   const commitField = (): void => {
     if (value.classList.contains("error")) return;
-    const next = changedValue(spec.kind, text(), shown);
+    const next = changedValue(def.kind, text(), shown);
     if (next === undefined) return;
     shown = next;
-    commit({ [spec.id]: next });
+    commit({ [def.id]: next });
   };
   value.addEventListener("change", commitField);
   value.addEventListener("focus", () => {
@@ -167,7 +167,7 @@ export function showFloorEditor(floor: Floor | null | undefined): void {
   editState.editType = "floor";
   editState.editId = floor.id;
   const commit: Commit = (change) => emitAppEvent(AppEvents.TITLEBAR_EDIT_CHANGE, "floor", { id: floor.id, ...change });
-  fill(FLOOR_FIELDS.map((spec) => fieldRow(spec, floor, commit).item));
+  fill(FLOOR_FIELDS.map((def) => fieldRow(def, floor, commit).item));
 }
 
 export function showLocatorEditor(locator: Locator): void {
@@ -176,9 +176,9 @@ export function showLocatorEditor(locator: Locator): void {
   const commit = locatorsCommit(locator.id);
   singleLockAction(locator, commit);
   fill([
-    ...LOCATOR_FIELDS_BEFORE_MODEL.map((spec) => fieldRow(spec, locator, commit).item),
+    ...LOCATOR_FIELDS_BEFORE_MODEL.map((def) => fieldRow(def, locator, commit).item),
     modelRow(locator.model, commit),
-    ...LOCATOR_FIELDS.map((spec) => fieldRow(spec, locator, commit).item),
+    ...LOCATOR_FIELDS.map((def) => fieldRow(def, locator, commit).item),
   ]);
 }
 
@@ -189,7 +189,7 @@ export function showLocatorsEditor(locators: Locator[]): void {
   const commit = locatorsCommit(ids);
   severalLockAction(locators, commit);
   const common = commonLocatorValues(locators);
-  fill([modelRow(common.model, commit), ...LOCATORS_FIELDS.map((spec) => fieldRow(spec, common, commit).item)]);
+  fill([modelRow(common.model, commit), ...LOCATORS_FIELDS.map((def) => fieldRow(def, common, commit).item)]);
 }
 
 export function showImageEditor(image: PlanImage): void {
@@ -200,7 +200,7 @@ export function showImageEditor(image: PlanImage): void {
   const order = (direction: ImageOrderDirection) => () =>
     emitAppEvent(AppEvents.TITLEBAR_EDIT_CHANGE, "order-images", image.id, { direction });
   setOrderActions({ top: order("top"), up: order("up"), down: order("down"), bottom: order("bottom") });
-  fill(IMAGE_FIELDS.map((spec) => fieldRow(spec, image, commit).item));
+  fill(IMAGE_FIELDS.map((def) => fieldRow(def, image, commit).item));
 }
 
 export function showImagesEditor(images: PlanImage[]): void {
