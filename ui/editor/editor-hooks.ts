@@ -15,7 +15,11 @@ export interface EditorHooks {
   redrawDimension(floorLayers: FloorLayers, dimension: Dimension): void;
   // Lays a dimension's label along its line again after a zoom change.
   layoutDimensionText(text: Konva.Node, scale: number): void;
-  addTransformer(layer: Konva.Layer): SelectionMachinery;
+  // `stage` is the stage the layer is about to be shown on.
+  addTransformer(layer: Konva.Layer, stage: Konva.Stage): SelectionMachinery;
+  // Adds the constraint vertex whose insert preview shows (a click on the
+  // drawing while one shows does nothing else).
+  commitPendingConstraintPoint(editor: ProjectEditor): void;
   showStageContextMenu(editor: ProjectEditor, clientX: number, clientY: number): void;
   installProjectContextMenu(editor: ProjectEditor): void;
   showConstraintEditor(editor: ProjectEditor, floor: Floor, locator: Locator): void;
@@ -33,6 +37,7 @@ function defaults(): EditorHooks {
     redrawDimension: nothing,
     layoutDimensionText: nothing,
     addTransformer: basicSelection,
+    commitPendingConstraintPoint: nothing,
     showStageContextMenu: nothing,
     installProjectContextMenu: nothing,
     showConstraintEditor: nothing,

@@ -7,6 +7,8 @@ import { insertFloor, removeFloor } from "./floors";
 import { getProject } from "./current-project";
 import { renderHeatmap, toggleHeatmap } from "./heatmap";
 import { ProjectEditor } from "./project-editor";
+import { setEditorHooks } from "./editor-hooks";
+import { addTransformer } from "./selection";
 
 export { getProject, setCurrentProject } from "./current-project";
 export { ProjectEditor, stageSize, FLOOR_SWITCH_PAUSE_MS } from "./project-editor";
@@ -46,6 +48,7 @@ export { toggleHeatmap, clearHeatmap, renderHeatmap, isHeatmapEnabled } from "./
 export { ZOOM_STEP, ZOOM_UPPER_LIMIT, ZOOM_LOWER_LIMIT } from "./zoom";
 
 export { insertFloor, removeFloor } from "./floors";
+export { addTransformer, heldInPlace, SelectionTransformer, TRANSFORM_REFRESH_MS } from "./selection";
 
 export function registerEditorHooks(): void {
   setHooks({
@@ -57,6 +60,7 @@ export function registerEditorHooks(): void {
     removeFloor: (editor, floorId) => (editor instanceof ProjectEditor ? removeFloor(editor, floorId) : undefined),
   });
   setElementOperations({ insertFloor });
+  setEditorHooks({ addTransformer });
 }
 
 registerEditorHooks();

@@ -226,7 +226,7 @@ export class ProjectEditor {
   // ---- selection ------------------------------------------------------------
 
   addTransformer(layer: Konva.Layer): SelectionMachinery {
-    return editorHooks.addTransformer(layer);
+    return editorHooks.addTransformer(layer, this.stage);
   }
 
   reselect(): void {

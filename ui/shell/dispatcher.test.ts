@@ -45,6 +45,7 @@ const fakes: Partial<PageHooks> = {
   setDeviceMode: record("setDeviceMode"),
   getScanChannel: () => scanChannel,
   setScanChannel: record("setScanChannel"),
+  commitPendingEdit: record("commitPendingEdit"),
 };
 
 beforeAll(() => {
@@ -107,9 +108,10 @@ const cases: Case[] = [
   },
   { name: "new project", html: '<button id="titlebar-new-project"></button>', want: ["newProject"] },
   { name: "open project, without a path", html: '<button id="titlebar-open-project"></button>', want: ["openProject"] },
-  { name: "save", html: '<button id="titlebar-save"></button>', want: ["history.save"] },
-  { name: "save as", html: '<button id="titlebar-save-as"></button>', want: ["history.saveAs"] },
-  { name: "save without history", html: '<button id="titlebar-save"></button>', setup: noProject, want: [] },
+  // A field still holding typed text is committed before the save.
+  { name: "save", html: '<button id="titlebar-save"></button>', want: ["commitPendingEdit", "history.save"] },
+  { name: "save as", html: '<button id="titlebar-save-as"></button>', want: ["commitPendingEdit", "history.saveAs"] },
+  { name: "save without history", html: '<button id="titlebar-save"></button>', setup: noProject, want: ["commitPendingEdit"] },
   { name: "origin", html: '<button id="axes-origin"></button>', want: ["editor.centerStage"] },
   { name: "x axis", html: '<button id="axes-x-axis"></button>', want: ["editor.gotoXAxis"] },
   { name: "y axis", html: '<button id="axes-y-axis"></button>', want: ["editor.gotoYAxis"] },

@@ -67,8 +67,13 @@ export const dispatchTable: readonly DispatchEntry[] = [
   },
   { ids: ["titlebar-new-project"], action: () => settle(hooks.newProject(), "newProject") },
   { ids: ["titlebar-open-project"], action: () => settle(hooks.openProject(), "openProject") },
-  { ids: ["titlebar-save"], action: () => settle(hooks.getHistory()?.save(), "save") },
-  { ids: ["titlebar-save-as"], action: () => settle(hooks.getHistory()?.saveAs(), "saveAs") },
+  // A field still holding typed text is committed first: the file holds
+  // what the user sees.
+  { ids: ["titlebar-save"], action: () => (hooks.commitPendingEdit(), settle(hooks.getHistory()?.save(), "save")) },
+  {
+    ids: ["titlebar-save-as"],
+    action: () => (hooks.commitPendingEdit(), settle(hooks.getHistory()?.saveAs(), "saveAs")),
+  },
   { ids: ["axes-origin"], action: () => settle(hooks.getProject()?.centerStage(), "centerStage") },
   { ids: ["axes-x-axis"], action: () => settle(hooks.getProject()?.gotoXAxis(), "gotoXAxis") },
   { ids: ["axes-y-axis"], action: () => settle(hooks.getProject()?.gotoYAxis(), "gotoYAxis") },

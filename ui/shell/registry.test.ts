@@ -11,6 +11,10 @@ describe("page hooks", () => {
       expect(() => (hook as (...args: unknown[]) => unknown)("x")).not.toThrow();
     }
     expect(hooks.removeFloor).toBeNull();
+    for (const name of ["showFloorEditor", "showLocatorEditor", "showLocatorsEditor", "showImageEditor", "showImagesEditor", "clearEditor"] as const) {
+      expect(hooks[name]).toBeNull();
+    }
+    expect(hooks.getDeviceMode()).toBe("locators");
     expect(hooks.getProject()).toBeUndefined();
     expect(hooks.getHistory()).toBeUndefined();
     expect(hooks.getScanChannel()).toBe(0);
@@ -29,5 +33,6 @@ describe("page hooks", () => {
   it("refuse a name that is no hook or a value that is no function", () => {
     expect(() => setHooks({ initSidbar: () => {} } as Partial<PageHooks>)).toThrow("unknown page hook: initSidbar");
     expect(() => setHooks({ initSidebar: 1 } as unknown as Partial<PageHooks>)).toThrow("not a function");
+    expect(() => setHooks({ showFloorEditor: () => {}, getDeviceMode: () => "beacons" })).not.toThrow();
   });
 });

@@ -2,6 +2,7 @@
 // module boundaries. Each module plugs its functions in with `setHooks` when it
 // is loaded; until then every hook has a harmless default, so the page starts
 // with any module missing. Callers read `hooks.name` at the moment of the call.
+import type { Floor, Locator, PlanImage } from "../project/document";
 import type { CursorMode, TitlebarEditKind } from "./events";
 
 export type Absent = null | undefined;
@@ -15,6 +16,8 @@ export interface ProjectEditorLike {
   zoomIn(): unknown;
   zoomOut(): unknown;
   zoomTo(percent: number): unknown;
+  // Selects the open floor's selection again (its editor is rebuilt).
+  reselect?(): unknown;
 }
 
 // What they need of the open project's history. Results may be promises.
@@ -68,6 +71,20 @@ export interface PageHooks {
   shiftTitlebar(): void;
   unshiftTitlebar(): void;
 
+  // Property editors, shown in the title bar's edit area for the kind of each
+  // `TITLEBAR_EDIT`; null while no module provides them, so the title bar can
+  // empty the area instead. A floor editor called without a floor (every floor
+  // deleted) shows nothing.
+  showFloorEditor: ((floor: Floor | Absent) => void) | null;
+  showLocatorEditor: ((locator: Locator) => void) | null;
+  showLocatorsEditor: ((locators: Locator[]) => void) | null;
+  showImageEditor: ((image: PlanImage) => void) | null;
+  showImagesEditor: ((images: PlanImage[]) => void) | null;
+  clearEditor: (() => void) | null;
+  // Commits what the focused property field holds, when it differs from what
+  // it showed; saves run it first so the file holds what the user sees.
+  commitPendingEdit(): void;
+
   // Floors: takes a floor out of the document and the drawing; null while no
   // module provides it, so callers can tell "not removed" from "removed".
   removeFloor: ((editor: unknown, floorId: string) => unknown) | null;
@@ -82,6 +99,7 @@ export interface PageHooks {
   toggleHeatmap(): void;
 
   // Device lists.
+  getDeviceMode(): DeviceMode;
   setDeviceMode(mode: DeviceMode): void;
   getScanChannel(): number;
   setScanChannel(index: number): void;
@@ -119,12 +137,20 @@ function defaults(): PageHooks {
     getTitlebarEditType: () => "none",
     shiftTitlebar: nothing,
     unshiftTitlebar: nothing,
+    showFloorEditor: null,
+    showLocatorEditor: null,
+    showLocatorsEditor: null,
+    showImageEditor: null,
+    showImagesEditor: null,
+    clearEditor: null,
+    commitPendingEdit: nothing,
     removeFloor: null,
     clearSidebarSelection: nothing,
     selectSidebarItem: nothing,
     openSidebarMenu: nothing,
     foldSidebarMenu: nothing,
     toggleHeatmap: nothing,
+    getDeviceMode: () => "locators",
     setDeviceMode: nothing,
     getScanChannel: () => 0,
     setScanChannel: nothing,

@@ -10,7 +10,7 @@ import { roundDecimals } from "../../../ui/widgets/round-decimals";
 import { applyLocatorPatch, insertLocator, redrawLocator } from "../../../ui/editor/locators";
 import { LocatorGroup } from "../../../ui/editor/locator-symbols";
 import { ProjectEditor } from "../../../ui/editor/project-editor";
-import { createDefaultProject, type Floor, type Locator, type ProjectDocument } from "../../../ui/project/document";
+import { createDefaultProject, editState, type Floor, type Locator, type ProjectDocument } from "../../../ui/project/document";
 import { configureHistory, createHistory, getHistory } from "../../../ui/project/history";
 import type { HistoryOp } from "../../../ui/project/ops";
 import { AppEvents, eventBus, emitAppEvent, type AppEvent } from "../../../ui/shell/events";
@@ -69,6 +69,7 @@ function pixels(canvas: HTMLCanvasElement): number[] {
 export const api = {
   Konva,
   events,
+  editState,
   clearEvents(): void {
     events.length = 0;
   },

@@ -675,6 +675,8 @@ test("a right-click on a locator toggles its octagon, one step each, without the
     window.__prevented = [];
     window.addEventListener("contextmenu", (ev) => window.__prevented.push(ev.defaultPrevented));
     T.clearEvents();
+    T.shown = [];
+    T.setEditorHooks({ showStageContextMenu: (_e, x, y) => T.shown.push([x, y]) });
     return T.locatorBox(l.id);
   });
   const centre = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
@@ -689,6 +691,7 @@ test("a right-click on a locator toggles its octagon, one step each, without the
       constraint: l.constraint,
       steps: JSON.parse(JSON.stringify(T.history().items)),
       events: T.eventNames(),
+      shown: T.shown,
       contextMenuPosition: T.editor().contextMenuPosition,
       // Between the octagon's edge and the footprint's rim.
       gap: at(43, 35),
@@ -700,7 +703,7 @@ test("a right-click on a locator toggles its octagon, one step each, without the
   near(added.constraint[1].x, -3.2652, 1e-4, "d");
   check(added.steps.length === 1 && added.steps[0][0].type === "add-constraint", `steps ${JSON.stringify(added.steps)}`);
   check(added.steps[0][0].data.constraint !== undefined && added.steps[0][0].data.constraint.length === 8, "op carries the polygon");
-  check(!added.events.includes("STAGE_IN"), "the drawing's context menu did not see the click");
+  check(added.shown.length === 0, "the drawing's context menu did not see the click");
   check(added.contextMenuPosition.x === 0 && added.contextMenuPosition.y === 0, "contextMenuPosition unchanged");
   check(added.centre === 255 && added.gap === 0, `heat map cut to the octagon (${added.centre}, ${added.gap})`);
 
@@ -921,10 +924,80 @@ test("pointer moves report floor metres; a right-click on the drawing stores its
   const last = r.moves.at(-1);
   near(last.x, 3.25, 0.01, "pointer x");
   near(last.y, -2.5, 0.01, "pointer y");
-  check(r.stageIn === 1, "right-click raises STAGE_IN");
+  // The selection's press and click handlers raise it too.
+  check(r.stageIn === 3, `right-click raises STAGE_IN on press, click and context menu (${r.stageIn})`);
   near(r.position.x, 3.25, 0.01, "contextMenuPosition x");
   near(r.position.y, -2.5, 0.01, "contextMenuPosition y");
   check(r.shown.length === 1 && Math.abs(r.shown[0][0] - target.x) < 1, `menu shown at ${JSON.stringify(r.shown)}`);
+});
+
+// ---- selection ---------------------------------------------------------------------
+
+test("dragging a selection moves its unlocked members and holds a locked one in place", async (page) => {
+  const start = await page.evaluate(async () => {
+    const T = window.editorTest;
+    const a = T.locator({ x: 0, y: 0 });
+    const b = T.locator({ x: 2, y: 0 });
+    const c = T.locator({ x: 4, y: 0, locked: true });
+    const e = await T.open(T.project([T.floor({ locators: [a, b, c] })]));
+    const layers = e.layers.get(e.floor.id);
+    layers.select([a, b, c].map((l) => T.locatorNode(l.id)));
+    T.clearEvents();
+    const box = T.locatorBox(a.id);
+    return {
+      ids: [a.id, b.id, c.id],
+      x: box.x + box.width / 2,
+      y: box.y + box.height / 2,
+      anchors: [e.transformer.rotateEnabled(), e.transformer.resizeEnabled(), e.transformer.borderEnabled()],
+    };
+  });
+  check(start.anchors.join() === "false,false,true", `a locked member leaves only the frame (${start.anchors})`);
+  await page.mouse.move(start.x, start.y);
+  await page.mouse.down();
+  // 50 px at 100 % zoom is one metre.
+  for (let i = 1; i <= 10; i++) await page.mouse.move(start.x + 5 * i, start.y);
+  await page.mouse.up();
+  await page.waitForTimeout(300);
+  const after = await page.evaluate(() => {
+    const T = window.editorTest;
+    const floor = T.editor().floor;
+    return {
+      records: floor.locators.map((l) => [l.position.x, l.position.y]),
+      nodes: floor.locators.map((l) => [T.locatorNode(l.id).x(), T.locatorNode(l.id).y()]),
+      steps: JSON.parse(JSON.stringify(T.history().items)),
+      edits: T.events.filter((e) => e.name === "TITLEBAR_EDIT").map((e) => e.args[0]),
+    };
+  });
+  check(JSON.stringify(after.records) === "[[1,0],[3,0],[4,0]]", `records ${JSON.stringify(after.records)}`);
+  check(JSON.stringify(after.nodes) === JSON.stringify(after.records), `the drawing matches the records: ${JSON.stringify(after.nodes)}`);
+  check(after.steps.length === 1 && after.steps[0].map((op) => op.id).join() === start.ids.slice(0, 2).join(), `one step for the two moved (${JSON.stringify(after.steps)})`);
+  check(after.edits.at(-1) === "locators", `the editor shows the selection again (${after.edits})`);
+});
+
+test("a band flat in one direction selects what it crosses, and the click after it keeps that", async (page) => {
+  const start = await page.evaluate(async () => {
+    const T = window.editorTest;
+    const a = T.locator({ x: 0, y: 0 });
+    const b = T.locator({ x: 3, y: 0 });
+    const far = T.locator({ x: 0, y: 4 });
+    const e = await T.open(T.project([T.floor({ locators: [a, b, far] })]));
+    T.editState.cursorMode = "select";
+    e.stage.draggable(false);
+    return { ids: [a.id, b.id], from: T.toPage(-1, 0), to: T.toPage(4, 0) };
+  });
+  await page.mouse.move(start.from.x, start.from.y);
+  await page.mouse.down();
+  for (let i = 1; i <= 10; i++) await page.mouse.move(start.from.x + ((start.to.x - start.from.x) * i) / 10, start.from.y);
+  await page.mouse.up();
+  await page.waitForTimeout(100);
+  const r = await page.evaluate(() => {
+    const T = window.editorTest;
+    const band = T.editor().layer.findOne(".selection-band");
+    T.editState.cursorMode = "move";
+    return { selected: T.editor().transformer.nodes().map((n) => n.id()), bandShown: band.visible() };
+  });
+  check(r.selected.join() === start.ids.join(), `selected ${r.selected}`);
+  check(!r.bandShown, "the band hides after the release");
 });
 
 // ---- runner ----------------------------------------------------------------------

@@ -15,15 +15,11 @@ import { listenForCloseRequests } from "./window-controls";
 // How long the undo or redo button shows as pressed after a shortcut.
 export const SHORTCUT_FLASH_MS = 100;
 
-// Hooks that other modules plug in under these names, when they are there.
-function optionalHook(name: EditorName | "getDeviceMode"): ((arg?: unknown) => unknown) | undefined {
-  const fn = (hooks as unknown as Record<string, unknown>)[name];
-  return typeof fn === "function" ? (fn as (arg?: unknown) => unknown) : undefined;
-}
-
-function deviceMode(): string {
-  const read = optionalHook("getDeviceMode");
-  return read ? String(read()) : "locators";
+// The property editor of that name, when a module has plugged it in. Each is
+// called with the event's payload as it came.
+function editorHook(name: EditorName): ((payload?: unknown) => void) | undefined {
+  const fn = hooks[name] as ((payload?: unknown) => void) | null;
+  return fn ?? undefined;
 }
 
 function onTitlebarEdit(kind: TitlebarEditKind, payload?: unknown): void {
@@ -39,7 +35,7 @@ function onTitlebarEdit(kind: TitlebarEditKind, payload?: unknown): void {
   const known = kindView(kind);
   const view = known ?? UNKNOWN_KIND_VIEW;
   if (view.areas === "devices") {
-    const mode = deviceMode();
+    const mode = hooks.getDeviceMode();
     parts.deviceType.replaceChildren(
       ...withChevron([label(mode === "locators" ? "sidebar-item-locators" : "sidebar-item-beacons")]),
     );
@@ -54,7 +50,7 @@ function onTitlebarEdit(kind: TitlebarEditKind, payload?: unknown): void {
   if (view.groups.includes("lock")) parts.lockGroup.classList.remove("hidden");
 
   if (!known) console.log("Edit type not found:", kind);
-  const editor = view.editor ? optionalHook(view.editor) : undefined;
+  const editor = view.editor ? editorHook(view.editor) : undefined;
   if (editor) {
     editor(payload);
     return;

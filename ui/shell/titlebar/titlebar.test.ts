@@ -20,7 +20,7 @@ import { createHistory, getHistory } from "../../project/history";
 import { floorOp } from "../../project/ops";
 import { registerWidgets } from "../../widgets";
 import { AppEvents, emitAppEvent, eventBus } from "../events";
-import { hooks, resetHooks, setHooks } from "../registry";
+import { resetHooks, setHooks, type DeviceMode, type PageHooks } from "../registry";
 
 const files = vi.hoisted(() => ({
   confirmDiscardChanges: vi.fn<() => Promise<boolean>>(),
@@ -58,17 +58,17 @@ const EDITOR_NAMES = [
   "showImagesEditor",
   "clearEditor",
 ] as const;
-let deviceMode = "locators";
+let deviceMode: DeviceMode = "locators";
 
 function plugPageHooks(): void {
-  const extra: Record<string, unknown> = { getDeviceMode: () => deviceMode };
+  const extra: Partial<PageHooks> = { getDeviceMode: () => deviceMode };
   for (const name of EDITOR_NAMES) {
-    extra[name] = (payload: unknown) => {
+    extra[name] = (payload?: unknown) => {
       editorCalls.push([name, payload]);
       titlebarElements()?.editArea.replaceChildren(Object.assign(document.createElement("span"), { textContent: name }));
     };
   }
-  Object.assign(hooks as object, extra);
+  setHooks(extra);
 }
 
 const flush = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
@@ -291,7 +291,7 @@ describe("TITLEBAR_EDIT", () => {
   });
 
   it("empties the edit area when an editor is not plugged in", () => {
-    for (const name of EDITOR_NAMES) delete (hooks as unknown as Record<string, unknown>)[name];
+    resetHooks();
     titlebarElements()!.editArea.append(document.createElement("span"));
     emitAppEvent(AppEvents.TITLEBAR_EDIT, "floor", { id: "F" });
     expect(titlebarElements()!.editArea.childElementCount).toBe(0);

@@ -1,0 +1,56 @@
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
+import { createHistory } from "../../project/history";
+import { AppEvents, emitAppEvent } from "../events";
+import { resetHooks, setHooks } from "../registry";
+import { initEditController, runFileFlow } from "./index";
+
+beforeAll(() => initEditController());
+afterEach(() => resetHooks());
+
+const flush = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
+describe("the file commands", () => {
+  it("commit the field being typed in before a save", async () => {
+    const order: string[] = [];
+    createHistory({
+      saver: {
+        save: async () => (order.push("save"), true),
+        saveAs: async () => (order.push("saveAs"), true),
+      },
+    });
+    setHooks({ commitPendingEdit: () => void order.push("commit") });
+    emitAppEvent(AppEvents.SHORTCUT_SAVE);
+    await flush();
+    emitAppEvent(AppEvents.SHORTCUT_SAVE_AS);
+    await flush();
+    expect(order).toEqual(["commit", "save", "commit", "saveAs"]);
+  });
+
+  it("ignore a repeated key while the previous command still runs", async () => {
+    let finish: (value: boolean) => void = () => {};
+    const newProject = vi.fn(() => new Promise<boolean>((resolve) => (finish = resolve)));
+    const openProject = vi.fn(async () => true);
+    setHooks({ newProject, openProject });
+    for (let i = 0; i < 5; i++) emitAppEvent(AppEvents.SHORTCUT_NEW);
+    emitAppEvent(AppEvents.SHORTCUT_OPEN);
+    await flush();
+    expect(newProject).toHaveBeenCalledTimes(1);
+    expect(openProject).not.toHaveBeenCalled();
+    finish(true);
+    await flush();
+    await flush();
+    emitAppEvent(AppEvents.SHORTCUT_OPEN);
+    await flush();
+    expect(openProject).toHaveBeenCalledTimes(1);
+  });
+
+  it("run again after a command failed", async () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    await runFileFlow(() => Promise.reject(new Error("disk full")));
+    const flow = vi.fn();
+    await runFileFlow(flow);
+    expect(flow).toHaveBeenCalledTimes(1);
+    expect(error).toHaveBeenCalledTimes(1);
+    error.mockRestore();
+  });
+});

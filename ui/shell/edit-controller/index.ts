@@ -1,0 +1,184 @@
+// The edit-change controller: the one place where the property editors'
+// commits and the keyboard's commands change the open project and record
+// them in its history. It keeps no state of the document; each event reads
+// the current editor and history.
+
+import { getProject } from "../../editor/current-project";
+import { editorHooks } from "../../editor/editor-hooks";
+import { redrawLocator, removeLocator } from "../../editor/locators";
+import type { ProjectEditor } from "../../editor/project-editor";
+import { applyOrderImagesOp, elementOperations } from "../../project/apply";
+import type { Floor } from "../../project/document";
+import { getHistory } from "../../project/history";
+import {
+  orderImagesOp,
+  rmDimensionOp,
+  rmImageOp,
+  rmLocatorOp,
+  type HistoryOp,
+  type ImageOrderDirection,
+} from "../../project/ops";
+import { AppEvents, eventBus, emitAppEvent, type CursorMode, type FieldValues } from "../events";
+import { hooks, setHooks } from "../registry";
+import { changeFloor, changeImages, changeLocators, orderMoves } from "./changes";
+
+export * from "./changes";
+
+function push(ops: readonly HistoryOp[]): void {
+  if (ops.length > 0) getHistory()?.push(ops);
+}
+
+function onCursorMode(mode: CursorMode): void {
+  getProject()?.stage.draggable(mode === "move");
+}
+
+function openFloorOf(editor: ProjectEditor): { floor: Floor; editor: ProjectEditor } | undefined {
+  return editor.floor ? { floor: editor.floor, editor } : undefined;
+}
+
+function commitFloor(editor: ProjectEditor, floor: Floor, record: FieldValues): void {
+  const commit = changeFloor(floor, record);
+  if (!commit) return;
+  if (commit.redraw) editor.updateFloor(floor);
+  push([commit.op]);
+}
+
+function commitLocators(editor: ProjectEditor, floor: Floor, ids: string, record: FieldValues): void {
+  const commit = changeLocators(floor, ids, record);
+  const layers = editor.layers.get(floor.id);
+  if (layers) for (const locator of commit.redraw) redrawLocator(layers, locator);
+  push(commit.ops);
+}
+
+function commitImages(editor: ProjectEditor, floor: Floor, ids: string, record: FieldValues): void {
+  const commit = changeImages(floor, ids, record);
+  const layers = editor.layers.get(floor.id);
+  const redraw = elementOperations.redrawImage ?? editorHooks.redrawImage;
+  if (layers) for (const image of commit.redraw) redraw(layers, image);
+  push(commit.ops);
+}
+
+function commitOrder(editor: ProjectEditor, floor: Floor, imageId: string, direction: ImageOrderDirection): void {
+  const index = floor.images.findIndex((image) => image.id === imageId);
+  // Moving the front picture up, or the back one down, changes nothing and
+  // records nothing.
+  if (!orderMoves(direction, index, floor.images.length)) return;
+  const op = orderImagesOp(imageId, floor.id, index, direction);
+  push([op]);
+  applyOrderImagesOp(editor, op, false);
+}
+
+function onEditChange(kind: string, target: string | FieldValues, change?: FieldValues): void {
+  const editor = getProject();
+  const open = editor && openFloorOf(editor);
+  if (!open) return;
+  const { floor } = open;
+  switch (kind) {
+    case "floor":
+      if (typeof target === "object") commitFloor(open.editor, floor, target);
+      return;
+    case "locators":
+      if (typeof target === "string" && change) commitLocators(open.editor, floor, target, change);
+      return;
+    case "images":
+      if (typeof target === "string" && change) commitImages(open.editor, floor, target, change);
+      return;
+    case "order-images":
+      if (typeof target === "string" && change) {
+        commitOrder(open.editor, floor, target, change.direction as ImageOrderDirection);
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+// The delete key removes the selection of the open floor, while the drawing
+// has the focus. One turn, so the removals form one history step.
+function onDelete(): void {
+  const editor = getProject();
+  if (!editor || document.activeElement !== editor.container) return;
+  const floor = editor.floor;
+  if (!floor) return;
+  const layers = editor.layers.get(floor.id);
+  const nodes = [...(layers?.transformer.nodes() ?? [])];
+  for (const node of nodes) {
+    const id = node.id();
+    switch (node.getAttr("editType")) {
+      case "locator": {
+        const index = floor.locators.findIndex((locator) => locator.id === id);
+        const locator = floor.locators[index];
+        if (!locator) break;
+        removeLocator(floor, locator);
+        push([rmLocatorOp(floor.id, index, locator)]);
+        break;
+      }
+      case "image": {
+        const index = floor.images.findIndex((image) => image.id === id);
+        const image = floor.images[index];
+        const remove = elementOperations.removeImage;
+        if (!image || !remove) break;
+        remove(floor, image);
+        push([rmImageOp(floor.id, index, image)]);
+        break;
+      }
+      case "dimension": {
+        const index = floor.dimensions.findIndex((dimension) => dimension.id === id);
+        const dimension = floor.dimensions[index];
+        const remove = elementOperations.removeDimension;
+        if (!dimension || !remove) break;
+        remove(floor, dimension);
+        push([rmDimensionOp(floor.id, index, dimension)]);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  layers?.select([]);
+  emitAppEvent(AppEvents.TITLEBAR_EDIT, "floor", floor);
+}
+
+// New, open, save and save-as take their time (dialogs, files). A key held
+// down repeats its press; while one of these runs, further ones are ignored.
+let fileFlowRunning = false;
+
+export function runFileFlow(flow: () => unknown): Promise<void> {
+  if (fileFlowRunning) return Promise.resolve();
+  fileFlowRunning = true;
+  return Promise.resolve()
+    .then(flow)
+    .then(() => undefined)
+    .catch((error: unknown) => console.error("file command failed", error))
+    .finally(() => {
+      fileFlowRunning = false;
+    });
+}
+
+function save(as: boolean): void {
+  void runFileFlow(() => {
+    const history = getHistory();
+    if (!history) return undefined;
+    // The field being typed in is part of what the user sees.
+    hooks.commitPendingEdit();
+    return as ? history.saveAs() : history.save();
+  });
+}
+
+let installed = false;
+
+export function initEditController(): void {
+  if (installed) return;
+  installed = true;
+  eventBus.on(AppEvents.CURSOR_MODE_CHANGE, onCursorMode);
+  eventBus.on(AppEvents.TITLEBAR_EDIT_CHANGE, onEditChange);
+  eventBus.on(AppEvents.SHORTCUT_DELETE, onDelete);
+  eventBus.on(AppEvents.SHORTCUT_NEW, () => void runFileFlow(() => hooks.newProject()));
+  eventBus.on(AppEvents.SHORTCUT_OPEN, () => void runFileFlow(() => hooks.openProject()));
+  eventBus.on(AppEvents.SHORTCUT_SAVE, () => save(false));
+  eventBus.on(AppEvents.SHORTCUT_SAVE_AS, () => save(true));
+  eventBus.on(AppEvents.SHORTCUT_ZOOM_IN, () => getProject()?.zoomIn());
+  eventBus.on(AppEvents.SHORTCUT_ZOOM_OUT, () => getProject()?.zoomOut());
+}
+
+setHooks({ initEditController });

@@ -1,0 +1,310 @@
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { QzI18n } from "../../i18n/qz-i18n";
+import { editState, type Floor, type Locator, type PlanImage } from "../../project/document";
+import { registerWidgets } from "../../widgets";
+import { AppEvents, emitAppEvent, eventBus } from "../events";
+import { resetHooks, setHooks } from "../registry";
+import { initTitlebar, titlebarElements } from "../titlebar";
+import {
+  commitPendingEdit,
+  commonLocatorValues,
+  fieldAccepts,
+  FLOOR_FIELDS,
+  IMAGE_FIELDS,
+  LOCATOR_FIELDS,
+  showFloorEditor,
+  showImageEditor,
+  showImagesEditor,
+  showLocatorEditor,
+  showLocatorsEditor,
+  clearEditor,
+  type FieldDef,
+} from "./index";
+
+vi.mock("../../project/files", () => ({
+  confirmDiscardChanges: vi.fn(async () => true),
+  openProject: vi.fn(async () => true),
+  readRecentProjects: vi.fn(async () => []),
+}));
+
+const locator = (id: string, over: Partial<Locator> = {}): Locator => ({
+  id,
+  name: id,
+  model: "LX320-M2",
+  mac: "",
+  locked: false,
+  position: { x: 1.23456, y: 2, z: 3 },
+  angles: { yaw: 0, pitch: 0, roll: 0 },
+  ...over,
+});
+
+const floor: Floor = {
+  id: "F",
+  name: "Ground",
+  width: 30,
+  height: 20,
+  origin: { x: 0, y: 0 },
+  default_locator_height: 3,
+  default_locator_angles: { yaw: 0, pitch: 0, roll: 0 },
+  locators: [],
+  images: [],
+  dimensions: [],
+};
+
+const picture: PlanImage = {
+  id: "P",
+  name: "Plan",
+  dataUrl: "data:,",
+  locked: false,
+  x: 0,
+  y: 0,
+  width: 800,
+  height: 400,
+  scaleX: 0.02,
+  scaleY: 0.02,
+  rotation: 0,
+};
+
+const commits: unknown[][] = [];
+eventBus.on(AppEvents.TITLEBAR_EDIT_CHANGE, (...args) => commits.push(args));
+
+beforeAll(() => {
+  registerWidgets();
+  QzI18n.register();
+  window.__tarnwick = { platform: "linux", invoke: vi.fn(async () => null), listen: vi.fn(async () => () => {}) };
+});
+
+let reselect: ReturnType<typeof vi.fn>;
+
+beforeEach(() => {
+  document.body.innerHTML = `<div id="titlebar" class="titlebar"></div><div class="titlebar-controls"></div>`;
+  initTitlebar();
+  commits.length = 0;
+  reselect = vi.fn();
+  setHooks({
+    getProject: () => ({ reselect }) as never,
+    showFloorEditor,
+    showLocatorEditor,
+    showLocatorsEditor,
+    showImageEditor,
+    showImagesEditor,
+    clearEditor,
+  });
+});
+
+afterEach(() => resetHooks());
+
+const field = (id: string) => titlebarElements()!.editArea.querySelector<HTMLElement>(`#${id}`)!;
+const ids = () => [...titlebarElements()!.editArea.querySelectorAll("qz-editable, #selected-model")].map((e) => e.id);
+
+function type(id: string, text: string): void {
+  const element = field(id);
+  element.textContent = text;
+  element.dispatchEvent(new Event("input", { bubbles: true }));
+}
+
+const leave = (id: string) => field(id).dispatchEvent(new CustomEvent("change"));
+
+describe("field rules", () => {
+  const def = <R>(list: readonly FieldDef<R>[], id: string) => list.find((s) => s.id === id)!;
+  it.each([
+    ["floor", "width", FLOOR_FIELDS, ["45", "0"], ["30.5", "-3", "", "4e1"]],
+    ["floor", "defaultLocatorHeight", FLOOR_FIELDS, ["2", "2.5"], ["2.", "-1", ""]],
+    ["locator", "x", LOCATOR_FIELDS, ["3", "3.", "1.235"], ["-3", "", ".5"]],
+    ["picture", "x", IMAGE_FIELDS, ["-4.5", "3", "0"], ["--1", "", "a"]],
+    ["picture", "width", IMAGE_FIELDS, ["20", "0.5"], ["0", "0.0", "-1", ""]],
+    ["picture", "rotation", IMAGE_FIELDS, ["-90", "45.5"], ["x"]],
+  ] as const)("%s %s: accepts the first list, refuses the second", (_editor, id, list, good, bad) => {
+    const rule = def(list as readonly FieldDef<unknown>[], id);
+    for (const text of good) expect([text, fieldAccepts(rule, text)]).toEqual([text, true]);
+    for (const text of bad) expect([text, fieldAccepts(rule, text)]).toEqual([text, false]);
+  });
+
+  it("finds the common values of several locators from one locator's angles", () => {
+    const list = [
+      locator("a", { angles: { yaw: 0, pitch: 0, roll: 0 }, position: { x: 0, y: 0, z: 3 } }),
+      locator("b", { angles: { yaw: 10, pitch: 0, roll: 0 }, position: { x: 0, y: 0, z: 3 }, model: "LX210-M2" }),
+      locator("c", { angles: { yaw: 10, pitch: 0, roll: 0 }, position: { x: 0, y: 0, z: 2.5 }, model: "LX210-M2" }),
+    ];
+    expect(commonLocatorValues(list)).toEqual({ model: "LX210-M2", z: 3, angles: { yaw: 10, pitch: 0, roll: 0 } });
+    expect(commonLocatorValues([locator("a"), locator("b", { model: "LX210-M2" })]).model).toBe("LX320-M2");
+  });
+});
+
+describe("the floor editor", () => {
+  it("shows the floor's fields as stored and writes the edit state", () => {
+    showFloorEditor(floor);
+    expect(ids()).toEqual(["name", "width", "height", "defaultLocatorHeight", "defaultLocatorAnglesYaw", "defaultLocatorAnglesPitch", "defaultLocatorAnglesRoll"]);
+    expect(field("width").textContent).toBe("30");
+    expect(field("width").getAttribute("type")).toBe("number");
+    expect(field("name").hasAttribute("type")).toBe(false);
+    expect(editState).toMatchObject({ editType: "floor", editId: "F" });
+  });
+
+  it("sends a changed value, never an unchanged or refused one", () => {
+    showFloorEditor(floor);
+    leave("width");
+    type("width", "30.5");
+    expect(field("width").classList.contains("error")).toBe(true);
+    leave("width");
+    type("width", " 45 ");
+    expect(field("width").classList.contains("error")).toBe(false);
+    leave("width");
+    // Leaving it again without typing sends nothing more.
+    leave("width");
+    expect(commits).toEqual([["floor", { id: "F", width: 45 }]]);
+  });
+
+  it("leaves everything as it was without a floor", () => {
+    showLocatorEditor(locator("L"));
+    showFloorEditor(undefined);
+    expect(titlebarElements()!.editArea.childElementCount).toBe(0);
+    expect(editState).toMatchObject({ editType: "locator", editId: "L" });
+  });
+});
+
+describe("the locator editors", () => {
+  it("shows one locator rounded to three decimals and sends only what changed", () => {
+    showLocatorEditor(locator("L"));
+    expect(ids()).toEqual(["name", "selected-model", "mac", "x", "y", "z", "yaw", "pitch", "roll"]);
+    expect(field("x").textContent).toBe("1.235");
+    leave("x");
+    leave("name");
+    type("x", "-3");
+    leave("x");
+    type("x", "3.");
+    leave("x");
+    type("name", "  Hall ");
+    leave("name");
+    expect(commits).toEqual([
+      ["locators", "L", { x: 3 }],
+      ["locators", "L", { name: "Hall" }],
+    ]);
+  });
+
+  it("labels fixed texts plainly and binds every label to its field", () => {
+    showLocatorEditor(locator("L"));
+    const labels = [...titlebarElements()!.editArea.querySelectorAll(".editable-label")];
+    expect(labels.map((l) => (l.tagName === "QZ-I18N" ? l.getAttribute("key") : l.textContent))).toEqual([
+      "titlebar-edit-locator-name",
+      "MAC",
+      "X",
+      "Y",
+      "Z",
+      "titlebar-edit-yaw",
+      "titlebar-edit-pitch",
+      "titlebar-edit-roll",
+    ]);
+  });
+
+  it("sends a model chosen from the dropdown and shows it", () => {
+    showLocatorEditor(locator("L"));
+    const entries = [...titlebarElements()!.editArea.querySelectorAll<HTMLButtonElement>("#model")];
+    expect(entries.map((e) => e.dataset.id)).toEqual(["LX430-TOP-M2", "LX210-M2", "LX320-M2", "LX320-V", "LX320-K"]);
+    entries[0]!.click();
+    expect(commits).toEqual([["locators", "L", { model: "LX430-TOP-M2" }]]);
+    expect(field("selected-model").textContent).toBe("LX430-TOP-M2");
+  });
+
+  it("edits several locators through their common values", () => {
+    const list = [locator("A"), locator("B"), locator("C", { position: { x: 0, y: 0, z: 2.5 } })];
+    showLocatorsEditor(list);
+    expect(ids()).toEqual(["selected-model", "z", "yaw", "pitch", "roll"]);
+    expect(field("z").textContent).toBe("3");
+    expect(editState).toMatchObject({ editType: "locators", editId: "A-B-C" });
+    leave("z");
+    type("z", "4");
+    leave("z");
+    expect(commits).toEqual([["locators", "A-B-C", { z: 4 }]]);
+  });
+
+  it("locks one locator, or a mix of locked and unlocked ones all at once", () => {
+    showLocatorEditor(locator("L", { locked: true }));
+    titlebarElements()!.lock.click();
+    showLocatorsEditor([locator("A", { locked: true }), locator("B")]);
+    titlebarElements()!.lock.click();
+    titlebarElements()!.lock.click();
+    expect(commits).toEqual([
+      ["locators", "L", { locked: false }],
+      ["locators", "A-B", { locked: true }],
+      ["locators", "A-B", { locked: false }],
+    ]);
+    expect(reselect).toHaveBeenCalledTimes(3);
+  });
+});
+
+describe("after a history change", () => {
+  it("shows several locators or pictures again from their records, unless a field is being typed in", () => {
+    const kinds: [string, unknown][] = [
+      ["locators", [locator("A"), locator("B")]],
+      ["images", [picture, { ...picture, id: "Q" }]],
+      ["locator", locator("A")],
+      ["floor", floor],
+    ];
+    for (const [kind, payload] of kinds) {
+      reselect.mockClear();
+      emitAppEvent(AppEvents.TITLEBAR_EDIT, kind as "locators", payload as Locator[]);
+      emitAppEvent(AppEvents.HISTORY_CHANGE);
+      expect([kind, reselect.mock.calls.length]).toEqual([kind, kind === "locators" || kind === "images" ? 1 : 0]);
+    }
+    emitAppEvent(AppEvents.TITLEBAR_EDIT, "locators", [locator("A"), locator("B")]);
+    reselect.mockClear();
+    field("z").focus();
+    emitAppEvent(AppEvents.HISTORY_CHANGE);
+    expect(reselect).not.toHaveBeenCalled();
+  });
+});
+
+describe("the picture editors", () => {
+  it("shows the size in metres and refuses a size of 0", () => {
+    showImageEditor(picture);
+    expect(ids()).toEqual(["name", "x", "y", "width", "height", "rotation"]);
+    expect([field("width").textContent, field("height").textContent]).toEqual(["16", "8"]);
+    type("width", "0");
+    expect(field("width").classList.contains("error")).toBe(true);
+    leave("width");
+    type("width", "20");
+    leave("width");
+    type("x", "-4.5");
+    leave("x");
+    expect(commits).toEqual([
+      ["images", "P", { width: 20 }],
+      ["images", "P", { x: -4.5 }],
+    ]);
+  });
+
+  it("installs the order buttons of the picture", () => {
+    showImageEditor(picture);
+    titlebarElements()!.order.up.click();
+    titlebarElements()!.order.bottom.click();
+    expect(commits).toEqual([
+      ["order-images", "P", { direction: "up" }],
+      ["order-images", "P", { direction: "bottom" }],
+    ]);
+  });
+
+  it("shows no fields for several pictures but locks them", () => {
+    showImagesEditor([picture, { ...picture, id: "Q" }]);
+    expect(titlebarElements()!.editArea.childElementCount).toBe(0);
+    titlebarElements()!.lock.click();
+    expect(commits).toEqual([["images", "P-Q", { locked: true }]]);
+    clearEditor();
+    expect(editState.editType).toBe("none");
+    expect(editState.editId).toBe("P-Q");
+  });
+});
+
+describe("a save while a field holds typed text", () => {
+  it("commits the focused field first, once", () => {
+    showLocatorEditor(locator("L"));
+    const x = field("x");
+    x.focus();
+    x.dispatchEvent(new FocusEvent("focus"));
+    type("x", "7");
+    expect(document.activeElement).toBe(x);
+    commitPendingEdit();
+    commitPendingEdit();
+    leave("x");
+    expect(commits).toEqual([["locators", "L", { x: 7 }]]);
+  });
+});

@@ -1,0 +1,141 @@
+// The property editors' fields as tables: id, label, kind, the value shown
+// for a record and the rule a typed text must pass. Plain data and functions;
+// the editors build their rows from these.
+
+import type { I18nKey } from "../../i18n";
+import type { Floor, Locator, PlanImage } from "../../project/document";
+import { mostFrequent } from "../../widgets/most-frequent";
+import { roundDecimals } from "../../widgets/round-decimals";
+
+export type FieldLabel = { key: I18nKey } | { fixed: string };
+
+export interface FieldDef<R> {
+  // Element id of the value, and the key of the committed value.
+  id: string;
+  label: FieldLabel;
+  kind: "text" | "number";
+  // Tested against the whole trimmed text; text fields have none.
+  pattern?: RegExp;
+  // The number must also be above 0.
+  positive?: boolean;
+  shown(record: R): string | number;
+}
+
+// Unsigned whole numbers; unsigned decimals; the same with a digit required
+// after the point; signed decimals.
+export const WHOLE = /^\d+$/;
+export const DECIMAL = /^\d+(\.\d+)?$/;
+export const UNSIGNED = /^\d+\.?\d*$/;
+export const SIGNED = /^-?\d+\.?\d*$/;
+
+const round3 = (value: number): number => roundDecimals(value, 3);
+
+export const FLOOR_FIELDS: readonly FieldDef<Floor>[] = [
+  { id: "name", label: { key: "titlebar-edit-floor-name" }, kind: "text", shown: (f) => f.name },
+  { id: "width", label: { key: "titlebar-edit-width" }, kind: "number", pattern: WHOLE, shown: (f) => f.width },
+  { id: "height", label: { key: "titlebar-edit-height" }, kind: "number", pattern: WHOLE, shown: (f) => f.height },
+  {
+    id: "defaultLocatorHeight",
+    label: { key: "titlebar-edit-default-locator-height" },
+    kind: "number",
+    pattern: DECIMAL,
+    shown: (f) => f.default_locator_height,
+  },
+  {
+    id: "defaultLocatorAnglesYaw",
+    label: { key: "titlebar-edit-default-locator-angles-yaw" },
+    kind: "number",
+    pattern: DECIMAL,
+    shown: (f) => f.default_locator_angles.yaw,
+  },
+  {
+    id: "defaultLocatorAnglesPitch",
+    label: { key: "titlebar-edit-default-locator-angles-pitch" },
+    kind: "number",
+    pattern: DECIMAL,
+    shown: (f) => f.default_locator_angles.pitch,
+  },
+  {
+    id: "defaultLocatorAnglesRoll",
+    label: { key: "titlebar-edit-default-locator-angles-roll" },
+    kind: "number",
+    pattern: DECIMAL,
+    shown: (f) => f.default_locator_angles.roll,
+  },
+];
+
+const angleFields = <R>(angles: (record: R) => { yaw: number; pitch: number; roll: number }): FieldDef<R>[] => [
+  { id: "yaw", label: { key: "titlebar-edit-yaw" }, kind: "number", pattern: UNSIGNED, shown: (r) => round3(angles(r).yaw) },
+  { id: "pitch", label: { key: "titlebar-edit-pitch" }, kind: "number", pattern: UNSIGNED, shown: (r) => round3(angles(r).pitch) },
+  { id: "roll", label: { key: "titlebar-edit-roll" }, kind: "number", pattern: UNSIGNED, shown: (r) => round3(angles(r).roll) },
+];
+
+// The model dropdown stands after the name (single) or first (several).
+export const LOCATOR_FIELDS_BEFORE_MODEL: readonly FieldDef<Locator>[] = [
+  { id: "name", label: { key: "titlebar-edit-locator-name" }, kind: "text", shown: (l) => l.name },
+];
+
+export const LOCATOR_FIELDS: readonly FieldDef<Locator>[] = [
+  { id: "mac", label: { fixed: "MAC" }, kind: "text", shown: (l) => l.mac },
+  { id: "x", label: { fixed: "X" }, kind: "number", pattern: UNSIGNED, shown: (l) => round3(l.position.x) },
+  { id: "y", label: { fixed: "Y" }, kind: "number", pattern: UNSIGNED, shown: (l) => round3(l.position.y) },
+  { id: "z", label: { fixed: "Z" }, kind: "number", pattern: UNSIGNED, shown: (l) => round3(l.position.z) },
+  ...angleFields<Locator>((l) => l.angles),
+];
+
+// The values several locators show in common.
+export interface CommonLocatorValues {
+  model: string;
+  z: number;
+  angles: { yaw: number; pitch: number; roll: number };
+}
+
+// The most frequent model, height and angle triple; the three angles always
+// come from one and the same locator.
+export function commonLocatorValues(locators: readonly Locator[]): CommonLocatorValues {
+  const model = mostFrequent(locators.map((l) => l.model)) ?? "";
+  const z = mostFrequent(locators.map((l) => l.position.z)) ?? 0;
+  const triple = mostFrequent(locators.map((l) => [l.angles.yaw, l.angles.pitch, l.angles.roll].join(","))) ?? "0,0,0";
+  const [yaw = 0, pitch = 0, roll = 0] = triple.split(",").map(Number);
+  return { model, z, angles: { yaw, pitch, roll } };
+}
+
+export const LOCATORS_FIELDS: readonly FieldDef<CommonLocatorValues>[] = [
+  { id: "z", label: { fixed: "Z" }, kind: "number", pattern: UNSIGNED, shown: (c) => round3(c.z) },
+  ...angleFields<CommonLocatorValues>((c) => c.angles),
+];
+
+// Shown size of a picture in metres.
+export const imageWidthMetres = (image: PlanImage): number => (image.width ?? 0) * (image.scaleX ?? 1);
+export const imageHeightMetres = (image: PlanImage): number => (image.height ?? 0) * (image.scaleY ?? 1);
+
+// A picture may lie at negative coordinates and turn either way, but its
+// size must stay above 0: a zero or negative size would make it vanish or
+// mirror it.
+export const IMAGE_FIELDS: readonly FieldDef<PlanImage>[] = [
+  { id: "name", label: { key: "titlebar-edit-image-name" }, kind: "text", shown: (i) => i.name },
+  { id: "x", label: { fixed: "X" }, kind: "number", pattern: SIGNED, shown: (i) => round3(i.x) },
+  { id: "y", label: { fixed: "Y" }, kind: "number", pattern: SIGNED, shown: (i) => round3(i.y) },
+  { id: "width", label: { key: "Width" }, kind: "number", pattern: UNSIGNED, positive: true, shown: (i) => round3(imageWidthMetres(i)) },
+  { id: "height", label: { key: "Height" }, kind: "number", pattern: UNSIGNED, positive: true, shown: (i) => round3(imageHeightMetres(i)) },
+  { id: "rotation", label: { key: "Rotation" }, kind: "number", pattern: SIGNED, shown: (i) => round3(i.rotation ?? 0) },
+];
+
+// Whether a typed text may be committed.
+export function fieldAccepts(def: Pick<FieldDef<unknown>, "pattern" | "positive">, text: string): boolean {
+  const trimmed = text.trim();
+  if (def.pattern && !def.pattern.test(trimmed)) return false;
+  if (def.positive && !(Number(trimmed) > 0)) return false;
+  return true;
+}
+
+// The value a field commits, or undefined when it equals what the field
+// showed (a loss of focus without a change commits nothing).
+export function changedValue(kind: FieldDef<unknown>["kind"], text: string, shown: string | number): string | number | undefined {
+  const trimmed = text.trim();
+  if (kind === "number") {
+    const value = Number(trimmed);
+    return value === Number(shown) ? undefined : value;
+  }
+  return trimmed === String(shown) ? undefined : trimmed;
+}

@@ -1,0 +1,246 @@
+// The property editors of the title bar's edit area: floor, one locator,
+// several locators, one picture, several pictures. They never change the
+// document: each commit is one `TITLEBAR_EDIT_CHANGE` for the edit-change
+// controller. A commit carries only a value that differs from the one shown,
+// so focusing a field and leaving it changes nothing.
+
+import { locatorModels } from "../../editor/locator-models";
+import { editState, type Floor, type Locator, type PlanImage } from "../../project/document";
+import type { ImageOrderDirection } from "../../project/ops";
+import { AppEvents, emitAppEvent, eventBus, type FieldValues } from "../events";
+import { hooks, setHooks } from "../registry";
+import {
+  bindEditableLabel,
+  getTitlebarEditType,
+  setLockAction,
+  setLockIcon,
+  setOrderActions,
+  titlebarEditArea,
+} from "../titlebar";
+import {
+  changedValue,
+  commonLocatorValues,
+  fieldAccepts,
+  FLOOR_FIELDS,
+  IMAGE_FIELDS,
+  LOCATOR_FIELDS,
+  LOCATOR_FIELDS_BEFORE_MODEL,
+  LOCATORS_FIELDS,
+  type FieldDef,
+} from "./fields";
+
+export * from "./fields";
+
+type Commit = (change: FieldValues) => void;
+
+// The field now being edited commits what it holds (a save from the keyboard
+// must write what the user sees); set while an editor shows fields.
+let pendingCommit: (() => void) | undefined;
+
+function labelElement(def: FieldDef<never>): HTMLElement {
+  let element: HTMLElement;
+  if ("key" in def.label) {
+    element = document.createElement("qz-i18n");
+    element.setAttribute("key", def.label.key);
+  } else {
+    element = document.createElement("span");
+    element.textContent = def.label.fixed;
+  }
+  element.classList.add("editable-label");
+  return element;
+}
+
+interface FieldRow {
+  item: HTMLElement;
+  value: HTMLElement;
+}
+
+function fieldRow<R>(def: FieldDef<R>, record: R, commit: Commit): FieldRow {
+  const item = document.createElement("div");
+  item.className = "titlebar-edit-item";
+  const label = labelElement(def as FieldDef<never>);
+  const value = document.createElement("qz-editable");
+  value.id = def.id;
+  if (def.kind === "number") value.setAttribute("type", "number");
+  // What the field shows; moves on with every commit.
+  let shown = def.shown(record);
+  value.textContent = String(shown);
+  item.append(label, value);
+  bindEditableLabel(label);
+
+  const text = (): string => value.textContent ?? "";
+  value.addEventListener("input", () => {
+    if (def.pattern || def.positive) value.classList.toggle("error", !fieldAccepts(def, text()));
+  });
+  const commitField = (): void => {
+    if (value.classList.contains("error")) return;
+    const next = changedValue(def.kind, text(), shown);
+    if (next === undefined) return;
+    shown = next;
+    commit({ [def.id]: next });
+  };
+  value.addEventListener("change", commitField);
+  value.addEventListener("focus", () => {
+    pendingCommit = () => {
+      if (document.activeElement === value) commitField();
+    };
+  });
+  return { item, value };
+}
+
+function modelRow(shownModel: string, commit: Commit): HTMLElement {
+  const item = document.createElement("div");
+  item.className = "titlebar-edit-item";
+  const dropdown = document.createElement("qz-dropdown");
+  const trigger = document.createElement("button");
+  trigger.type = "button";
+  trigger.id = "selected-model";
+  trigger.className = "titlebar-button auto";
+  trigger.textContent = shownModel;
+  const menu = document.createElement("div");
+  menu.className = "qz-dropdown-menu";
+  for (const model of locatorModels) {
+    const entry = document.createElement("button");
+    entry.type = "button";
+    entry.id = "model";
+    entry.className = "qz-dropdown-menu-item";
+    entry.dataset.id = model.key;
+    entry.textContent = model.name;
+    entry.addEventListener("click", () => {
+      commit({ model: model.key });
+      trigger.textContent = entry.textContent;
+    });
+    menu.append(entry);
+  }
+  dropdown.append(trigger, menu);
+  item.append(dropdown);
+  return item;
+}
+
+function fill(items: readonly HTMLElement[]): void {
+  pendingCommit = undefined;
+  titlebarEditArea()?.replaceChildren(...items);
+}
+
+const locatorsCommit =
+  (ids: string): Commit =>
+  (change) =>
+    emitAppEvent(AppEvents.TITLEBAR_EDIT_CHANGE, "locators", ids, change);
+
+const imagesCommit =
+  (ids: string): Commit =>
+  (change) =>
+    emitAppEvent(AppEvents.TITLEBAR_EDIT_CHANGE, "images", ids, change);
+
+const reselect = (): void => {
+  hooks.getProject()?.reselect?.();
+};
+
+// One element: the new state is the opposite of the record's at the click.
+function singleLockAction(record: { locked: boolean }, commit: Commit): void {
+  setLockIcon(record.locked);
+  setLockAction(() => {
+    const locked = !record.locked;
+    setLockIcon(locked);
+    commit({ locked });
+    reselect();
+  });
+}
+
+// Several elements: a mix of locked and unlocked ones locks them all first.
+function severalLockAction(records: readonly { locked: boolean }[], commit: Commit): void {
+  let locked = records.every((record) => record.locked);
+  setLockIcon(locked);
+  setLockAction(() => {
+    locked = !locked;
+    setLockIcon(locked);
+    commit({ locked });
+    reselect();
+  });
+}
+
+export function showFloorEditor(floor: Floor | null | undefined): void {
+  if (!floor) {
+    titlebarEditArea()?.replaceChildren();
+    return;
+  }
+  editState.editType = "floor";
+  editState.editId = floor.id;
+  const commit: Commit = (change) => emitAppEvent(AppEvents.TITLEBAR_EDIT_CHANGE, "floor", { id: floor.id, ...change });
+  fill(FLOOR_FIELDS.map((def) => fieldRow(def, floor, commit).item));
+}
+
+export function showLocatorEditor(locator: Locator): void {
+  editState.editType = "locator";
+  editState.editId = locator.id;
+  const commit = locatorsCommit(locator.id);
+  singleLockAction(locator, commit);
+  fill([
+    ...LOCATOR_FIELDS_BEFORE_MODEL.map((def) => fieldRow(def, locator, commit).item),
+    modelRow(locator.model, commit),
+    ...LOCATOR_FIELDS.map((def) => fieldRow(def, locator, commit).item),
+  ]);
+}
+
+export function showLocatorsEditor(locators: Locator[]): void {
+  const ids = locators.map((locator) => locator.id).join("-");
+  editState.editType = "locators";
+  editState.editId = ids;
+  const commit = locatorsCommit(ids);
+  severalLockAction(locators, commit);
+  const common = commonLocatorValues(locators);
+  fill([modelRow(common.model, commit), ...LOCATORS_FIELDS.map((def) => fieldRow(def, common, commit).item)]);
+}
+
+export function showImageEditor(image: PlanImage): void {
+  editState.editType = "image";
+  editState.editId = image.id;
+  const commit = imagesCommit(image.id);
+  singleLockAction(image, commit);
+  const order = (direction: ImageOrderDirection) => () =>
+    emitAppEvent(AppEvents.TITLEBAR_EDIT_CHANGE, "order-images", image.id, { direction });
+  setOrderActions({ top: order("top"), up: order("up"), down: order("down"), bottom: order("bottom") });
+  fill(IMAGE_FIELDS.map((def) => fieldRow(def, image, commit).item));
+}
+
+export function showImagesEditor(images: PlanImage[]): void {
+  const ids = images.map((image) => image.id).join("-");
+  editState.editType = "images";
+  editState.editId = ids;
+  severalLockAction(images, imagesCommit(ids));
+  fill([]);
+}
+
+export function clearEditor(): void {
+  fill([]);
+  editState.editType = "none";
+}
+
+// Commits the text of the field that has the focus, if it differs from what
+// the field showed. Saving runs this first.
+export function commitPendingEdit(): void {
+  pendingCommit?.();
+}
+
+// Undo and redo refresh the single-element editors themselves; the editors of
+// several elements show common values that a step may have changed, so they
+// are shown again from the records, unless the user is typing in one.
+function refreshSeveral(): void {
+  const kind = getTitlebarEditType();
+  if (kind !== "locators" && kind !== "images") return;
+  const area = titlebarEditArea();
+  if (area && document.activeElement && area.contains(document.activeElement)) return;
+  reselect();
+}
+
+eventBus.on(AppEvents.HISTORY_CHANGE, refreshSeveral);
+
+setHooks({
+  showFloorEditor,
+  showLocatorEditor,
+  showLocatorsEditor,
+  showImageEditor,
+  showImagesEditor,
+  clearEditor,
+  commitPendingEdit,
+});
