@@ -1,6 +1,7 @@
 #include "lib/files.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -195,6 +196,30 @@ TEST(ReplaceFile, AbandonedTemporariesOfTheTargetAreRemovedOthersKept) {
     EXPECT_EQ(dir.entries(), expected);
     EXPECT_EQ(read_raw(dir.file("site.tw")), "new");
     EXPECT_EQ(read_raw(dir.file("site.tw.tmp-AbC123")), "other");
+  }
+}
+
+TEST(ReplaceFile, ConcurrentSavesBothWaysAllSucceedAndLeaveOneWholeFile) {
+  // Each save's clean-up runs while the others' temporaries exist: it must
+  // take none of them away.
+  constexpr std::size_t size = 64 * 1024;
+  for (TempFile temp : {TempFile::unnamed, TempFile::named}) {
+    TempDir dir;
+    const std::string target = dir.file("race.tw");
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (std::uint32_t i = 0; i < 8; ++i) {
+      threads.emplace_back([&, i] {
+        const std::string content = content_of(i, size);
+        for (int round = 0; round < 20; ++round) {
+          if (!replace_file(target, span_of(content), temp)) ++failures;
+        }
+      });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_TRUE(is_complete(target, size));
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"race.tw"});
   }
 }
 
