@@ -168,6 +168,14 @@ void remove_abandoned(const TempNames& names) {
   ::closedir(dir);
 }
 
+// Takes the lock that marks a temporary as a live save's. Where the file
+// system has no locks the save goes on without it; the clean-up then cannot
+// take the lock either, and removes nothing.
+void lock_temporary(int fd) {
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
 // errno values with which open() says that the folder's file system (or the
 // kernel) has no unnamed files.
 bool no_unnamed_files(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
@@ -199,13 +207,8 @@ Status create_named(const TempNames& names, mode_t mode, std::optional<Fd>& file
       return os_failure(errno);
     }
     file.emplace(fd);
+    lock_temporary(fd);
     struct stat opened {}, named {};
-    while (::flock(fd, LOCK_EX) != 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::unlink(temp.c_str());
-      return os_failure(error);
-    }
     if (::fstat(fd, &opened) == 0 && ::lstat(temp.c_str(), &named) == 0 && same_file(opened, named)) {
       return ok_status();
     }
@@ -259,7 +262,7 @@ Status replace_file(std::string_view path_view, std::span<const std::uint8_t> by
     if (fd >= 0) {
       file.emplace(fd);
       // Held from before the file has a name until after the rename.
-      if (::flock(fd, LOCK_EX) != 0) return os_failure(errno);
+      lock_temporary(fd);
     } else if (!no_unnamed_files(errno)) {
       return os_failure(errno);
     }
