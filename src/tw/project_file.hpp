@@ -137,10 +137,11 @@ Result<Bytes> decrypt_project(Bytes file);
 
 // ---- Files -----------------------------------------------------------------
 
-// Writes a temporary file in the target's folder, flushes it to disk and
-// renames it over the target, so a failed save leaves the old file as it was
-// and no temporary file behind. An existing target keeps its permission bits;
-// a symbolic link is followed and its destination replaced.
+// Writes an unnamed file in the target's folder, flushes it to disk, names it
+// and renames it over the target (files::replace_file), so a failed or killed
+// save leaves the old file as it was and no temporary file behind. An
+// existing target keeps its permission bits; a symbolic link is followed and
+// its destination replaced; a target the user may not write is refused.
 // I/O failures read "<system error text> (os error <errno>)".
 Status write_project_file(std::string_view path, std::span<const std::uint8_t> bytes);
 
