@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -92,6 +93,17 @@ bool is_complete(const std::string& file, std::size_t size) {
   return text == content_of(k, size);
 }
 
+// Kills a child with SIGKILL and reaps it when it goes out of scope.
+struct ChildKiller {
+  pid_t pid;
+  ~ChildKiller() {
+    kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+};
+
 // ---- Interrupted saves ---------------------------------------------------------
 
 TEST(ReplaceFile, SavesKilledAtRandomMomentsLeaveNoTemporaryBehind) {
@@ -140,13 +152,14 @@ TEST(ReplaceFile, SavesKilledAtRandomMomentsLeaveNoTemporaryBehind) {
         }
       }
       close(ready[1]);
-      char byte = 0;
-      ASSERT_EQ(read(ready[0], &byte, 1), 1);
-      close(ready[0]);
-      std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
-      kill(child, SIGKILL);
-      int status = 0;
-      ASSERT_EQ(waitpid(child, &status, 0), child);
+      {
+        // Killed and waited for on every way out, a failed assertion included.
+        ChildKiller killer{child};
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        close(ready[0]);
+        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+      }
 
       ASSERT_TRUE(is_complete(target, size)) << "round " << round;
       for (const auto& name : dir.entries()) {
