@@ -46,7 +46,9 @@ asio::awaitable<Result<Answer>> open_tw(json args) {
   if (!opened) co_return opened.failure();
   auto text = tw::decompress_project_text(*opened);
   if (!text) co_return text.failure();
-  co_return Answer{json(std::move(*text)), std::nullopt};
+  // The answer written straight from the decoded text, without a string copy
+  // of it in between.
+  co_return Answer{json(), tw::project_text_json(text->view())};
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <utility>
 
@@ -40,8 +41,7 @@ using DctxPtr = std::unique_ptr<ZSTD_DCtx, DctxFree>;
 Failure zstd_failure(std::size_t code) { return fail(ZSTD_getErrorName(code)); }
 
 // Grows `out` so that there is room after `used` bytes.
-template <class Buffer>
-void make_room(Buffer& out, std::size_t used) {
+void make_room(Bytes& out, std::size_t used) {
   if (used < out.size()) return;
   out.resize(std::max<std::size_t>(out.size() * 2, 64 * 1024));
 }
@@ -150,21 +150,56 @@ Result<Bytes> compress_project(std::string_view text) {
 
 namespace {
 
-// Decompresses into a byte vector or straight into a string (which spares
-// the copy of a large text on open).
-template <class Buffer>
-Result<Buffer> decompress_to(std::span<const std::uint8_t> compressed) {
+Failure too_large(std::size_t limit) {
+  return fail("project text is larger than " + std::to_string(limit >> 20) + " MiB");
+}
+
+// Output of the decoder: bytes that only the decoder writes. Growing copies
+// what is there; the rest of a new buffer stays untouched until decoded into.
+class OutputBuffer {
+ public:
+  OutputBuffer(std::size_t capacity, std::size_t limit)
+      : data_(new char[capacity]), capacity_(capacity), limit_(limit) {}
+  char* data() { return data_.get(); }
+  std::size_t capacity() const { return capacity_; }
+  // Room after `used` bytes, up to one byte past the limit (which then shows
+  // that the content is too large).
+  bool make_room(std::size_t used) {
+    if (used < capacity_) return true;
+    if (capacity_ > limit_) return false;
+    const std::size_t grown = std::min(std::max<std::size_t>(capacity_ * 2, 64 * 1024), limit_ + 1);
+    std::unique_ptr<char[]> bigger(new char[grown]);
+    std::memcpy(bigger.get(), data_.get(), used);
+    data_ = std::move(bigger);
+    capacity_ = grown;
+    return true;
+  }
+  std::unique_ptr<char[]> release() { return std::move(data_); }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  std::size_t capacity_;
+  std::size_t limit_;
+};
+
+struct Decoded {
+  std::unique_ptr<char[]> data;
+  std::size_t size;
+};
+
+Result<Decoded> decode_frame(std::span<const std::uint8_t> compressed, std::size_t limit) {
   DctxPtr dctx(ZSTD_createDCtx());
   if (!dctx) throw std::bad_alloc();
 
-  std::size_t initial = std::max<std::size_t>(compressed.size() * 4, 64 * 1024);
+  std::size_t initial = std::min(std::max<std::size_t>(compressed.size() * 4, 64 * 1024), limit + 1);
   unsigned long long content_size = ZSTD_getFrameContentSize(compressed.data(), compressed.size());
   if (content_size != ZSTD_CONTENTSIZE_UNKNOWN && content_size != ZSTD_CONTENTSIZE_ERROR) {
+    if (content_size > limit) return too_large(limit);
     // +1 so that a frame that ends exactly there needs no second buffer.
     const unsigned long long trusted = compressed.size() * TRUSTED_EXPANSION + (1u << 20);
     initial = static_cast<std::size_t>(std::min(content_size, trusted)) + 1;
   }
-  Buffer out(initial, typename Buffer::value_type{});
+  OutputBuffer out(initial, limit);
   std::size_t used = 0;
   bool frame_ended = false;
 
@@ -172,8 +207,8 @@ Result<Buffer> decompress_to(std::span<const std::uint8_t> compressed) {
   ZSTD_inBuffer input{compressed.data(), compressed.size(), 0};
   while (input.pos < input.size) {
     if (frame_ended) return fail("Write after end of stream");
-    make_room(out, used);
-    ZSTD_outBuffer output{reinterpret_cast<void*>(out.data()), out.size(), used};
+    if (!out.make_room(used)) return too_large(limit);
+    ZSTD_outBuffer output{out.data(), out.capacity(), used};
     std::size_t rc = ZSTD_decompressStream(dctx.get(), &output, &input);
     used = output.pos;
     if (ZSTD_isError(rc)) return zstd_failure(rc);
@@ -181,8 +216,8 @@ Result<Buffer> decompress_to(std::span<const std::uint8_t> compressed) {
   }
   // Shut down: drain what the decoder still holds; the frame must be complete.
   while (!frame_ended) {
-    make_room(out, used);
-    ZSTD_outBuffer output{reinterpret_cast<void*>(out.data()), out.size(), used};
+    if (!out.make_room(used)) return too_large(limit);
+    ZSTD_outBuffer output{out.data(), out.capacity(), used};
     ZSTD_inBuffer none{nullptr, 0, 0};
     std::size_t rc = ZSTD_decompressStream(dctx.get(), &output, &none);
     used = output.pos;
@@ -190,14 +225,21 @@ Result<Buffer> decompress_to(std::span<const std::uint8_t> compressed) {
     if (rc == 0) break;
     if (output.pos < output.size) return fail("zstd stream did not finish");
   }
-  out.resize(used);
-  return out;
+  if (used > limit) return too_large(limit);
+  return Decoded{out.release(), used};
 }
 
 }  // namespace
 
 Result<Bytes> decompress_project(std::span<const std::uint8_t> compressed) {
-  return decompress_to<Bytes>(compressed);
+  return decompress_project(compressed, MAX_PROJECT_TEXT_SIZE);
+}
+
+Result<Bytes> decompress_project(std::span<const std::uint8_t> compressed, std::size_t max_size) {
+  auto decoded = decode_frame(compressed, max_size);
+  if (!decoded) return decoded.failure();
+  const auto* begin = reinterpret_cast<const std::uint8_t*>(decoded->data.get());
+  return Bytes(begin, begin + decoded->size);
 }
 
 // ---- Text check --------------------------------------------------------------
@@ -268,14 +310,44 @@ Result<std::string> project_text(Bytes bytes) {
   return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-Result<std::string> decompress_project_text(std::span<const std::uint8_t> compressed) {
-  auto text = decompress_to<std::string>(compressed);
-  if (!text) return text;
-  const std::string& t = *text;
-  if (auto valid = check_utf8({reinterpret_cast<const std::uint8_t*>(t.data()), t.size()}); !valid) {
-    return valid.failure();
+Result<ProjectText> decompress_project_text(std::span<const std::uint8_t> compressed) {
+  auto decoded = decode_frame(compressed, MAX_PROJECT_TEXT_SIZE);
+  if (!decoded) return decoded.failure();
+  const auto* begin = reinterpret_cast<const std::uint8_t*>(decoded->data.get());
+  if (auto valid = check_utf8({begin, decoded->size}); !valid) return valid.failure();
+  return ProjectText(std::move(decoded->data), decoded->size);
+}
+
+std::ostream& operator<<(std::ostream& out, const ProjectText& text) { return out << text.view(); }
+
+std::string project_text_json(std::string_view text) {
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size() + text.size() / 8 + 2);
+  out += '"';
+  std::size_t run = 0;  // start of the characters not yet copied
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text, run, i - run);
+    run = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default: {
+        const char escaped[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
+        out.append(escaped, sizeof escaped);
+      }
+    }
   }
-  return text;
+  out.append(text, run, text.size() - run);
+  out += '"';
+  return out;
 }
 
 // ---- Key and password ----------------------------------------------------------
@@ -385,7 +457,7 @@ Status save_with(std::string_view path, std::string_view data, const Key* key) {
   return write_project_file(path, *sealed);
 }
 
-Result<std::string> open_with(std::string_view path, const Key* key) {
+Result<ProjectText> open_with(std::string_view path, const Key* key) {
   auto file = read_file(path);
   if (!file) return file.failure();
   auto compressed = key ? decrypt_project(std::move(*file), *key) : decrypt_project(std::move(*file));
@@ -400,7 +472,7 @@ Status save_project(std::string_view path, std::string_view data, const Key& key
   return save_with(path, data, &key);
 }
 
-Result<std::string> open_project(std::string_view path) { return open_with(path, nullptr); }
-Result<std::string> open_project(std::string_view path, const Key& key) { return open_with(path, &key); }
+Result<ProjectText> open_project(std::string_view path) { return open_with(path, nullptr); }
+Result<ProjectText> open_project(std::string_view path, const Key& key) { return open_with(path, &key); }
 
 }  // namespace tarnwick::tw

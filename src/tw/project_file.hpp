@@ -12,8 +12,8 @@
 //
 //   save: compress_project -> encrypt_project -> write_project_file
 //   open: read_file -> decrypt_project -> decompress_project_text
-//         (decompress_project_text = decompress_project + project_text
-//          without the intermediate copy)
+//         (decompress_project_text = decompress_project + check_utf8, the
+//          decoder writing straight into the text's own buffer)
 //
 // save_project / open_project chain the same steps synchronously.
 #pragma once
@@ -21,9 +21,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lib/result.hpp"
@@ -34,6 +37,9 @@ inline constexpr std::size_t KEY_SIZE = 32;
 inline constexpr std::size_t TAG_SIZE = 16;
 inline constexpr std::size_t NONCE_SIZE = 12;
 inline constexpr int COMPRESSION_LEVEL = 3;
+// Largest project text that opening accepts: the default password is public,
+// so a file of a few bytes could otherwise ask for any amount of memory.
+inline constexpr std::size_t MAX_PROJECT_TEXT_SIZE = std::size_t{512} << 20;
 
 inline constexpr std::string_view DEFAULT_PROJECT_PASSWORD = "ruby-kelp-moon-oar";
 // Environment variable that overrides the settings file.
@@ -42,6 +48,25 @@ inline constexpr const char* PROJECT_PASSWORD_ENV = "TARNWICK_PROJECT_PASSWORD";
 using Bytes = std::vector<std::uint8_t>;
 using Key = std::array<std::uint8_t, KEY_SIZE>;
 
+// An opened project text in the buffer the decoder wrote it into (never
+// filled with zeros first, never copied afterwards). Valid UTF-8.
+class ProjectText {
+ public:
+  ProjectText() = default;
+  ProjectText(std::unique_ptr<char[]> data, std::size_t size) : data_(std::move(data)), size_(size) {}
+
+  std::string_view view() const { return {data_.get(), size_}; }
+  std::size_t size() const { return size_; }
+  std::string str() const { return std::string(view()); }
+
+  friend bool operator==(const ProjectText& text, std::string_view other) { return text.view() == other; }
+  friend std::ostream& operator<<(std::ostream& out, const ProjectText& text);
+
+ private:
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+};
+
 // ---- Compression -----------------------------------------------------------
 
 // One Zstandard frame at COMPRESSION_LEVEL, no checksum, no dictionary; the
@@ -49,11 +74,17 @@ using Key = std::array<std::uint8_t, KEY_SIZE>;
 Result<Bytes> compress_project(std::span<const std::uint8_t> text);
 Result<Bytes> compress_project(std::string_view text);
 
-// Exactly one Zstandard frame, nothing after it. Failures:
+// Exactly one Zstandard frame, nothing after it, of at most
+// MAX_PROJECT_TEXT_SIZE bytes. The frame header's content size (when it has
+// one) sizes the output, but only up to a multiple of the input: beyond that
+// the output grows as it really arrives. Failures:
 //   "zstd stream did not finish"   the input ends before the frame does
 //   "Write after end of stream"    bytes follow the end of the frame
+//   "project text is larger than 512 MiB"   header or content past the limit
 //   ZSTD_getErrorName(...)         not a frame / corrupt frame
 Result<Bytes> decompress_project(std::span<const std::uint8_t> compressed);
+// The same under another limit (a whole number of MiB).
+Result<Bytes> decompress_project(std::span<const std::uint8_t> compressed, std::size_t max_size);
 
 // ---- Text check ------------------------------------------------------------
 
@@ -66,8 +97,12 @@ Status check_utf8(std::span<const std::uint8_t> bytes);
 // check_utf8, then the bytes as text.
 Result<std::string> project_text(Bytes bytes);
 
-// decompress_project, then project_text, decoding straight into the string.
-Result<std::string> decompress_project_text(std::span<const std::uint8_t> compressed);
+// decompress_project, then check_utf8, decoding straight into the text.
+Result<ProjectText> decompress_project_text(std::span<const std::uint8_t> compressed);
+
+// The text as one JSON string value (what open_tw answers), written in one
+// pass; the same text as nlohmann::json's dump of the string.
+std::string project_text_json(std::string_view text);
 
 // ---- Key and password ------------------------------------------------------
 
@@ -102,10 +137,11 @@ Result<Bytes> decrypt_project(Bytes file);
 
 // ---- Files -----------------------------------------------------------------
 
-// Writes a temporary file in the target's folder, flushes it to disk and
-// renames it over the target, so a failed save leaves the old file as it was
-// and no temporary file behind. An existing target keeps its permission bits;
-// a symbolic link is followed and its destination replaced.
+// Writes an unnamed file in the target's folder, flushes it to disk, names it
+// and renames it over the target (files::replace_file), so a failed or killed
+// save leaves the old file as it was and no temporary file behind. An
+// existing target keeps its permission bits; a symbolic link is followed and
+// its destination replaced; a target the user may not write is refused.
 // I/O failures read "<system error text> (os error <errno>)".
 Status write_project_file(std::string_view path, std::span<const std::uint8_t> bytes);
 
@@ -119,7 +155,7 @@ Status save_project(std::string_view path, std::string_view data);
 Status save_project(std::string_view path, std::string_view data, const Key& key);
 
 // read_file -> decrypt_project -> decompress_project_text.
-Result<std::string> open_project(std::string_view path);
-Result<std::string> open_project(std::string_view path, const Key& key);
+Result<ProjectText> open_project(std::string_view path);
+Result<ProjectText> open_project(std::string_view path, const Key& key);
 
 }  // namespace tarnwick::tw

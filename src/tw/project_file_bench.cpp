@@ -1,10 +1,16 @@
 // Benchmark of saving and opening a large project file, against the same
 // work done by the zstd command-line tool at level 3 (file in, file out).
 //
-//   tarnwick_tw_bench [SIZE_MB] [ROUNDS]     defaults: 50 MB, 5 rounds
+//   tarnwick_tw_bench [SIZE_MB] [ROUNDS]     defaults: 50 MB, 9 rounds
 //
-// Prints the best time of each step over the rounds, the sizes and the
-// ratios ours/zstd for save and open. Not a test: nothing is asserted.
+// Each round runs our save, the tool's compression, our open and the tool's
+// decompression one after the other, so that a change in the machine's load
+// falls on both sides alike. Prints the median wall and processor times of
+// each side over the rounds and the ratios ours/zstd, then the steps of ours
+// one by one. Not a test: nothing is asserted beyond the round trip.
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,8 +21,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "tw/project_file.hpp"
 #include "tw/sample_project_text.hpp"
 
@@ -26,14 +30,33 @@ namespace fs = std::filesystem;
 using namespace tarnwick::tw;
 using Clock = std::chrono::steady_clock;
 
-double best_ms(int rounds, const std::function<void()>& work) {
-  double best = 1e300;
-  for (int i = 0; i < rounds; ++i) {
-    auto start = Clock::now();
-    work();
-    best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+struct Times {
+  std::vector<double> wall_ms;
+  std::vector<double> cpu_ms;  // user + system, of this process and of waited-for children
+};
+
+double cpu_ms_now() {
+  double total = 0;
+  for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+    rusage usage{};
+    getrusage(who, &usage);
+    for (const timeval& t : {usage.ru_utime, usage.ru_stime}) total += t.tv_sec * 1e3 + t.tv_usec / 1e3;
   }
-  return best;
+  return total;
+}
+
+void measure(Times& times, const std::function<void()>& work) {
+  const double cpu = cpu_ms_now();
+  const auto start = Clock::now();
+  work();
+  times.wall_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  times.cpu_ms.push_back(cpu_ms_now() - cpu);
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 void must(bool ok, const std::string& what) {
@@ -43,15 +66,20 @@ void must(bool ok, const std::string& what) {
   }
 }
 
-void run_shell(const std::string& line) {
-  must(std::system(line.c_str()) == 0, line);
+void run_shell(const std::string& line) { must(std::system(line.c_str()) == 0, line); }
+
+void print_pair(const char* what, const Times& ours, const Times& tool) {
+  const double wall = median(ours.wall_ms), tool_wall = median(tool.wall_ms);
+  const double cpu = median(ours.cpu_ms), tool_cpu = median(tool.cpu_ms);
+  std::printf("%-22s %9.2f %9.2f %7.3f   %9.2f %9.2f %7.3f\n", what, wall, tool_wall, wall / tool_wall, cpu,
+              tool_cpu, cpu / tool_cpu);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 50;
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
 
   std::string pattern = (fs::temp_directory_path() / "tw-bench-XXXXXX").string();
   must(mkdtemp(pattern.data()) != nullptr, "mkdtemp");
@@ -65,43 +93,51 @@ int main(int argc, char** argv) {
   std::ofstream(text_path, std::ios::binary) << text;
   const Key key = make_project_key(DEFAULT_PROJECT_PASSWORD).value();
 
-  // Steps one by one, in memory.
-  Bytes compressed, sealed, opened_frame, plain;
-  double t_compress = best_ms(rounds, [&] { compressed = compress_project(text).value(); });
-  double t_encrypt = best_ms(rounds, [&] { sealed = encrypt_project(compressed, key); });
-  double t_write = best_ms(rounds, [&] { must(bool(write_project_file(ours_path, sealed)), "write"); });
-  double t_read = best_ms(rounds, [&] { sealed = read_file(ours_path).value(); });
-  double t_decrypt = best_ms(rounds, [&] { opened_frame = decrypt_project(sealed, key).value(); });
-  double t_decompress = best_ms(rounds, [&] { plain = decompress_project(opened_frame).value(); });
-  double t_check = best_ms(rounds, [&] { must(bool(check_utf8(plain)), "utf-8"); });
-  std::string decoded;
-  double t_text = best_ms(rounds, [&] { decoded = decompress_project_text(opened_frame).value(); });
-
-  // Whole commands.
-  double t_save = best_ms(rounds, [&] { must(bool(save_project(ours_path, text, key)), "save"); });
-  std::string back;
-  double t_open = best_ms(rounds, [&] { back = open_project(ours_path, key).value(); });
+  // Whole commands against the tool, alternating.
+  Times save, tool_save, open, tool_open, tool_nothing;
+  ProjectText back;
+  for (int round = 0; round < rounds; ++round) {
+    measure(save, [&] { must(bool(save_project(ours_path, text, key)), "save"); });
+    measure(tool_save, [&] { run_shell("zstd -3 -q -f " + text_path + " -o " + zst_path); });
+    measure(open, [&] { back = open_project(ours_path, key).value(); });
+    measure(tool_open, [&] { run_shell("zstd -d -q -f " + zst_path + " -o " + back_path); });
+    measure(tool_nothing, [&] { run_shell("zstd -q -V > /dev/null"); });
+  }
   must(back == text, "round trip");
   const auto ours_size = fs::file_size(ours_path);
-
-  // The zstd tool on the same text, through files.
-  double t_zstd_save = best_ms(rounds, [&] { run_shell("zstd -3 -q -f " + text_path + " -o " + zst_path); });
-  double t_zstd_open = best_ms(rounds, [&] { run_shell("zstd -d -q -f " + zst_path + " -o " + back_path); });
   const auto zstd_size = fs::file_size(zst_path);
-  double t_zstd_nothing = best_ms(rounds, [&] { run_shell("zstd -q -V > /dev/null"); });
 
-  std::printf("project text: %zu bytes (%.1f MiB), best of %d rounds\n", text.size(), text.size() / 1048576.0,
-              rounds);
-  std::printf("\nours, step by step (ms):\n");
-  std::printf("  compress %8.2f   encrypt %8.2f   write+fsync+rename %8.2f\n", t_compress, t_encrypt, t_write);
-  std::printf("  read     %8.2f   decrypt %8.2f   decompress %8.2f   utf-8 check %8.2f\n", t_read, t_decrypt,
-              t_decompress, t_check);
-  std::printf("  decompress + utf-8 check into the text (as open does) %8.2f\n", t_text);
-  std::printf("\n%-28s %10s %10s %8s\n", "", "ours ms", "zstd ms", "ratio");
-  std::printf("%-28s %10.2f %10.2f %8.2f\n", "save (text -> file)", t_save, t_zstd_save, t_save / t_zstd_save);
-  std::printf("%-28s %10.2f %10.2f %8.2f\n", "open (file -> text)", t_open, t_zstd_open, t_open / t_zstd_open);
-  std::printf("\nzstd tool start-up alone: %.2f ms (included in its figures)\n", t_zstd_nothing);
-  std::printf("compressed size: ours %llu bytes (frame + 28), zstd -3 %llu bytes; ratio %.4f\n",
+  // Steps one by one, in memory.
+  Times compress, encrypt, write, read, decrypt, decompress, check;
+  Bytes compressed, sealed, opened_frame;
+  ProjectText decoded;
+  for (int round = 0; round < rounds; ++round) {
+    measure(compress, [&] { compressed = compress_project(text).value(); });
+    measure(encrypt, [&] { sealed = encrypt_project(compressed, key); });
+    measure(write, [&] { must(bool(write_project_file(ours_path, sealed)), "write"); });
+    measure(read, [&] { sealed = read_file(ours_path).value(); });
+    measure(decrypt, [&] { opened_frame = decrypt_project(sealed, key).value(); });
+    measure(decompress, [&] { decoded = decompress_project_text(opened_frame).value(); });
+    measure(check, [&] {
+      must(bool(check_utf8({reinterpret_cast<const std::uint8_t*>(decoded.view().data()), decoded.size()})),
+           "utf-8");
+    });
+  }
+
+  std::printf("project text: %zu bytes (%.1f MiB), median of %d alternating rounds\n", text.size(),
+              text.size() / 1048576.0, rounds);
+  std::printf("\n%-22s %9s %9s %7s   %9s %9s %7s\n", "", "ours ms", "zstd ms", "ratio", "ours cpu", "zstd cpu",
+              "ratio");
+  print_pair("save (text -> file)", save, tool_save);
+  print_pair("open (file -> text)", open, tool_open);
+  std::printf("zstd tool start-up alone: %.2f ms wall, %.2f ms processor (included in its figures)\n",
+              median(tool_nothing.wall_ms), median(tool_nothing.cpu_ms));
+  std::printf("\nours, step by step (median wall ms):\n");
+  std::printf("  compress %8.2f   encrypt %8.2f   write+fsync+rename %8.2f\n", median(compress.wall_ms),
+              median(encrypt.wall_ms), median(write.wall_ms));
+  std::printf("  read     %8.2f   decrypt %8.2f   decompress + utf-8 check %8.2f (check alone %.2f)\n",
+              median(read.wall_ms), median(decrypt.wall_ms), median(decompress.wall_ms), median(check.wall_ms));
+  std::printf("\ncompressed size: ours %llu bytes (frame + 28), zstd -3 %llu bytes; ratio %.4f\n",
               static_cast<unsigned long long>(ours_size), static_cast<unsigned long long>(zstd_size),
               static_cast<double>(ours_size) / static_cast<double>(zstd_size));
   std::printf("compression ratio: %.2f : 1\n", static_cast<double>(text.size()) / static_cast<double>(ours_size));

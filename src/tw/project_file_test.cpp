@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -371,12 +372,109 @@ TEST(ProjectFileFrame, AcceptsFramesWithOrWithoutContentSizeAndWithChecksum) {
   }
 }
 
-TEST(ProjectFileFrame, ContentSizeInTheHeaderIsNotTrustedBlindly) {
-  // A header that claims 2^40 bytes around a 4-byte raw block fails cleanly.
-  Bytes forged = {0x28, 0xB5, 0x2F, 0xFD, 0xC0, 0x00, 0, 0, 0, 0, 0, 0x01, 0, 0, 0x21, 0x00, 0x00};
-  for (char c : std::string("tiny")) forged.push_back(static_cast<std::uint8_t>(c));
-  ASSERT_EQ(ZSTD_getFrameContentSize(forged.data(), forged.size()), 1ull << 40);
-  EXPECT_EQ(error_of(decompress_project(forged)), ZSTD_getErrorString(ZSTD_error_corruption_detected));
+// A frame made by hand: `size` bytes of 'a' as run-length blocks of up to
+// 128 KiB (so a frame of a few kilobytes can stand for hundreds of MiB), the
+// header claiming `claimed` bytes when given. `raw_tail` replaces the blocks
+// by one raw block of those bytes.
+Bytes handmade_frame(std::uint64_t size, std::optional<std::uint64_t> claimed, std::string_view raw_tail = {}) {
+  Bytes frame = {0x28, 0xB5, 0x2F, 0xFD, static_cast<std::uint8_t>(claimed ? 0xC0 : 0x00), 0x38};  // 128 KiB window
+  if (claimed) {
+    for (int i = 0; i < 8; ++i) frame.push_back(static_cast<std::uint8_t>(*claimed >> (8 * i)));
+  }
+  auto block_header = [&](std::uint32_t length, std::uint32_t type, bool last) {
+    const std::uint32_t header = (length << 3) | (type << 1) | (last ? 1 : 0);
+    for (int i = 0; i < 3; ++i) frame.push_back(static_cast<std::uint8_t>(header >> (8 * i)));
+  };
+  if (!raw_tail.empty()) {
+    block_header(static_cast<std::uint32_t>(raw_tail.size()), 0, true);
+    frame.insert(frame.end(), raw_tail.begin(), raw_tail.end());
+    return frame;
+  }
+  std::uint64_t left = size;
+  do {
+    const auto length = static_cast<std::uint32_t>(std::min<std::uint64_t>(left, 128 * 1024));
+    left -= length;
+    block_header(length, 1, left == 0);
+    frame.push_back('a');
+  } while (left > 0);
+  return frame;
+}
+
+TEST(ProjectFileFrame, ContentPastTheLimitIsRefused) {
+  // Under a 1 MiB limit: the frame's real content and its header's claim
+  // are each held to the limit, exactly at it accepted.
+  constexpr std::uint64_t limit = 1 << 20;
+  const std::string refused = "project text is larger than 1 MiB";
+  const std::string corrupt = ZSTD_getErrorString(ZSTD_error_corruption_detected);
+  const std::string too_small = ZSTD_getErrorString(ZSTD_error_dstSize_tooSmall);
+  struct Case {
+    const char* what;
+    Bytes frame;
+    std::string expected;  // "<ok>": the content comes back whole
+  };
+  const Case cases[] = {
+      {"at the limit, no size in the header", handmade_frame(limit, std::nullopt), "<ok>"},
+      {"at the limit, size in the header", handmade_frame(limit, limit), "<ok>"},
+      {"one byte past, no size in the header", handmade_frame(limit + 1, std::nullopt), refused},
+      {"one byte past, size in the header", handmade_frame(limit + 1, limit + 1), refused},
+      {"far past, no size in the header", handmade_frame(40 * limit, std::nullopt), refused},
+      {"header claims one byte past around 4 bytes", handmade_frame(0, limit + 1, "tiny"), refused},
+      {"header claims the limit around 4 bytes", handmade_frame(0, limit, "tiny"), corrupt},
+      {"header claims 4 bytes around more", handmade_frame(limit + 1, 4), too_small},
+  };
+  for (const auto& c : cases) {
+    auto result = decompress_project(c.frame, limit);
+    EXPECT_EQ(error_of(result), c.expected) << c.what;
+    if (result) {
+      EXPECT_EQ(*result, Bytes(limit, 'a')) << c.what;
+    }
+  }
+}
+
+TEST(ProjectFileFrame, OpeningRefusesTextsPast512MiB) {
+  EXPECT_EQ(MAX_PROJECT_TEXT_SIZE, std::size_t{512} << 20);
+  const Key key = test_key();
+  const std::string refused = "project text is larger than 512 MiB";
+  const std::string corrupt = ZSTD_getErrorString(ZSTD_error_corruption_detected);
+  struct Case {
+    std::uint64_t claimed;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {MAX_PROJECT_TEXT_SIZE + 1, refused},
+      {1ull << 40, refused},
+      {~0ull - 2, refused},  // the largest claim that is not one of the library's markers
+      {MAX_PROJECT_TEXT_SIZE, corrupt},
+  };
+  for (const auto& c : cases) {
+    Bytes forged = handmade_frame(0, c.claimed, "tiny");
+    ASSERT_EQ(ZSTD_getFrameContentSize(forged.data(), forged.size()), c.claimed);
+    EXPECT_EQ(error_of(decompress_project(forged)), c.expected) << c.claimed;
+    EXPECT_EQ(error_of(decompress_project_text(forged)), c.expected) << c.claimed;
+    TempDir dir;
+    write_raw(dir.file("forged.tw"), std::string_view(reinterpret_cast<const char*>(encrypt_project(forged, key).data()),
+                                                      forged.size() + TAG_SIZE + NONCE_SIZE));
+    EXPECT_EQ(error_of(open_project(dir.file("forged.tw"), key)), c.expected) << c.claimed;
+  }
+}
+
+TEST(ProjectFileFrameDeathTest, AClaimedSizeIsNotAllocatedAhead) {
+  // With 128 MiB of address space to spare, a header that claims 512 MiB
+  // around 4 bytes fails as a corrupt frame instead of running out of memory.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto body = [] {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    statm >> pages;
+    const rlim_t spare = rlim_t{128} << 20;
+    const rlimit limit{pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + spare,
+                       pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + spare};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) std::exit(2);
+    Bytes forged = handmade_frame(0, MAX_PROJECT_TEXT_SIZE, "tiny");
+    auto result = decompress_project_text(forged);
+    std::exit(error_of(result) == ZSTD_getErrorString(ZSTD_error_corruption_detected) ? 0 : 1);
+  };
+  EXPECT_EXIT(body(), testing::ExitedWithCode(0), "");
 }
 
 // ---- UTF-8 ---------------------------------------------------------------------------
@@ -440,6 +538,25 @@ TEST(ProjectFileText, AsciiFastPathAtEveryAlignment) {
     text += std::string(20, 'z');
     EXPECT_EQ(error_of(check_utf8(bytes_of(text))),
               "invalid utf-8 sequence of 1 bytes from index " + std::to_string(prefix));
+  }
+}
+
+TEST(ProjectFileText, AnswerTextIsTheJsonStringOfTheText) {
+  std::string every_ascii;
+  for (int c = 0; c < 0x80; ++c) every_ascii += static_cast<char>(c);
+  const std::string texts[] = {
+      "",
+      "{}",
+      every_ascii,
+      "\"\\\"\\\\",
+      "{\"name\":\"Größe – 倉庫 \xF0\x9F\x93\xA1 \xE2\x80\xA8\"}",
+      std::string("\0\x1F\x7F", 3),
+      sample::project_text(100000, 23),
+  };
+  for (const auto& text : texts) {
+    const std::string answer = project_text_json(text);
+    EXPECT_EQ(answer, nlohmann::json(text).dump()) << testing::PrintToString(text.substr(0, 40));
+    EXPECT_EQ(nlohmann::json::parse(answer).get<std::string>(), text);
   }
 }
 
@@ -570,7 +687,7 @@ TEST(ProjectFileIo, ConcurrentSavesToOnePathLeaveOneWholeFile) {
   EXPECT_EQ(failures.load(), 0);
   auto text = open_project(path, key);
   ASSERT_TRUE(text) << text.error();
-  EXPECT_EQ(text->rfind("{\"writer\":", 0), 0u);
+  EXPECT_EQ(text->view().rfind("{\"writer\":", 0), 0u);
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"race.tw"});
 }
 

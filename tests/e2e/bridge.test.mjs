@@ -71,6 +71,11 @@ describe("main window and command bridge", () => {
     assert.deepEqual(await app.invoke("save_tw", { path, data: text }), { ok: null });
     assert.ok(readFileSync(path).length >= 28);
     assert.deepEqual(await app.invoke("open_tw", { path }), { ok: text });
+    // The native side never looks inside the text: quotes, backslashes and
+    // control characters come back as they went.
+    const raw = 'a "quoted" \\ name\n\t\u0000\u0001\u001f\u007f \u2028 📡';
+    assert.deepEqual(await app.invoke("save_tw", { path, data: raw }), { ok: null });
+    assert.deepEqual(await app.invoke("open_tw", { path }), { ok: raw });
     const missing = await app.invoke("open_tw", { path: join(dir, "missing.tw") });
     assert.equal(missing.err, "No such file or directory (os error 2)");
   });
