@@ -97,15 +97,22 @@ export async function checkConnection(): Promise<boolean> {
 
 // ---- 3-D mode and its model -------------------------------------------------------------
 
+// The switch flips at once; a failed save shows the restored document again.
 export async function toggleModel(): Promise<boolean> {
   if (!(await saveFirst())) return false;
-  const on = !toggleIsOn(byId("modeToggle"));
+  const toggle = byId("modeToggle");
+  const on = !toggleIsOn(toggle);
+  setToggle(toggle, on);
+  const size = byId("glbSize");
+  if (!on) size.textContent = "";
+  setShown(size, on);
+  setShown(byId("glbContent"), on);
   const saved = await saveChange(["enable3d", "glb"], (document) => {
     document.enable3d = on;
     if (!on) delete document.glb;
   });
   const project = currentProject();
-  if (project) fillModel(project.twData);
+  if (!saved && project) fillModel(project.twData);
   return saved;
 }
 
