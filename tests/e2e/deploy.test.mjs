@@ -266,8 +266,21 @@ describe("the deployment panel in the real window", () => {
     const bearer = sent[1].authorization;
     assert.match(bearer, /^Bearer [0-9a-f]{32}$/);
     assert.ok(sent.slice(1).every((r) => r.authorization === bearer));
-    assert.equal(sent[1].contentType, "application/octet-stream");
+    assert.deepEqual(
+      sent.map((r) => r.contentType),
+      [
+        "application/json",
+        "application/octet-stream",
+        "application/json",
+        null,
+        "application/json",
+        "application/json",
+        "application/json",
+        null,
+      ],
+    );
     assert.equal(sent[1].length, readFileSync(plan()).length);
+    assert.ok([3, 7].every((i) => sent[i].length === 0), "uninstall and install carry no body");
     mkdirSync(shots, { recursive: true });
     writeFileSync(join(shots, "deploy-panel.png"), Buffer.from(await app.request("GET", "/screenshot"), "base64"));
   });
