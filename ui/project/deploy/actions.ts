@@ -127,30 +127,28 @@ export async function uploadModel(): Promise<boolean> {
     console.error("the model file could not be read:", errorText(error));
     return false;
   }
+  const sizeText = formatByteSize(file.size, true);
+  const size = byId("glbSize");
+  size.textContent = sizeText;
+  setShown(size, true);
   const saved = await saveChange(["glb"], (document) => {
-    document.glb = { dataUrl, size: formatByteSize(file.size, true) };
+    document.glb = { dataUrl, size: sizeText };
   });
   const project = currentProject();
-  if (project) {
-    fillModel(project.twData);
-    // The size stays visible after an upload, as the model it names.
-    if (saved) setShown(byId("glbSize"), true);
-  }
+  if (!saved && project) fillModel(project.twData);
   return saved;
 }
 
 export async function removeModel(): Promise<boolean> {
   if (!(await saveFirst())) return false;
+  const size = byId("glbSize");
+  size.textContent = "";
+  setShown(size, false);
   const saved = await saveChange(["glb"], (document) => {
     delete document.glb;
   });
   const project = currentProject();
-  if (project) fillModel(project.twData);
-  if (saved) {
-    const size = byId("glbSize");
-    size.textContent = "";
-    setShown(size, false);
-  }
+  if (!saved && project) fillModel(project.twData);
   return saved;
 }
 

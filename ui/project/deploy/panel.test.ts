@@ -310,6 +310,22 @@ describe("settings", () => {
     expect($("#glbContent").classList.contains("hidden")).toBe(true);
   });
 
+  it("shows a removed model's size again when the removal's save fails", async () => {
+    const doc = makeDocument({ enable3d: true, glb: { dataUrl: "data:,", size: "9 B" } });
+    const { show, $, actions, history } = await load(doc);
+    show();
+    let finishSave: (ok: boolean) => void = () => {};
+    history.save.mockImplementation(() => new Promise<boolean>((resolve) => (finishSave = resolve)));
+    const done = actions.removeModel();
+    await vi.waitFor(() => expect(history.save).toHaveBeenCalledTimes(1));
+    expect($("#glbSize").classList.contains("hidden")).toBe(true);
+    finishSave(false);
+    expect(await done).toBe(false);
+    expect(doc.glb).toEqual({ dataUrl: "data:,", size: "9 B" });
+    expect($("#glbSize").textContent).toBe("9 B");
+    expect($("#glbSize").classList.contains("hidden")).toBe(false);
+  });
+
   it("removes the model, then uploads another and shows its size; a dismissed chooser changes nothing", async () => {
     let chosen: File | null = new File([new Uint8Array(1536)], "site.glb");
     vi.doMock("../../widgets/files", () => ({
