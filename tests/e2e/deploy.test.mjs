@@ -221,14 +221,12 @@ describe("the deployment panel in the real window", () => {
     assert.equal(login.contentType, "application/json");
     assert.deepEqual(login.json, { password: PASSWORD });
 
+    // Each check holds its button for the 3 s of its feedback, so only the
+    // paths that differ in the window are here; an empty token and an answer
+    // that is not JSON fail the login of the failing deployments below.
     await type("#password", "wrong");
     assert.equal(await check(), "error", "a wrong password");
     await type("#password", PASSWORD);
-    for (const scenario of ["empty-token", "non-json"]) {
-      await server.scenario(scenario);
-      assert.equal(await check(), "error", scenario);
-    }
-    await server.scenario("ok");
     await type("#zrvUrl", server.refused);
     assert.equal(await check(), "error", "a refused port");
     // No scheme: nothing is sent, not even to the page's own origin.
@@ -236,12 +234,14 @@ describe("the deployment panel in the real window", () => {
     await type("#zrvUrl", server.base.replace("http://", ""));
     assert.equal(await check(), "error", "an address without a scheme");
     assert.deepEqual(await server.requests(), []);
-    // A server that takes the connection and never answers: the bound ends it.
+    // A server that takes the connection and never answers: the request's
+    // bound ends it and the button comes back. This is the suite's one wait
+    // for the full bound; the same bound on the other requests is tested on
+    // the client with a short one.
     await server.scenario("hang:/api/auth");
     await type("#zrvUrl", server.base);
     assert.equal(await check(40000), "error", "a server that never answers");
     await server.scenario("ok");
-    assert.equal(await check(), "success", "the server again");
   });
 
   it("deploys end to end: login, the saved file's bytes, uninstall, polls and install", async () => {
@@ -266,13 +266,27 @@ describe("the deployment panel in the real window", () => {
     const bearer = sent[1].authorization;
     assert.match(bearer, /^Bearer [0-9a-f]{32}$/);
     assert.ok(sent.slice(1).every((r) => r.authorization === bearer));
-    assert.equal(sent[1].contentType, "application/octet-stream");
+    assert.deepEqual(
+      sent.map((r) => r.contentType),
+      [
+        "application/json",
+        "application/octet-stream",
+        "application/json",
+        null,
+        "application/json",
+        "application/json",
+        "application/json",
+        null,
+      ],
+    );
     assert.equal(sent[1].length, readFileSync(plan()).length);
+    assert.ok([3, 7].every((i) => sent[i].length === 0), "uninstall and install carry no body");
     mkdirSync(shots, { recursive: true });
     writeFileSync(join(shots, "deploy-panel.png"), Buffer.from(await app.request("GET", "/screenshot"), "base64"));
   });
 
-  it("shows every failing step as its row's ERROR and adds no later row", { timeout: 180000 }, async () => {
+  // Five status polls a second apart for the service that never stops.
+  it("shows every failing step as its row's ERROR and adds no later row", { timeout: 120000 }, async () => {
     const login = ["Connecting to server ERROR"];
     const upload = ["Connecting to server OK", "Uploading files ERROR"];
     const restart = ["Connecting to server OK", "Uploading files OK", "Restarting service ERROR"];
@@ -284,7 +298,6 @@ describe("the deployment panel in the real window", () => {
       ["uninstall-500", restart],
       ["install-500", restart],
       ["never-stops", restart],
-      ["hang:/api/tw", upload],
     ];
     for (const [scenario, rows] of cases) {
       await server.scenario(scenario);

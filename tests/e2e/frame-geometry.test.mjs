@@ -110,9 +110,10 @@ describe("the frame's geometry and stacking in the real window", () => {
     const colours = await page(`async () => {
       const panel = document.querySelector(".deploy");
       const style = (element, property) => getComputedStyle(element)[property];
-      const probe = (tag, className) => {
+      const probe = (tag, className, disabled = false) => {
         const element = document.createElement(tag);
         element.className = className;
+        element.disabled = disabled;
         panel.querySelector(".card").append(element);
         const result = tag === "input" ? style(element, "borderColor") : style(element, "backgroundColor");
         element.remove();
@@ -128,6 +129,11 @@ describe("the frame's geometry and stacking in the real window", () => {
         remove: probe("button", "delete"),
         success: probe("button", "submit bg-success"),
         error: probe("button", "bg-error"),
+        disabled: probe("button", "submit", true),
+        // The feedback keeps its button disabled: the state colour shows.
+        successWhileDisabled: probe("button", "submit bg-success", true),
+        errorWhileDisabled: probe("button", "secondary bg-error", true),
+        inputFill: style(panel.querySelector("#zrvUrl"), "backgroundColor"),
       };
     }`);
     assert.deepEqual(colours, {
@@ -140,6 +146,10 @@ describe("the frame's geometry and stacking in the real window", () => {
       remove: "rgb(244, 67, 54)",
       success: "rgb(5, 150, 105)",
       error: "rgb(252, 76, 76)",
+      disabled: "rgb(75, 85, 99)",
+      successWhileDisabled: "rgb(5, 150, 105)",
+      errorWhileDisabled: "rgb(252, 76, 76)",
+      inputFill: "rgb(37, 41, 50)",
     });
   });
 
@@ -207,6 +217,20 @@ describe("the frame's geometry and stacking in the real window", () => {
     assert.deepEqual(order, { overTitlebar: true, modalOverPanel: true, modalGone: true });
     const shown = await measure(".deploy");
     assert.deepEqual([shown.left, shown.top, shown.right, shown.bottom, shown.z], [72, 0, 0, 0, "99999"]);
+    // In front, its inputs take the focus and show it in the panel's blue;
+    // a marked input keeps its red.
+    const focus = await page(`async () => {
+      const url = document.getElementById("zrvUrl");
+      url.focus();
+      const focused = document.activeElement === url;
+      const blue = getComputedStyle(url).borderColor;
+      url.classList.add("is-invalid");
+      const red = getComputedStyle(url).borderColor;
+      url.classList.remove("is-invalid");
+      url.blur();
+      return { focused, blue, red };
+    }`);
+    assert.deepEqual(focus, { focused: true, blue: "rgb(59, 130, 246)", red: "rgb(248, 113, 113)" });
 
     await click("sidebar-item-locators");
     await settle();

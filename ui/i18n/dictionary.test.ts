@@ -211,7 +211,38 @@ describe("dictionary", () => {
   });
 
   it("has no entry for the keys left untranslated", () => {
-    expect(UNTRANSLATED_KEYS).toHaveLength(26);
+    expect(UNTRANSLATED_KEYS).toEqual([
+      "Failed to save project",
+      "Failed to open project",
+      "Name is required",
+      "Width must be a positive integer",
+      "Height must be a positive integer",
+      "context-menu-select-picture",
+      "context-menu-image",
+      "Width",
+      "Size",
+      "Save configuration timeout",
+      "Saving...",
+      "IP is invalid",
+      "Subnet is invalid",
+      "Default Gateway is invalid",
+      "NAT Address and NAT Heartbeat Interval must be set together",
+      "NAT Address is invalid",
+      "NAT Heartbeat Interval must be a number between 0 and 60",
+      "MAC must be valid",
+      "Are you sure you want to reset to the factory settings?",
+      "MAC",
+      "SOS",
+      "GSensors",
+      "Height must be an integer",
+      "Custom Data",
+      "Upload GLB",
+      "Remove GLB",
+      // The deployment panel's address label and its placeholders' lead-in
+      // show as written in every language too.
+      "URL:",
+      "e.g. ",
+    ]);
     expect(UNTRANSLATED_KEYS.filter((key) => Object.hasOwn(dictionary, key))).toEqual([]);
   });
 

@@ -68,6 +68,9 @@ export const UNTRANSLATED_KEYS = [
   "Custom Data",
   "Upload GLB",
   "Remove GLB",
+  // The deployment panel's address label and the lead-in of its placeholders.
+  "URL:",
+  "e.g. ",
 ] as const;
 
 export type UntranslatedKey = (typeof UNTRANSLATED_KEYS)[number];

@@ -97,15 +97,22 @@ export async function checkConnection(): Promise<boolean> {
 
 // ---- 3-D mode and its model -------------------------------------------------------------
 
+// The switch flips at once; a failed save shows the restored document again.
 export async function toggleModel(): Promise<boolean> {
   if (!(await saveFirst())) return false;
-  const on = !toggleIsOn(byId("modeToggle"));
+  const toggle = byId("modeToggle");
+  const on = !toggleIsOn(toggle);
+  setToggle(toggle, on);
+  const size = byId("glbSize");
+  if (!on) size.textContent = "";
+  setShown(size, on);
+  setShown(byId("glbContent"), on);
   const saved = await saveChange(["enable3d", "glb"], (document) => {
     document.enable3d = on;
     if (!on) delete document.glb;
   });
   const project = currentProject();
-  if (project) fillModel(project.twData);
+  if (!saved && project) fillModel(project.twData);
   return saved;
 }
 
@@ -120,30 +127,28 @@ export async function uploadModel(): Promise<boolean> {
     console.error("the model file could not be read:", errorText(error));
     return false;
   }
+  const sizeText = formatByteSize(file.size, true);
+  const size = byId("glbSize");
+  size.textContent = sizeText;
+  setShown(size, true);
   const saved = await saveChange(["glb"], (document) => {
-    document.glb = { dataUrl, size: formatByteSize(file.size, true) };
+    document.glb = { dataUrl, size: sizeText };
   });
   const project = currentProject();
-  if (project) {
-    fillModel(project.twData);
-    // The size stays visible after an upload, as the model it names.
-    if (saved) setShown(byId("glbSize"), true);
-  }
+  if (!saved && project) fillModel(project.twData);
   return saved;
 }
 
 export async function removeModel(): Promise<boolean> {
   if (!(await saveFirst())) return false;
+  const size = byId("glbSize");
+  size.textContent = "";
+  setShown(size, false);
   const saved = await saveChange(["glb"], (document) => {
     delete document.glb;
   });
   const project = currentProject();
-  if (project) fillModel(project.twData);
-  if (saved) {
-    const size = byId("glbSize");
-    size.textContent = "";
-    setShown(size, false);
-  }
+  if (!saved && project) fillModel(project.twData);
   return saved;
 }
 

@@ -1,5 +1,6 @@
 // A button's passing feedback: a state class and a text for a while, with
 // the button disabled meanwhile; then its own content and state come back.
+import type { I18nKey } from "../../i18n/dictionary";
 import { i18nLabel } from "../../widgets/label";
 
 export const FEEDBACK_MS = 3000;
@@ -20,7 +21,7 @@ export function startProcessing(button: HTMLButtonElement): void {
   button.classList.add("bg-processing");
 }
 
-export function showFeedback(button: HTMLButtonElement, className: FeedbackClass, key: string): Promise<void> {
+export function showFeedback(button: HTMLButtonElement, className: FeedbackClass, key: I18nKey): Promise<void> {
   const content = ownContent(button);
   pending.set(button, content);
   button.disabled = true;

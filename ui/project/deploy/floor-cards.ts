@@ -1,5 +1,6 @@
 // The floor cards of the panel's left column: each floor's name, its locator,
 // picture and dimension counts, and its 3-D placement with a save button.
+import type { I18nKey } from "../../i18n/dictionary";
 import { i18nLabel } from "../../widgets/label";
 import type { Floor, FloorPlacement, ProjectDocument } from "../document";
 import { showFeedback } from "./feedback";
@@ -25,7 +26,7 @@ export function ensurePlacements(document: ProjectDocument): Record<string, Floo
   return placements;
 }
 
-function figure(labelKey: string, ...values: (string | Node)[]): HTMLElement {
+function figure(labelKey: I18nKey, ...values: (string | Node)[]): HTMLElement {
   const box = document.createElement("div");
   box.className = "stat";
   const label = i18nLabel(labelKey);
@@ -51,6 +52,8 @@ function placementInput(name: string, value: number, labelKey: string | null): H
   else field.append(labelKey);
   const input = document.createElement("input");
   input.type = "text";
+  // Every card repeats these ids; lookups stay inside the card.
+  input.id = name;
   input.name = name;
   input.autocomplete = "off";
   input.value = String(value);
@@ -80,6 +83,7 @@ function buildCard(floor: Floor, placement: FloorPlacement): HTMLElement {
   for (const [name, label] of PLACEMENT_FIELDS) inputs.append(placementInput(name, placement[name], label));
   const save = document.createElement("button");
   save.type = "button";
+  save.id = "save";
   save.name = "save";
   save.className = "submit";
   save.append(i18nLabel("Save Settings"));

@@ -158,6 +158,43 @@ describe("showing the panel", () => {
   });
 });
 
+describe("labels and placeholders", () => {
+  it("labels the server's inputs and shows the examples as written in every language", async () => {
+    const { panel, $, events } = await load(makeDocument());
+    const i18n = await import("../../i18n");
+    i18n.QzI18n.init(i18n.languages, i18n.dictionary);
+    const labels = [...panel.querySelectorAll<HTMLLabelElement>(".server-card label")].map((label) => [
+      label.htmlFor,
+      label.querySelector("qz-i18n")!.getAttribute("key"),
+      // Beside the key's text (not rendered here): the colon after "Password".
+      label.textContent,
+    ]);
+    expect(labels).toEqual([
+      ["zrvUrl", "URL:", ""],
+      ["password", "Password", ":"],
+    ]);
+    expect($("#password").type).toBe("password");
+    const placeholders = () => ["#zrvUrl", "#gisLng", "#gisLat", "#gisAngle"].map((id) => $(id).placeholder);
+    for (const lang of ["zh-CN", "de-DE", "ja-JP"]) {
+      i18n.QzI18n.setLang(lang);
+      events.emitAppEvent(events.AppEvents.LANG_CHANGE);
+      expect(placeholders(), lang).toEqual(["e.g. http://192.168.1.100:8880", "e.g. 123.456789", "e.g. 24.456789", "e.g. 45"]);
+      expect(i18n.t("URL:"), lang).toBe("URL:");
+    }
+    window.localStorage.clear();
+  });
+
+  it("repeats the placement ids in every floor card and finds each card's own inputs", async () => {
+    const { show, panel } = await load(makeDocument());
+    show();
+    const cards = [...panel.querySelectorAll<HTMLElement>(".floor-card")];
+    for (const card of cards) {
+      expect([...card.querySelectorAll("input")].map((input) => input.id)).toEqual(["x", "y", "z", "angle"]);
+      expect(card.querySelector("button")!.id).toBe("save");
+    }
+  });
+});
+
 describe("settings", () => {
   it("saves the server settings at once, first saving a project that has no file", async () => {
     const { show, $, project, history, actions } = await load(makeDocument(), { filePath: "" });
@@ -255,6 +292,38 @@ describe("settings", () => {
     expect(await actions.toggleModel()).toBe(true);
     expect(project.twData.enable3d).toBe(true);
     expect($("#glbSize").textContent).toBe("");
+  });
+
+  it("flips the 3-D switch before its save ends, and flips it back when the save fails", async () => {
+    const { show, $, actions, history, project } = await load(makeDocument());
+    show();
+    let finishSave: (ok: boolean) => void = () => {};
+    history.save.mockImplementation(() => new Promise<boolean>((resolve) => (finishSave = resolve)));
+    const done = actions.toggleModel();
+    await vi.waitFor(() => expect(history.save).toHaveBeenCalledTimes(1));
+    expect($("#modeToggle").getAttribute("checked")).toBe("true");
+    expect($("#glbContent").classList.contains("hidden")).toBe(false);
+    finishSave(false);
+    expect(await done).toBe(false);
+    expect(project.twData.enable3d).toBeUndefined();
+    expect($("#modeToggle").getAttribute("checked")).toBe("false");
+    expect($("#glbContent").classList.contains("hidden")).toBe(true);
+  });
+
+  it("shows a removed model's size again when the removal's save fails", async () => {
+    const doc = makeDocument({ enable3d: true, glb: { dataUrl: "data:,", size: "9 B" } });
+    const { show, $, actions, history } = await load(doc);
+    show();
+    let finishSave: (ok: boolean) => void = () => {};
+    history.save.mockImplementation(() => new Promise<boolean>((resolve) => (finishSave = resolve)));
+    const done = actions.removeModel();
+    await vi.waitFor(() => expect(history.save).toHaveBeenCalledTimes(1));
+    expect($("#glbSize").classList.contains("hidden")).toBe(true);
+    finishSave(false);
+    expect(await done).toBe(false);
+    expect(doc.glb).toEqual({ dataUrl: "data:,", size: "9 B" });
+    expect($("#glbSize").textContent).toBe("9 B");
+    expect($("#glbSize").classList.contains("hidden")).toBe(false);
   });
 
   it("removes the model, then uploads another and shows its size; a dismissed chooser changes nothing", async () => {

@@ -3,7 +3,7 @@
 // inert so that nothing in it takes the focus) until Deploy is chosen; each
 // time it comes forward its form is filled from the document.
 import "../../styles/deploy.css";
-import { QzI18n } from "../../i18n/qz-i18n";
+import { t } from "../../i18n/qz-i18n";
 import { AppEvents, emitAppEvent, eventBus } from "../../shell/events";
 import {
   checkConnection,
@@ -44,7 +44,7 @@ function run(action: () => Promise<unknown>, id: string): void {
 
 function writePlaceholders(): void {
   for (const [id, example] of PLACEHOLDER_EXAMPLES) {
-    (byId(id) as HTMLInputElement).placeholder = `${QzI18n.lookup("e.g. ")}${example}`;
+    (byId(id) as HTMLInputElement).placeholder = `${t("e.g. ")}${example}`;
   }
 }
 
