@@ -8,6 +8,7 @@ import "./shell/titlebar";
 import "./project/files";
 import "./shell/sidebar";
 import "./shell/statusbar";
+import "./devices";
 import { startPage } from "./shell/startup";
 import { loadFonts } from "./styles/fonts";
 

@@ -83,6 +83,7 @@ export interface PageHooks {
 
   // Device lists.
   setDeviceMode(mode: DeviceMode): void;
+  getDeviceMode(): DeviceMode;
   getScanChannel(): number;
   setScanChannel(index: number): void;
 }
@@ -126,6 +127,7 @@ function defaults(): PageHooks {
     foldSidebarMenu: nothing,
     toggleHeatmap: nothing,
     setDeviceMode: nothing,
+    getDeviceMode: () => "locators",
     getScanChannel: () => 0,
     setScanChannel: nothing,
   };

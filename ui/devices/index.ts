@@ -1,0 +1,7 @@
+// The Devices view: the device link, the locator list and the tag list. Loading
+// this module plugs their start-up and mode functions into the page hooks.
+import { setHooks } from "../shell/registry";
+import { getDeviceMode, setDeviceMode } from "./device-mode";
+import { initLocatorTable } from "./locator-view";
+
+setHooks({ initLocatorTable, setDeviceMode, getDeviceMode });

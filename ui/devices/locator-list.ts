@@ -1,0 +1,123 @@
+// The rows of the locator list: one per MAC, in the order the locators first
+// answered, kept as records and drawn into the list's table. Rows are removed
+// only all at once.
+import type { QzTable, TableColumn } from "../widgets/table";
+import { LOCATOR_VALUE_FIELDS, type LocatorInfo, type LocatorValues } from "./locator-info";
+import { statusCell, timestamp, type Status } from "./status";
+
+export interface LocatorRow extends LocatorValues {
+  mac: string;
+  status: Status;
+  ts: string;
+}
+
+const column = (key: string, width: number): TableColumn => ({ display: () => key, width });
+
+export function locatorColumns(): { left: TableColumn[]; middle: TableColumn[]; right: TableColumn[] } {
+  return {
+    left: [column("MAC", 112)],
+    middle: [
+      column("Model", 100),
+      column("Version", 50),
+      column("Scan Channel", 85),
+      column("IP", 100),
+      column("DHCP", 40),
+      column("Subnet", 100),
+      column("Default Gateway", 100),
+      column("NAT Address", 150),
+      column("NAT Heartbeat Interval", 120),
+    ],
+    right: [column("Status", 150), column("Datetime", 150)],
+  };
+}
+
+export class LocatorList {
+  readonly rows: LocatorRow[] = [];
+  private readonly indexByMac = new Map<string, number>();
+  private scrollPending = false;
+
+  constructor(readonly table: QzTable) {}
+
+  // Sets the columns; call once, after the table is in the document.
+  setColumns(): void {
+    const { left, middle, right } = locatorColumns();
+    this.table.fixedLeftColumns = left;
+    this.table.columns = middle;
+    this.table.fixedRightColumns = right;
+  }
+
+  indexOf(mac: string): number {
+    return this.indexByMac.get(mac) ?? -1;
+  }
+
+  rowOf(mac: string): LocatorRow | undefined {
+    const index = this.indexOf(mac);
+    return index < 0 ? undefined : this.rows[index];
+  }
+
+  // Adds the locator's row at the end, or rewrites its values in place.
+  // `restarted` is the status an existing row takes instead of keeping its own.
+  upsert(info: LocatorInfo, restarted?: Status): void {
+    const index = this.indexOf(info.mac);
+    const now = timestamp();
+    if (index < 0) {
+      const row: LocatorRow = { ...info, status: "", ts: now };
+      this.indexByMac.set(info.mac, this.rows.length);
+      this.rows.push(row);
+      this.table.addFixedLeftValues([[row.mac]]);
+      this.table.addValues([middleValues(row)]);
+      this.table.addFixedRightValues([[statusCell(row.status), row.ts]]);
+      this.scheduleScrollBars();
+      return;
+    }
+    const row = this.rows[index]!;
+    Object.assign(row, info);
+    row.ts = now;
+    if (restarted !== undefined) row.status = restarted;
+    this.table.setFixedLeftValues(index, [row.mac]);
+    this.table.setValues(index, middleValues(row));
+    this.table.setFixedRightValues(index, [restarted !== undefined ? statusCell(row.status) : null, row.ts]);
+  }
+
+  // Sets a row's Status; the Datetime cell too unless `keepTime`.
+  setStatus(mac: string, status: Status, keepTime = false): boolean {
+    const index = this.indexOf(mac);
+    if (index < 0) return false;
+    const row = this.rows[index]!;
+    row.status = status;
+    if (!keepTime) row.ts = timestamp();
+    this.table.setFixedRightValues(index, [statusCell(status), keepTime ? null : row.ts]);
+    return true;
+  }
+
+  // Changes some of a row's shown values.
+  patch(mac: string, values: Partial<LocatorValues>): boolean {
+    const index = this.indexOf(mac);
+    if (index < 0) return false;
+    const row = this.rows[index]!;
+    Object.assign(row, values);
+    this.table.setValues(index, middleValues(row));
+    return true;
+  }
+
+  clear(): void {
+    this.rows.length = 0;
+    this.indexByMac.clear();
+    this.table.clear();
+  }
+
+  // The scroll bars follow the row count; one update per frame however many
+  // rows arrived in it.
+  private scheduleScrollBars(): void {
+    if (this.scrollPending) return;
+    this.scrollPending = true;
+    requestAnimationFrame(() => {
+      this.scrollPending = false;
+      this.table.onScroll({ deltaX: 0, deltaY: 0 });
+    });
+  }
+}
+
+function middleValues(row: LocatorValues): string[] {
+  return LOCATOR_VALUE_FIELDS.map((field) => row[field]);
+}
