@@ -2,6 +2,11 @@
 // this module plugs their start-up and mode functions into the page hooks.
 import { setHooks } from "../shell/registry";
 import { getDeviceMode, setDeviceMode } from "./device-mode";
-import { initLocatorTable } from "./locator-view";
+import { showLocatorMenu } from "./locator-menu";
+import { getLocatorList, initLocatorTable, setLocatorMenuHandler } from "./locator-view";
 
 setHooks({ initLocatorTable, setDeviceMode, getDeviceMode });
+setLocatorMenuHandler((event) => {
+  const list = getLocatorList();
+  if (list !== null) showLocatorMenu(list, event);
+});

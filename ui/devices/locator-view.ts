@@ -90,6 +90,7 @@ export function initLocatorTable(): void {
   QzTable.register();
   const table = document.createElement(QzTable.tagName) as QzTable;
   table.classList.add("project", "device-management-table", "z-0");
+  table.dataset.list = "locators";
   document.body.append(table);
   list = new LocatorList(table);
   const rows = list;

@@ -211,7 +211,7 @@ describe("dictionary", () => {
   });
 
   it("has no entry for the keys left untranslated", () => {
-    expect(UNTRANSLATED_KEYS).toHaveLength(26);
+    expect(UNTRANSLATED_KEYS).toHaveLength(28);
     expect(UNTRANSLATED_KEYS.filter((key) => Object.hasOwn(dictionary, key))).toEqual([]);
   });
 

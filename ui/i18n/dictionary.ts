@@ -68,6 +68,9 @@ export const UNTRANSLATED_KEYS = [
   "Custom Data",
   "Upload GLB",
   "Remove GLB",
+  // Device views: refusals of the locator and tag dialogs.
+  "A fixed IP address can be set on one locator at a time",
+  "Custom Data is too long",
 ] as const;
 
 export type UntranslatedKey = (typeof UNTRANSLATED_KEYS)[number];
