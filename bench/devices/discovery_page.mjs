@@ -28,7 +28,7 @@ try {
   await app.run("async () => { window.__probe.max = 0; }");
   const found = await app.request("POST", "/element", { using: "css selector", value: "#sidebar-item-devices" });
   result.clickAt = Date.now();
-  await app.request("POST", `/element/${found[ELEMENT]}/click`, {});
+  await app.request("POST", `/element/${found[ELEMENT] ?? Object.values(found)[0]}/click`, {});
   const end = Date.now() + config.timeoutMs;
   let probe;
   do {
