@@ -13,6 +13,7 @@ try {
   // A timer every 4 ms records the longest gap between its runs: how long
   // the main thread was kept from running anything else.
   await app.run(`async () => {
+    if (${!!process.env.BENCH_NO_LOG}) console.log = () => {};
     const probe = (window.__probe = { max: 0, last: performance.now(), full: null, running: true });
     const table = () => document.querySelector('qz-table[data-list="locators"]');
     const tick = () => {

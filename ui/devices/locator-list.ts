@@ -71,11 +71,13 @@ export class LocatorList {
       return;
     }
     const row = this.rows[index]!;
+    // Locators answer every poll (twice on a network with two local
+    // addresses): cells are redrawn only when their text changed.
+    const changed = LOCATOR_VALUE_FIELDS.some((field) => row[field] !== info[field]);
     Object.assign(row, info);
     row.ts = now;
     if (restarted !== undefined) row.status = restarted;
-    this.table.setFixedLeftValues(index, [row.mac]);
-    this.table.setValues(index, middleValues(row));
+    if (changed) this.table.setValues(index, middleValues(row));
     this.table.setFixedRightValues(index, [restarted !== undefined ? statusCell(row.status) : null, row.ts]);
   }
 
