@@ -11,6 +11,7 @@
 // TARNWICK_TEST_BINARY names the app; APP_PAGE_ECHO=1 copies the app's
 // console to standard error as it comes (for a run that hangs).
 import { startApp } from "../e2e/harness.mjs";
+import { runActions } from "./app_actions_page.mjs";
 import { runDevices } from "./app_devices_page.mjs";
 
 const config = JSON.parse(process.argv[2]);
@@ -51,6 +52,8 @@ try {
 
   if (config.scenario === "devices") {
     await runDevices(app, run, config, report, log);
+  } else if (config.scenario === "actions") {
+    await runActions(app, run, config, report, log);
   } else {
     await run(`async () => {
       window.__netTest = [];

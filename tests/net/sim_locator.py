@@ -394,9 +394,11 @@ class Locator:
         if time.monotonic() < self.deaf_until:
             log(event="deaf", **{"from": "%s:%d" % datagram.sender})
             return
-        if datagram.data[:1] == b"\x55" and len(datagram.data) >= 12:
-            self.report_to = self.report_to or datagram.sender
+        self.report_to = datagram.sender  # tag reports go to whoever spoke last
         text = as_text(datagram.data)
+        if self.options.silent_commands and text != "AT+BLEDEVICE_INFO=?":
+            log(event="ignored", text=text)
+            return
         if self.fault == "other_command" and text is not None and text.startswith("AT+"):
             self.reply(datagram.sender, b"+OKBLEDEVICE_INFO=" + self.options.model.encode())
             return
@@ -500,6 +502,7 @@ def main():
                         default="accepted")
     parser.add_argument("--tags", type=json.loads, help="JSON list of simulated tags")
     parser.add_argument("--tag-report-ms", type=int, default=0)
+    parser.add_argument("--silent-commands", action="store_true", help="answer discovery only")
     Locator(parser.parse_args()).serve()
 
 
