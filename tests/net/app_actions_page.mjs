@@ -61,8 +61,12 @@ export async function runActions(app, run, config, report, log) {
       input.dispatchEvent(new Event('input', { bubbles: true }));
     }`, selector, text);
   const read = (list) => run(READ, list);
+  // The menu takes its place a frame after it opens: click it only then.
   const menu = async (list, macs, entry) => {
     await run(SELECT, list, macs);
+    const end = Date.now() + 3000;
+    while (!(await run(`async () => { const m = document.querySelector('qz-context-menu');
+        return !!m && /(left|right):/.test(m.style.cssText); }`)) && Date.now() < end) await sleep(50);
     await click(`qz-context-menu #${entry}`);
   };
   const waitRows = async (list, macs, timeoutMs) => {

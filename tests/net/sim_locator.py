@@ -383,7 +383,7 @@ class Locator:
                     next_report = (percent // 10 + 1) * 10
             connection.close()
             digest = hashlib.sha256(firmware).hexdigest()
-            log(event="update", status="done", size=size, sha256=digest, requests=requests, url=url)
+            log(event="update", status="done", size=size, sha256=digest, requests=requests, url=url, t=time.time())
             progress("SUCCESS")
         except (OSError, ValueError, http.client.HTTPException) as error:
             log(event="update", status="failed", error=str(error), url=url)

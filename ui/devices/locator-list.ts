@@ -3,6 +3,7 @@
 // only all at once.
 import type { QzTable, TableColumn } from "../widgets/table";
 import { LOCATOR_VALUE_FIELDS, type LocatorInfo, type LocatorValues } from "./locator-info";
+import { RowTimes } from "./row-times";
 import { statusCell, timestamp, type Status } from "./status";
 
 export interface LocatorRow extends LocatorValues {
@@ -35,8 +36,11 @@ export class LocatorList {
   readonly rows: LocatorRow[] = [];
   private readonly indexByMac = new Map<string, number>();
   private scrollPending = false;
+  private readonly times: RowTimes;
 
-  constructor(readonly table: QzTable) {}
+  constructor(readonly table: QzTable) {
+    this.times = new RowTimes(table, (index) => this.rows[index]?.ts);
+  }
 
   // Sets the columns; call once, after the table is in the document.
   setColumns(): void {
@@ -78,7 +82,11 @@ export class LocatorList {
     row.ts = now;
     if (restarted !== undefined) row.status = restarted;
     if (changed) this.table.setValues(index, middleValues(row));
-    this.table.setFixedRightValues(index, [restarted !== undefined ? statusCell(row.status) : null, row.ts]);
+    if (changed || restarted !== undefined) {
+      this.table.setFixedRightValues(index, [restarted !== undefined ? statusCell(row.status) : null, row.ts]);
+    } else {
+      this.times.touch(index);
+    }
   }
 
   // Sets a row's Status; the Datetime cell too unless `keepTime`.
@@ -103,6 +111,7 @@ export class LocatorList {
   }
 
   clear(): void {
+    this.times.clear();
     this.rows.length = 0;
     this.indexByMac.clear();
     this.table.clear();

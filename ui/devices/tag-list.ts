@@ -1,5 +1,6 @@
 // The rows of the tag list: one per tag MAC, in first-report order.
 import type { QzTable, TableColumn } from "../widgets/table";
+import { RowTimes } from "./row-times";
 import { statusCell, timestamp, type Status } from "./status";
 import type { TagValues } from "./tag-report";
 
@@ -31,8 +32,11 @@ export class TagList {
   readonly rows: TagRow[] = [];
   private readonly indexByMac = new Map<string, number>();
   private scrollPending = false;
+  private readonly times: RowTimes;
 
-  constructor(readonly table: QzTable) {}
+  constructor(readonly table: QzTable) {
+    this.times = new RowTimes(table, (index) => this.rows[index]?.ts);
+  }
 
   setColumns(): void {
     const { left, middle, right } = tagColumns();
@@ -69,10 +73,15 @@ export class TagList {
       return;
     }
     const row = this.rows[index]!;
+    const changed = TAG_VALUE_FIELDS.some((field) => values[field] !== undefined && values[field] !== row[field]);
     Object.assign(row, values);
     row.ts = now;
-    this.table.setValues(index, middleValues(row));
-    this.table.setFixedRightValues(index, [null, now]);
+    if (changed) {
+      this.table.setValues(index, middleValues(row));
+      this.table.setFixedRightValues(index, [null, now]);
+    } else {
+      this.times.touch(index);
+    }
   }
 
   setStatus(mac: string, status: Status, keepTime = false): boolean {
@@ -86,6 +95,7 @@ export class TagList {
   }
 
   clear(): void {
+    this.times.clear();
     this.rows.length = 0;
     this.indexByMac.clear();
     this.table.clear();
