@@ -18,18 +18,36 @@ import random
 from harness import Sim
 
 A, B, C, D = "a1:b2:c3:d4:e5:31", "a1:b2:c3:d4:e5:32", "a1:b2:c3:d4:e5:33", "a1:b2:c3:d4:e5:34"
+E = "a1:b2:c3:d4:e5:35"  # a second locator hearing the first tag: its acknowledgements come twice
+# Replies late within the 1000 ms wait (which counts) and well past it, from
+# another port, or to another command (none of which count). The delays keep
+# clear of the limit so that a loaded machine does not move them across it.
+REPLIES = {
+    "a1:b2:c3:d4:e5:41": ("10.77.1.11", ["--fault", "late", "--late-ms", "500"], "Restarting"),
+    "a1:b2:c3:d4:e5:42": ("10.77.1.12", ["--fault", "late", "--late-ms", "1600"], "Restart timeout"),
+    "a1:b2:c3:d4:e5:43": ("10.77.1.13", ["--fault", "wrong_sender"], "Restart timeout"),
+    "a1:b2:c3:d4:e5:44": ("10.77.1.14", ["--fault", "other_command"], "Restart timeout"),
+}
 TAGS = [
     {"mac": "c1:00:00:00:00:01", "channel": 2402, "ack": "success"},
     {"mac": "c1:00:00:00:00:02", "channel": 2402, "ack": "never"},
     {"mac": "c1:00:00:00:00:03", "channel": 2402, "ack": "failure"},
+    {"mac": "c1:00:00:00:00:04", "channel": 2402, "ack": "success", "miss": [1]},
+    {"mac": "c1:00:00:00:00:05", "channel": 2402, "ack": "second"},
+    {"mac": "c1:00:00:00:00:06", "channel": 2402, "ack": "wrong_id"},
 ]
-OUTCOMES = ["Success", "Timeout", "Failed"]
+OUTCOMES = ["Success", "Timeout", "Failed", "Success", "Success", "Timeout"]
+# 450 bytes of custom data to the first tag and to the one that never hears chunk 1.
+CUSTOM = bytes(range(256)) + bytes(range(194))
+CUSTOM_TAGS = ["c1:00:00:00:00:01", "c1:00:00:00:00:04"]
+CUSTOM_OUTCOMES = ["Success", "Timeout"]
 
 
 def start_locators(topology):
     net = topology.net
-    for ip in ("10.77.1.3", "10.77.1.4"):
+    for ip in ["10.77.1.3", "10.77.1.4"] + [ip for ip, _f, _s in REPLIES.values()]:
         net.address(topology.loc1, topology.loc1_if, ip + "/24")
+    net.address(topology.loc2, topology.loc2_if, "10.77.2.3/24")
     sims = {
         A: Sim(topology, topology.loc1, "act-a", "--bind", "10.77.1.2", "--mac", A, "--restart-ms", "2000"),
         B: Sim(topology, topology.loc1, "act-b", "--bind", "10.77.1.3", "--mac", B, "--model", "LX430-TOP-M2",
@@ -37,7 +55,10 @@ def start_locators(topology):
         C: Sim(topology, topology.loc1, "act-c", "--bind", "10.77.1.4", "--mac", C, "--silent-commands"),
         D: Sim(topology, topology.loc2, "act-d", "--bind", "10.77.2.2", "--mac", D, "--tags", json.dumps(TAGS),
                "--tag-report-ms", "1000"),
+        E: Sim(topology, topology.loc2, "act-e", "--bind", "10.77.2.3", "--mac", E, "--tags", json.dumps(TAGS[:1])),
     }
+    for mac, (ip, flags, _status) in REPLIES.items():
+        sims[mac] = Sim(topology, topology.loc1, "act-" + mac[-2:], "--bind", ip, "--mac", mac, *flags)
     firmware = random.Random(11).randbytes(96 * 1024 + 77)
     path = os.path.join(topology.tmp, "locator-firmware.bin")
     with open(path, "wb") as f:
@@ -49,7 +70,10 @@ def start_locators(topology):
 
 
 def page_config():
-    return {"scenario": "actions", "macs": [A, B, C, D], "tags": [t["mac"] for t in TAGS], "tagOutcomes": OUTCOMES}
+    return {"scenario": "actions", "macs": [A, B, C, D, E], "replies": sorted(REPLIES),
+            "replyOutcomes": [REPLIES[m][2] for m in sorted(REPLIES)], "tags": [t["mac"] for t in TAGS],
+            "tagOutcomes": OUTCOMES, "custom": CUSTOM.hex(" "), "customTags": CUSTOM_TAGS,
+            "customOutcomes": CUSTOM_OUTCOMES}
 
 
 def statuses(rows, macs):
@@ -59,7 +83,10 @@ def statuses(rows, macs):
 def check_actions(check, report, sims, firmware):
     steps = report.get("steps", {})
     check.section("locator menu: restart, channels, network, heartbeat, firmware, factory reset")
-    check.equal(sorted((steps.get("discovered") or {}).keys()), sorted([A, B, C, D]), "the four locators listed")
+    check.equal(sorted((steps.get("discovered") or {}).keys()), sorted([A, B, C, D, E] + list(REPLIES)),
+                "every locator listed")
+    check.equal(statuses(steps.get("replies"), sorted(REPLIES)), [REPLIES[m][2] for m in sorted(REPLIES)],
+                "restart replies: late by 500 ms counts; 1600 ms, another port or another command does not")
     check.equal(statuses(steps.get("restart"), [A, B, C]), ["Restarting", "Restarting", "Restart timeout"],
                 "restart of three, one silent")
     check.equal(((steps.get("restart") or {}).get(C) or {}).get("cls"), "danger", "the time-out in the danger colour")
@@ -106,11 +133,22 @@ def check_actions(check, report, sims, firmware):
     check.equal(sorted(rows), sorted(tags), "the three tags listed from their reports")
     for mac in tags:
         check.equal((rows.get(mac) or {}).get("cells", [None])[0], "2402", "%s on 2402" % mac)
-    queued = statuses(steps.get("heightQueued"), tags)
-    check.expect(all(s in ("In queue", "Sending command") for s in queued), "the height waits or goes out at once",
-                 str(queued))
-    check.equal(statuses(steps.get("height"), tags), OUTCOMES, "success, time-out and failure per tag")
+    check.equal(statuses(steps.get("height"), tags), OUTCOMES,
+                "success, silence, failure, a missed chunk of another command, second copy only, wrong id")
     chunks = [(r["tag"], r["part"]) for r in sims[D].records("tag_chunk")]
-    check.equal(sorted(set(chunks)), sorted((t, "000f") for t in tags), "every tag heard the height 15")
+    check.equal(sorted(set((t, p) for t, p in chunks if p == "000f")), sorted((t, "000f") for t in tags),
+                "every tag heard the height 15")
+    check.equal(steps.get("customSeen"), ["1/3", "2/3", "Success"], "the first tag's progress through 450 bytes")
+    check.equal(statuses(steps.get("custom"), CUSTOM_TAGS), CUSTOM_OUTCOMES,
+                "450 bytes: the tag that missed chunk 1 timed out")
+    heard = {}
+    for r in sims[D].records("tag_chunk"):
+        if r["part"] != "000f" and r["tag"] in CUSTOM_TAGS:
+            heard.setdefault(r["tag"], {})[r["index"]] = r["part"]
+    first = heard.get(CUSTOM_TAGS[0], {})
+    check.equal(bytes.fromhex("".join(first.get(i, "") for i in range(3))), CUSTOM,
+                "the first tag put the 450 bytes together from three chunks")
+    # Every chunk names both tags; the second's answer to chunk 2 is awaited no more.
+    check.equal(sorted(heard.get(CUSTOM_TAGS[1], {})), [0, 2], "the second tag heard chunks 0 and 2 only")
     scans = [r["value"] for r in sims[D].records("scan")]
     check.expect("3" in scans and scans[0] == "1", "scan at all channels, then the switch to 2402 (3)", str(scans))

@@ -91,7 +91,7 @@ export async function runActions(app, run, config, report, log) {
   const [a, b, c, d] = config.macs;
 
   await click("#sidebar-item-devices");
-  steps.discovered = await waitRows("locators", config.macs, 8000);
+  steps.discovered = await waitRows("locators", [...config.macs, ...config.replies], 8000);
   log("discovered");
 
   // Restart three, one of which never answers.
@@ -99,6 +99,14 @@ export async function runActions(app, run, config, report, log) {
   steps.restart = await waitStatus("locators", { [a]: "Restarting", [b]: "Restarting", [c]: "Restart timeout" }, 4000);
   steps.restarted = await waitStatus("locators", { [a]: "Restarted", [b]: "Restarted" }, 9000);
   log("restart done");
+
+  // Replies late, from another port, or to another command.
+  await menu("locators", config.replies, "restart");
+  steps.replies = await waitStatus(
+    "locators",
+    Object.fromEntries(config.replies.map((mac, i) => [mac, config.replyOutcomes[i]])),
+    4000,
+  );
 
   // Channels of A: its row shows 2401,2426,2480; take 2480 away.
   await menu("locators", [a], "scan-channel");
@@ -146,4 +154,25 @@ export async function runActions(app, run, config, report, log) {
   const want = Object.fromEntries(config.tags.map((mac, i) => [mac, config.tagOutcomes[i]]));
   steps.height = await waitStatus("tags", want, 25000);
   log("height done");
+
+  // 450 bytes of custom data, the first tag's progress sampled as it goes.
+  await menu("tags", config.customTags, "send-custom-data");
+  await type("#custom-data", "12 3");
+  steps.customTyping = await run(`async () => document.querySelector('qz-modal #height-error qz-i18n')?.getAttribute('key') ?? null`);
+  await type("#custom-data", config.custom);
+  await click("qz-modal #OK");
+  const seen = [];
+  const end = Date.now() + 40000;
+  const [first, second] = config.customTags;
+  let rows = await read("tags");
+  while (Date.now() < end) {
+    const status = rows[first]?.status;
+    if (status && status !== seen.at(-1) && status !== "In queue" && status !== "Sending command") seen.push(status);
+    if (status === "Success" && rows[second]?.status === config.customOutcomes[1]) break;
+    await sleep(100);
+    rows = await read("tags");
+  }
+  steps.customSeen = seen;
+  steps.custom = rows;
+  log("custom data done");
 }

@@ -132,5 +132,5 @@ try {
     report.output = app.output.join("");
   }
 }
-process.stdout.write(JSON.stringify(report) + "\n");
-process.exit(0);
+// A pipe takes a long report in pieces: exit once it has all of it.
+process.stdout.write(JSON.stringify(report) + "\n", () => process.exit(0));

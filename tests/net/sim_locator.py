@@ -26,7 +26,7 @@ datagram socket given with --control; each datagram one JSON object such as
   silent          answer nothing
   late (ms)       answer after the delay
   wrong_sender    answer from another socket (another port)
-  other_command   answer every command with another command's reply
+  other_command   answer every command but discovery with another command's reply
 Other control messages: {"ping": 1} answers {"pong": 1} on standard output;
 {"source": "10.77.1.9"} moves the locator's own address (--bind) there, so it
 answers from a new address (the harness adds that address first).
@@ -248,6 +248,8 @@ class Locator:
         parts = argument.split(",")
         log(event="channel", table=parts[0] if parts else "", mask=parts[1] if len(parts) > 1 else "",
             last=parts[2] if len(parts) > 2 else "")
+        if len(parts) > 1 and parts[1].isdigit():
+            self.options.channel_mask = int(parts[1])  # later info replies show the new channels
         self.on_ok(datagram, "SET_BLECHANNEL")
 
     def on_save(self, datagram, _argument):
@@ -399,7 +401,7 @@ class Locator:
         if self.options.silent_commands and text != "AT+BLEDEVICE_INFO=?":
             log(event="ignored", text=text)
             return
-        if self.fault == "other_command" and text is not None and text.startswith("AT+"):
+        if self.fault == "other_command" and text is not None and text.startswith("AT+") and not text.startswith("AT+BLEDEVICE_INFO="):
             self.reply(datagram.sender, b"+OKBLEDEVICE_INFO=" + self.options.model.encode())
             return
         if text is None or not text.startswith("AT+"):
