@@ -123,6 +123,11 @@ def check_actions(check, report, sims, firmware):
     check.equal(len(urls), 1, "one file name for both")
     check.equal(statuses(steps.get("firmware"), [A, D]), ["SUCCESS", "SUCCESS"], "the progress shown as sent")
 
+    clip = steps.get("clipboard")
+    if isinstance(clip, dict) and "skipped" in clip:
+        print("      clipboard not read back (%s)" % clip)
+    else:
+        check.equal(clip, B.replace(":", ""), "Copy MAC put the first selected MAC without ':' on the clipboard")
     check.equal(len(sims[B].records("factory")), 1, "B was reset")
     check.equal(statuses(steps.get("reset"), [B]), ["Reset successfully"], "B marked reset")
     check.equal(sims[C].records("frame") + sims[C].records("channel"), [], "the silent locator was sent no setting")
@@ -133,6 +138,10 @@ def check_actions(check, report, sims, firmware):
     check.equal(sorted(rows), sorted(tags), "the three tags listed from their reports")
     for mac in tags:
         check.equal((rows.get(mac) or {}).get("cells", [None])[0], "2402", "%s on 2402" % mac)
+    check.equal(steps.get("configureShown"), ["2426", "10", "3"], "Configure shows the chosen channel and the tag's rate and power")
+    configured = [r for r in sims[D].records("tag_chunk") if r["part"] == "1a004a01"]
+    check.equal([r["tag"] for r in configured][:1], [tags[0]], "the tag heard channel code 26, rate 10 (74), power 3 (1)")
+    check.equal(statuses(steps.get("configure"), tags[:1]), ["Success"], "Configure acknowledged")
     check.equal(statuses(steps.get("height"), tags), OUTCOMES,
                 "success, silence, failure, a missed chunk of another command, second copy only, wrong id")
     chunks = [(r["tag"], r["part"]) for r in sims[D].records("tag_chunk")]

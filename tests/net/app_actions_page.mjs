@@ -2,7 +2,12 @@
 // judges it): rows chosen and right-clicked in the lists, menu entries and
 // dialog buttons clicked through WebKitWebDriver, fields typed, and each
 // step's Status cells read back as the list shows them.
+import { spawnSync } from "node:child_process";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const HERE = dirname(fileURLToPath(import.meta.url));
 const ELEMENT = "element-6066-11e4-a5e6-4d1fe3d3b4c0";
 
 // Rows of a list by MAC: {mac: {cells, status key or text}}.
@@ -137,6 +142,16 @@ export async function runActions(app, run, config, report, log) {
   steps.firmware = await waitStatus("locators", { [a]: "SUCCESS", [d]: "SUCCESS" }, 20000);
   log("firmware done");
 
+  // Copy MAC of B, read back from the display's clipboard.
+  await menu("locators", [b, a], "copy-mac");
+  await sleep(300);
+  const reader = spawnSync("/usr/bin/python3", [join(HERE, "read_clipboard.py")], {
+    env: { ...process.env, DISPLAY: config.display },
+    encoding: "utf8",
+    timeout: 10000,
+  });
+  steps.clipboard = reader.status === 0 ? JSON.parse(reader.stdout) : { skipped: reader.status, err: reader.stderr };
+
   // Factory reset of B, confirmed.
   await menu("locators", [b], "reset-factory");
   await click("qz-modal #OK");
@@ -147,6 +162,19 @@ export async function runActions(app, run, config, report, log) {
   await click("#select-device-management-beacons");
   steps.tags = await waitRows("tags", config.tags, 8000);
   log("tags listed");
+  // Configure the first tag: channel 2426 chosen from its menu, rate and power as prefilled.
+  await menu("tags", [config.tags[0]], "configure");
+  await click("qz-modal #selected-channel");
+  await run(`async () => {
+    const item = Array.from(document.querySelectorAll('qz-modal .qz-dropdown-menu-item')).find((i) => i.textContent === '2426');
+    item.click();
+  }`);
+  steps.configureShown = await run(`async () => ['selected-channel', 'selected-frequency', 'selected-power']
+    .map((id) => document.querySelector('qz-modal #' + id).textContent)`);
+  await run(`async () => document.querySelector('qz-modal #OK').click()`);
+  steps.configure = await waitStatus("tags", { [config.tags[0]]: "Success" }, 8000);
+  await sleep(5200); // its acknowledgement window closes before the next command
+
   await menu("tags", config.tags, "height");
   await type("#height", "15");
   await click("qz-modal #OK");
