@@ -27,6 +27,9 @@ REPLIES = {
     "a1:b2:c3:d4:e5:42": ("10.77.1.12", ["--fault", "late", "--late-ms", "1600"], "Restart timeout"),
     "a1:b2:c3:d4:e5:43": ("10.77.1.13", ["--fault", "wrong_sender"], "Restart timeout"),
     "a1:b2:c3:d4:e5:44": ("10.77.1.14", ["--fault", "other_command"], "Restart timeout"),
+    # Answers its first info request from .15 and every later one from .16:
+    # the restart must reach it at .16.
+    "a1:b2:c3:d4:e5:45": ("10.77.1.15", ["--move-to", "10.77.1.16"], "Restarting"),
 }
 TAGS = [
     {"mac": "c1:00:00:00:00:01", "channel": 2402, "ack": "success"},
@@ -45,7 +48,7 @@ CUSTOM_OUTCOMES = ["Success", "Timeout"]
 
 def start_locators(topology):
     net = topology.net
-    for ip in ["10.77.1.3", "10.77.1.4"] + [ip for ip, _f, _s in REPLIES.values()]:
+    for ip in ["10.77.1.3", "10.77.1.4", "10.77.1.16"] + [ip for ip, _f, _s in REPLIES.values()]:
         net.address(topology.loc1, topology.loc1_if, ip + "/24")
     net.address(topology.loc2, topology.loc2_if, "10.77.2.3/24")
     sims = {
@@ -86,7 +89,11 @@ def check_actions(check, report, sims, firmware):
     check.equal(sorted((steps.get("discovered") or {}).keys()), sorted([A, B, C, D, E] + list(REPLIES)),
                 "every locator listed")
     check.equal(statuses(steps.get("replies"), sorted(REPLIES)), [REPLIES[m][2] for m in sorted(REPLIES)],
-                "restart replies: late by 500 ms counts; 1600 ms, another port or another command does not")
+                "restart replies: late by 500 ms counts; 1600 ms, another port or another command does not; "
+                "a locator that moved is reached at its new address")
+    moved = sims["a1:b2:c3:d4:e5:45"]
+    check.equal([r["to"] for r in moved.records("rx") if r["text"] == "AT+BLE_RESET"], ["10.77.1.16"],
+                "the moved locator got its restart at the new address")
     check.equal(statuses(steps.get("restart"), [A, B, C]), ["Restarting", "Restarting", "Restart timeout"],
                 "restart of three, one silent")
     check.equal(((steps.get("restart") or {}).get(C) or {}).get("cls"), "danger", "the time-out in the danger colour")

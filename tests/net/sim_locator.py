@@ -138,6 +138,7 @@ class Locator:
         self.other = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)  # the wrong sender
         self.other.bind(("0.0.0.0", 0))
         self.deaf_until = 0.0
+        self.info_replies = 0
         self.scan = None
         self.tags = options.tags or []
         self.heard = {}
@@ -240,6 +241,9 @@ class Locator:
             return
         text = "+OKBLEDEVICE_INFO=" + ",".join(self.info_fields(datagram))
         self.reply(datagram.sender, text.encode())
+        self.info_replies += 1
+        if self.options.move_to and self.info_replies == self.options.move_after and self.own is not None:
+            self.on_control({"source": self.options.move_to})
 
     def on_ok(self, datagram, name):
         self.reply(datagram.sender, ("+OK" + name).encode())
@@ -505,6 +509,8 @@ def main():
     parser.add_argument("--tags", type=json.loads, help="JSON list of simulated tags")
     parser.add_argument("--tag-report-ms", type=int, default=0)
     parser.add_argument("--silent-commands", action="store_true", help="answer discovery only")
+    parser.add_argument("--move-to", help="after --move-after info replies, answer from this address (--bind)")
+    parser.add_argument("--move-after", type=int, default=1)
     Locator(parser.parse_args()).serve()
 
 
