@@ -188,18 +188,25 @@ export async function runActions(app, run, config, report, log) {
   await type("#custom-data", "12 3");
   steps.customTyping = await run(`async () => document.querySelector('qz-modal #height-error qz-i18n')?.getAttribute('key') ?? null`);
   await type("#custom-data", config.custom);
+  // Every Status the first tag's row shows, as the list writes it.
+  await run(`async (mac) => {
+    const table = document.querySelector('qz-table[data-list="tags"]');
+    const index = Array.from(table.querySelectorAll('.table.left .body .row')).findIndex((r) => r.textContent === mac);
+    const cell = () => table.querySelectorAll('.table.right .body .row')[index].querySelector('.cell');
+    const text = () => { const c = cell(); const l = c.querySelector('qz-i18n'); return l ? l.getAttribute('key') : c.textContent; };
+    window.__seen = [];
+    new MutationObserver(() => { const t = text(); if (window.__seen.at(-1) !== t) window.__seen.push(t); })
+      .observe(table.querySelector('.table.right'), { subtree: true, childList: true, characterData: true });
+  }`, config.customTags[0]);
   await click("qz-modal #OK");
-  const seen = [];
   const end = Date.now() + 40000;
   const [first, second] = config.customTags;
   let rows = await read("tags");
-  while (Date.now() < end) {
-    const status = rows[first]?.status;
-    if (status && status !== seen.at(-1) && status !== "In queue" && status !== "Sending command") seen.push(status);
-    if (status === "Success" && rows[second]?.status === config.customOutcomes[1]) break;
-    await sleep(100);
+  while (Date.now() < end && !(rows[first]?.status === "Success" && rows[second]?.status === config.customOutcomes[1])) {
+    await sleep(200);
     rows = await read("tags");
   }
+  const seen = (await run("async () => window.__seen")).filter((s) => !["In queue", "Sending command"].includes(s));
   steps.customSeen = seen;
   steps.custom = rows;
   log("custom data done");

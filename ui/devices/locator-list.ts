@@ -3,6 +3,7 @@
 // only all at once.
 import type { QzTable, TableColumn } from "../widgets/table";
 import { LOCATOR_VALUE_FIELDS, type LocatorInfo, type LocatorValues } from "./locator-info";
+import { RowAppender } from "./row-appender";
 import { RowTimes } from "./row-times";
 import { statusCell, timestamp, type Status } from "./status";
 
@@ -35,11 +36,20 @@ export function locatorColumns(): { left: TableColumn[]; middle: TableColumn[]; 
 export class LocatorList {
   readonly rows: LocatorRow[] = [];
   private readonly indexByMac = new Map<string, number>();
-  private scrollPending = false;
   private readonly times: RowTimes;
+  private readonly appender: RowAppender;
 
   constructor(readonly table: QzTable) {
     this.times = new RowTimes(table, (index) => this.rows[index]?.ts);
+    this.appender = new RowAppender(table, () => this.rows.length, (index) => {
+      const row = this.rows[index]!;
+      return { left: [row.mac], middle: middleValues(row), right: [statusCell(row.status), row.ts] };
+    });
+  }
+
+  // Draws every row still waiting for its batch (tests, and before reading the table).
+  flushRows(): void {
+    this.appender.flush();
   }
 
   // Sets the columns; call once, after the table is in the document.
@@ -68,10 +78,7 @@ export class LocatorList {
       const row: LocatorRow = { ...info, status: "", ts: now };
       this.indexByMac.set(info.mac, this.rows.length);
       this.rows.push(row);
-      this.table.addFixedLeftValues([[row.mac]]);
-      this.table.addValues([middleValues(row)]);
-      this.table.addFixedRightValues([[statusCell(row.status), row.ts]]);
-      this.scheduleScrollBars();
+      this.appender.schedule();
       return;
     }
     const row = this.rows[index]!;
@@ -112,21 +119,12 @@ export class LocatorList {
 
   clear(): void {
     this.times.clear();
+    this.appender.clear();
     this.rows.length = 0;
     this.indexByMac.clear();
     this.table.clear();
   }
 
-  // The scroll bars follow the row count; one update per frame however many
-  // rows arrived in it.
-  private scheduleScrollBars(): void {
-    if (this.scrollPending) return;
-    this.scrollPending = true;
-    requestAnimationFrame(() => {
-      this.scrollPending = false;
-      this.table.onScroll({ deltaX: 0, deltaY: 0 });
-    });
-  }
 }
 
 function middleValues(row: LocatorValues): string[] {

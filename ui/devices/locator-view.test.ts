@@ -25,10 +25,12 @@ const info = (fields: Partial<Record<number, string>> = {}, count = 15) => {
   return "+OKBLEDEVICE_INFO=" + Array.from({ length: count }, (_, i) => merged[i + 1] ?? "").join(",");
 };
 const broadcasts = () => fake.sentTexts().filter(([to]) => to === "broadcast").map(([, text]) => text);
-const cells = (part: "left" | "middle" | "right", row: number) =>
-  Array.from(getLocatorTable()!.querySelectorAll(`.table.${part} .body .row`)[row]!.querySelectorAll(".cell")).map(
+const cells = (part: "left" | "middle" | "right", row: number) => {
+  getLocatorList()!.flushRows();
+  return Array.from(getLocatorTable()!.querySelectorAll(`.table.${part} .body .row`)[row]!.querySelectorAll(".cell")).map(
     (cell) => cell.textContent,
   );
+};
 const statusLabel = (row: number) =>
   getLocatorTable()!.querySelectorAll(".table.right .body .row")[row]!.querySelector(".cell qz-i18n");
 
@@ -155,6 +157,7 @@ describe("the list", () => {
     fake.deliver("10.77.1.2:8880", info());
     restartingMacs.add("a1:b2:c3:d4:e5:01");
     fake.deliver("10.77.1.2:8880", info());
+    getLocatorList()!.flushRows();
     expect(statusLabel(0)!.getAttribute("key")).toBe("Restarted");
     expect(statusLabel(0)!.className).toBe("success");
     expect(restartingMacs.size).toBe(0);
@@ -206,5 +209,25 @@ describe("the list", () => {
     table.onContextMenu({ ...record, selected: [] });
     table.onContextMenu({ ...record, selected: [0, 2] });
     expect(opened).toEqual([[0, 2]]);
+  });
+});
+
+describe("a flood of new locators", () => {
+  it("draws at most a batch of rows a task, in order, with what the rows hold when drawn", async () => {
+    vi.useRealTimers();
+    for (let i = 0; i < 250; i++) fake.deliver("10.77.9.9:8880", info({ 3: `m${i}` }));
+    const list = getLocatorList()!;
+    expect(list.rows).toHaveLength(250);
+    const drawn = () => getLocatorTable()!.querySelectorAll(".table.left .body .row").length;
+    expect(drawn()).toBe(0);
+    list.setStatus("m240", "marked while waiting");
+    const nextTask = () => new Promise((r) => setTimeout(r, 0));
+    await nextTask();
+    expect(drawn()).toBe(100);
+    await nextTask();
+    await nextTask();
+    expect(drawn()).toBe(250);
+    expect(cells("left", 249)).toEqual(["m249"]);
+    expect(cells("right", 240)[0]).toBe("marked while waiting");
   });
 });

@@ -1,7 +1,10 @@
 // Datetime cells that only need their time renewed. Devices report often
 // (tags every second, locators at every poll) with nothing else new; those
-// rows are redrawn once per frame, however many reports arrived in it.
+// rows are redrawn in batches of a later task, however many reports arrived.
 import type { QzTable } from "../widgets/table";
+
+// Rows whose time is renewed in one task; the rest wait for the next.
+export const TIMES_PER_BATCH = 200;
 
 export class RowTimes {
   private readonly pending = new Set<number>();
@@ -16,19 +19,26 @@ export class RowTimes {
     this.pending.add(index);
     if (this.scheduled) return;
     this.scheduled = true;
-    requestAnimationFrame(() => this.flush());
+    setTimeout(() => this.flush(), 0);
   }
 
-  flush(): void {
+  flush(limit = TIMES_PER_BATCH): void {
     this.scheduled = false;
+    let done = 0;
     for (const index of this.pending) {
+      if (done++ >= limit) break;
+      this.pending.delete(index);
       const time = this.timeOf(index);
       if (time !== undefined) this.table.setFixedRightValues(index, [null, time]);
     }
-    this.pending.clear();
+    if (this.pending.size > 0) {
+      this.scheduled = true;
+      setTimeout(() => this.flush(), 0);
+    }
   }
 
   clear(): void {
     this.pending.clear();
+    this.scheduled = false;
   }
 }

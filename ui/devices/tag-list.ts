@@ -1,5 +1,6 @@
 // The rows of the tag list: one per tag MAC, in first-report order.
 import type { QzTable, TableColumn } from "../widgets/table";
+import { RowAppender } from "./row-appender";
 import { RowTimes } from "./row-times";
 import { statusCell, timestamp, type Status } from "./status";
 import type { TagValues } from "./tag-report";
@@ -31,11 +32,20 @@ const middleValues = (row: TagRow) => TAG_VALUE_FIELDS.map((field) => row[field]
 export class TagList {
   readonly rows: TagRow[] = [];
   private readonly indexByMac = new Map<string, number>();
-  private scrollPending = false;
   private readonly times: RowTimes;
+  private readonly appender: RowAppender;
 
   constructor(readonly table: QzTable) {
     this.times = new RowTimes(table, (index) => this.rows[index]?.ts);
+    this.appender = new RowAppender(table, () => this.rows.length, (index) => {
+      const row = this.rows[index]!;
+      return { left: [row.mac], middle: middleValues(row), right: [statusCell(row.status), row.ts] };
+    });
+  }
+
+  // Draws every row still waiting for its batch (tests, and before reading the table).
+  flushRows(): void {
+    this.appender.flush();
   }
 
   setColumns(): void {
@@ -66,10 +76,7 @@ export class TagList {
       };
       this.indexByMac.set(mac, this.rows.length);
       this.rows.push(row);
-      this.table.addFixedLeftValues([[mac]]);
-      this.table.addValues([middleValues(row)]);
-      this.table.addFixedRightValues([[statusCell(row.status), now]]);
-      this.scheduleScrollBars();
+      this.appender.schedule();
       return;
     }
     const row = this.rows[index]!;
@@ -96,17 +103,9 @@ export class TagList {
 
   clear(): void {
     this.times.clear();
+    this.appender.clear();
     this.rows.length = 0;
     this.indexByMac.clear();
     this.table.clear();
-  }
-
-  private scheduleScrollBars(): void {
-    if (this.scrollPending) return;
-    this.scrollPending = true;
-    requestAnimationFrame(() => {
-      this.scrollPending = false;
-      this.table.onScroll({ deltaX: 0, deltaY: 0 });
-    });
   }
 }
