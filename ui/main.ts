@@ -12,6 +12,7 @@ import "./project/files";
 import "./project/deploy";
 import "./shell/sidebar";
 import "./shell/statusbar";
+import "./devices";
 import { startPage } from "./shell/startup";
 import { loadFonts } from "./styles/fonts";
 

@@ -11,6 +11,8 @@
 // TARNWICK_TEST_BINARY names the app; APP_PAGE_ECHO=1 copies the app's
 // console to standard error as it comes (for a run that hangs).
 import { startApp } from "../e2e/harness.mjs";
+import { runActions } from "./app_actions_page.mjs";
+import { runDevices } from "./app_devices_page.mjs";
 
 const config = JSON.parse(process.argv[2]);
 const LOCATOR_PORT = 8880;
@@ -48,69 +50,75 @@ try {
     }, 20).unref();
   }
 
-  await run(`async () => {
-    window.__netTest = [];
-    await window.__tarnwick.listen("udp", (message) => window.__netTest.push(message));
-  }`);
-  // Every "udp" event since the last call.
-  const take = () => run("async () => window.__netTest.splice(0)");
-  const collect = async (into, until, timeoutMs) => {
-    const end = Date.now() + timeoutMs;
-    while (!until(into) && Date.now() < end) {
-      into.push(...(await take()));
-      if (!until(into)) await sleep(50);
-    }
-    return into;
-  };
-  const fromLocator = (events, ip) => events.filter((e) => e.addr === `${ip}:${LOCATOR_PORT}`);
+  if (config.scenario === "devices") {
+    await runDevices(app, run, config, report, log);
+  } else if (config.scenario === "actions") {
+    await runActions(app, run, config, report, log);
+  } else {
+    await run(`async () => {
+      window.__netTest = [];
+      await window.__tarnwick.listen("udp", (message) => window.__netTest.push(message));
+    }`);
+    // Every "udp" event since the last call.
+    const take = () => run("async () => window.__netTest.splice(0)");
+    const collect = async (into, until, timeoutMs) => {
+      const end = Date.now() + timeoutMs;
+      while (!until(into) && Date.now() < end) {
+        into.push(...(await take()));
+        if (!until(into)) await sleep(50);
+      }
+      return into;
+    };
+    const fromLocator = (events, ip) => events.filter((e) => e.addr === `${ip}:${LOCATOR_PORT}`);
 
-  // 1. discovery by broadcast
-  const broadcast = { answer: await invoke("broadcast_udp", { data: INFO }) };
-  broadcast.events = await collect(
-    [],
-    (events) => config.locators.every((ip) => fromLocator(events, ip).length > 0),
-    5000,
-  );
-  // Let late duplicates arrive so that extra events are seen.
-  await sleep(400);
-  broadcast.events.push(...(await take()));
-  report.steps.broadcast = broadcast;
-  log("broadcast done");
-
-  // 2. a direct query, and an address without a port
-  const [first] = config.locators;
-  const direct = { answer: await invoke("send_udp", { addr: `${first}:${LOCATOR_PORT}`, data: INFO }) };
-  direct.events = await collect([], (events) => fromLocator(events, first).length > 0, 3000);
-  await sleep(200);
-  direct.events.push(...(await take()));
-  direct.noPort = await invoke("send_udp", { addr: first, data: INFO });
-  report.steps.direct = direct;
-  log("send_udp done");
-
-  // 3. firmware upgrade of every locator from one registered file
-  const update = { urls: {}, sends: {} };
-  update.addFile = await invoke("add_file", { filename: config.fileName, path: config.firmware });
-  update.httpInfo = await invoke("get_http_info");
-  const info = update.httpInfo.ok;
-  for (const ip of config.locators) {
-    const local = info?.local_addrs.find((entry) => sameSubnet(ipNumber(ip), entry.ip, entry.subnet_mask));
-    if (!local) continue;
-    const url = `http://${dotted(local.ip)}:${info.port}/${config.fileName}`;
-    update.urls[ip] = url;
-    update.sends[ip] = await invoke("send_udp", {
-      addr: `${ip}:${LOCATOR_PORT}`,
-      data: bytesOf(`AT+BLE_UPDATE=${url}`),
-    });
-  }
-  const finished = (events) =>
-    Object.keys(update.urls).every((ip) =>
-      fromLocator(events, ip).some((e) => /^\+OKBLE_UPDATE=(SUCCESS|FAIL)$/.test(textOf(e.data))),
+    // 1. discovery by broadcast
+    const broadcast = { answer: await invoke("broadcast_udp", { data: INFO }) };
+    broadcast.events = await collect(
+      [],
+      (events) => config.locators.every((ip) => fromLocator(events, ip).length > 0),
+      5000,
     );
-  update.events = await collect([], finished, 15000);
-  await sleep(200);
-  update.events.push(...(await take()));
-  report.steps.update = update;
-  log("update done");
+    // Let late duplicates arrive so that extra events are seen.
+    await sleep(400);
+    broadcast.events.push(...(await take()));
+    report.steps.broadcast = broadcast;
+    log("broadcast done");
+
+    // 2. a direct query, and an address without a port
+    const [first] = config.locators;
+    const direct = { answer: await invoke("send_udp", { addr: `${first}:${LOCATOR_PORT}`, data: INFO }) };
+    direct.events = await collect([], (events) => fromLocator(events, first).length > 0, 3000);
+    await sleep(200);
+    direct.events.push(...(await take()));
+    direct.noPort = await invoke("send_udp", { addr: first, data: INFO });
+    report.steps.direct = direct;
+    log("send_udp done");
+
+    // 3. firmware upgrade of every locator from one registered file
+    const update = { urls: {}, sends: {} };
+    update.addFile = await invoke("add_file", { filename: config.fileName, path: config.firmware });
+    update.httpInfo = await invoke("get_http_info");
+    const info = update.httpInfo.ok;
+    for (const ip of config.locators) {
+      const local = info?.local_addrs.find((entry) => sameSubnet(ipNumber(ip), entry.ip, entry.subnet_mask));
+      if (!local) continue;
+      const url = `http://${dotted(local.ip)}:${info.port}/${config.fileName}`;
+      update.urls[ip] = url;
+      update.sends[ip] = await invoke("send_udp", {
+        addr: `${ip}:${LOCATOR_PORT}`,
+        data: bytesOf(`AT+BLE_UPDATE=${url}`),
+      });
+    }
+    const finished = (events) =>
+      Object.keys(update.urls).every((ip) =>
+        fromLocator(events, ip).some((e) => /^\+OKBLE_UPDATE=(SUCCESS|FAIL)$/.test(textOf(e.data))),
+      );
+    update.events = await collect([], finished, 15000);
+    await sleep(200);
+    update.events.push(...(await take()));
+    report.steps.update = update;
+    log("update done");
+  }
 } catch (error) {
   report.error = String(error?.stack ?? error);
 } finally {
@@ -124,5 +132,5 @@ try {
     report.output = app.output.join("");
   }
 }
-process.stdout.write(JSON.stringify(report) + "\n");
-process.exit(0);
+// A pipe takes a long report in pieces: exit once it has all of it.
+process.stdout.write(JSON.stringify(report) + "\n", () => process.exit(0));

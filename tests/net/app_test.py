@@ -28,6 +28,8 @@ import time
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import app_actions  # noqa: E402
+import app_devices  # noqa: E402
 from harness import HERE, Checker, Sim, Topology, ip_number, mask_number  # noqa: E402
 from netns import SKIP, unavailable_reason  # noqa: E402
 
@@ -121,20 +123,20 @@ def end_namespace_processes(topology):
         print("      ended processes left in the test namespaces: %s" % ", ".join(named))
 
 
-def run_page(topology, display, firmware, name, app):
+def run_page(topology, display, app, scenario, timeout=PAGE_TIMEOUT, env_extra=None):
     home = os.path.join(topology.tmp, "home")  # the app's data folders, removed with the topology
-    config = {"display": display, "home": home, "locators": sorted(LOCATORS), "firmware": firmware, "fileName": name}
-    env = dict(os.environ, TARNWICK_TEST_BINARY=app)
+    config = dict(scenario, display=display, home=home)
+    env = dict(os.environ, TARNWICK_TEST_BINARY=app, **(env_extra or {}))
     env.pop("TARNWICK_DISPLAY", None)
     page = topology.net.spawn(topology.app, ["node", PAGE, json.dumps(config)], env=env,
                               stdout=subprocess.PIPE, stderr=None)
     topology.page_pid = page.pid
     try:
-        out, _ = page.communicate(timeout=PAGE_TIMEOUT)
+        out, _ = page.communicate(timeout=timeout)
     except subprocess.TimeoutExpired:
         page.kill()
         page.communicate()
-        raise RuntimeError("app_page.mjs did not finish within %d s" % PAGE_TIMEOUT)
+        raise RuntimeError("app_page.mjs did not finish within %d s" % timeout)
     lines = out.decode("utf-8", "replace").strip().splitlines()
     if not lines:
         raise RuntimeError("app_page.mjs gave no report (exit %s)" % page.returncode)
@@ -227,9 +229,39 @@ def check_console(check, output_lines, http_port):
     check.equal(http, ["HTTP Server listening on 0.0.0.0:%d" % http_port], "the HTTP server's line")
 
 
+def run_devices(check, topology, app):
+    sims = app_devices.start_locators(topology)
+    display = start_display(topology)
+    check.section("the Devices view of the app in the test network (display %s)" % display)
+    # The scenario waits 11 s, 7 s and 2.5 s between its steps by design.
+    report = run_page(topology, display, app, app_devices.page_config(), timeout=PAGE_TIMEOUT + 30)
+    check.expect("error" not in report, "the page's steps ran to their end", report.get("error", ""))
+    app_devices.check_devices(check, report, sims)
+    if check.failures:
+        print("      the app's console (with WebKitWebDriver's):\n        "
+              + "\n        ".join(report.get("output", "").splitlines()[-60:]))
+
+
+def run_actions(check, topology, app):
+    sims, firmware, answers = app_actions.start_locators(topology)
+    display = start_display(topology)
+    check.section("the locator and tag menus of the app in the test network (display %s)" % display)
+    # Restarts, a firmware download and a height's three 5 s attempts run in turn.
+    report = run_page(topology, display, app, app_actions.page_config(), timeout=PAGE_TIMEOUT + 60,
+                      env_extra={"TARNWICK_TEST_DIALOGS": answers})
+    check.expect("error" not in report, "the page's steps ran to their end", report.get("error", ""))
+    app_actions.check_actions(check, report, sims, firmware)
+    if check.failures:
+        print("      the app's console (with WebKitWebDriver's):\n        "
+              + "\n        ".join(l for l in report.get("output", "").splitlines()[-80:] if not l.startswith("sending ")))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True, help="the test build of the app (tarnwick-test)")
+    parser.add_argument("--scenario", choices=["services", "devices", "actions"], default="services",
+                        help="services: the native commands through the bridge; devices: the Devices view; "
+                             "actions: the locator and tag menus")
     options = parser.parse_args()
     reason = skip_reason(options.app)
     if reason:
@@ -241,9 +273,15 @@ def main():
         return 1
 
     started = time.monotonic()
-    check = Checker("net_app")
+    check = Checker("net_app" if options.scenario == "services" else "net_app_" + options.scenario)
     topology = Topology()
     try:
+        if options.scenario == "devices":
+            run_devices(check, topology, options.app)
+            return check.finish(started)
+        if options.scenario == "actions":
+            run_actions(check, topology, options.app)
+            return check.finish(started)
         sims = {ip: Sim(topology, ns, "app%d" % i, "--mac", LOCATORS[ip])
                 for i, (ip, ns) in enumerate((("10.77.1.2", topology.loc1), ("10.77.2.2", topology.loc2)))}
         display = start_display(topology)
@@ -258,7 +296,8 @@ def main():
                                ("10.77.2.9", 32)], "the topology's own listing")
 
         check.section("the app in the test network, driven through WebKitWebDriver (display %s)" % display)
-        report = run_page(topology, display, path, name, options.app)
+        config = {"locators": sorted(LOCATORS), "firmware": path, "fileName": name}
+        report = run_page(topology, display, options.app, config)
         lines = report.get("output", "").splitlines()
         check.expect("error" not in report, "the page's steps ran to their end", report.get("error", ""))
         ports = [int(m.group(1)) for m in (re.fullmatch(r"HTTP Server listening on 0\.0\.0\.0:(\d+)", l) for l in lines) if m]

@@ -51,10 +51,12 @@ class Topology:
         for cidr in ("10.77.1.1/24", "10.77.1.50/24", "169.254.7.1/16"):
             net.address(self.app, a1, cidr)
         net.address(self.loc1, l1, "10.77.1.2/24")
+        self.loc1_if = l1
         a2, l2 = net.veth(self.app, "a2", self.loc2, "l2")
         net.address(self.app, a2, "10.77.2.1/24")
         net.address(self.app, a2, "10.77.2.9/32")
         net.address(self.loc2, l2, "10.77.2.2/24")
+        self.loc2_if = l2
         for ns, ifname in ((self.app, a1), (self.loc1, l1), (self.app, a2), (self.loc2, l2), (self.dead, dead_end)):
             net.up(ns, ifname)
 

@@ -242,6 +242,9 @@ describe("dictionary", () => {
       // show as written in every language too.
       "URL:",
       "e.g. ",
+      // Refusals of the locator and tag dialogs.
+      "A fixed IP address can be set on one locator at a time",
+      "Custom Data is too long",
     ]);
     expect(UNTRANSLATED_KEYS.filter((key) => Object.hasOwn(dictionary, key))).toEqual([]);
   });

@@ -101,6 +101,7 @@ export interface PageHooks {
   // Device lists.
   getDeviceMode(): DeviceMode;
   setDeviceMode(mode: DeviceMode): void;
+  getDeviceMode(): DeviceMode;
   getScanChannel(): number;
   setScanChannel(index: number): void;
 }
@@ -152,6 +153,7 @@ function defaults(): PageHooks {
     toggleHeatmap: nothing,
     getDeviceMode: () => "locators",
     setDeviceMode: nothing,
+    getDeviceMode: () => "locators",
     getScanChannel: () => 0,
     setScanChannel: nothing,
   };

@@ -1,0 +1,53 @@
+// The page side of the discovery benchmark (run by discovery.py inside the
+// app's namespace): installs a main-thread probe, opens Devices with a real
+// click and waits until the locator list holds the expected number of rows.
+// Prints one JSON line: wall-clock times and the longest gap of the probe.
+import { startApp } from "../../tests/e2e/harness.mjs";
+
+const config = JSON.parse(process.argv[2]);
+const ELEMENT = "element-6066-11e4-a5e6-4d1fe3d3b4c0";
+const result = {};
+let app;
+try {
+  app = await startApp({ display: config.display, home: config.home });
+  // A timer every 4 ms records the longest gap between its runs: how long
+  // the main thread was kept from running anything else.
+  await app.run(`async () => {
+    if (${!!process.env.BENCH_NO_LOG}) console.log = () => {};
+    const probe = (window.__probe = { max: 0, last: performance.now(), full: null, running: true });
+    const table = () => document.querySelector('qz-table[data-list="locators"]');
+    const tick = () => {
+      const now = performance.now();
+      probe.max = Math.max(probe.max, now - probe.last);
+      probe.last = now;
+      const rows = table()?.querySelectorAll('.table.left .body .row').length ?? 0;
+      if (probe.full === null && rows >= ${config.rows}) probe.full = Date.now();
+      if (probe.running) setTimeout(tick, 4);
+    };
+    setTimeout(tick, 4);
+  }`);
+  await app.run("async () => { window.__probe.max = 0; }");
+  const found = await app.request("POST", "/element", { using: "css selector", value: "#sidebar-item-devices" });
+  result.clickAt = Date.now();
+  await app.request("POST", `/element/${found[ELEMENT] ?? Object.values(found)[0]}/click`, {});
+  const end = Date.now() + config.timeoutMs;
+  let probe;
+  do {
+    await new Promise((r) => setTimeout(r, 100));
+    probe = await app.run("async () => ({ ...window.__probe })");
+  } while (probe.full === null && Date.now() < end);
+  // Keep measuring a little past the last row.
+  await new Promise((r) => setTimeout(r, 500));
+  probe = await app.run("async () => { window.__probe.running = false; return { ...window.__probe }; }");
+  result.fullAt = probe.full;
+  result.maxGapMs = probe.max;
+  result.rows = await app.run(
+    `async () => document.querySelectorAll('qz-table[data-list="locators"] .table.left .body .row').length`,
+  );
+} catch (error) {
+  result.error = String(error?.stack ?? error);
+} finally {
+  if (app) await app.close().catch(() => {});
+}
+process.stdout.write(JSON.stringify(result) + "\n");
+process.exit(0);

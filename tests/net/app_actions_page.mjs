@@ -1,0 +1,213 @@
+// The page's part of the locator and tag actions scenario (app_actions.py
+// judges it): rows chosen and right-clicked in the lists, menu entries and
+// dialog buttons clicked through WebKitWebDriver, fields typed, and each
+// step's Status cells read back as the list shows them.
+import { spawnSync } from "node:child_process";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const HERE = dirname(fileURLToPath(import.meta.url));
+const ELEMENT = "element-6066-11e4-a5e6-4d1fe3d3b4c0";
+
+// Rows of a list by MAC: {mac: {cells, status key or text}}.
+const READ = `async (list) => {
+  const table = document.querySelector('qz-table[data-list="' + list + '"]');
+  const part = (name) => Array.from(table.querySelectorAll('.table.' + name + ' .body .row'));
+  const left = part('left'), middle = part('middle'), right = part('right');
+  const rows = {};
+  left.forEach((row, i) => {
+    const cells = (r) => Array.from(r.querySelectorAll('.cell'));
+    const status = cells(right[i])[0];
+    const label = status.querySelector('qz-i18n');
+    rows[row.textContent] = {
+      cells: cells(middle[i]).map((c) => c.textContent),
+      status: label ? label.getAttribute('key') : status.textContent,
+      cls: label ? label.className : '',
+    };
+  });
+  return rows;
+}`;
+
+// Selects the rows of these MACs (a plain click, then Control-clicks) and
+// right-clicks the first of them.
+const SELECT = `async (list, macs) => {
+  const table = document.querySelector('qz-table[data-list="' + list + '"]');
+  const cells = Array.from(table.querySelectorAll('.table.left .body .row .cell'));
+  macs.forEach((mac, i) => {
+    const cell = cells.find((c) => c.textContent === mac);
+    if (!cell) throw new Error('no row ' + mac);
+    cell.dispatchEvent(new MouseEvent('click', { bubbles: true, ctrlKey: i > 0 }));
+  });
+  const first = cells.find((c) => c.textContent === macs[0]);
+  const box = first.getBoundingClientRect();
+  first.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, clientX: box.left + 5, clientY: box.top + 5 }));
+  return table.getSelectedRowIndices().length;
+}`;
+
+export async function runActions(app, run, config, report, log) {
+  const click = async (selector, timeoutMs = 3000) => {
+    const end = Date.now() + timeoutMs;
+    for (;;) {
+      try {
+        const found = await app.request("POST", "/element", { using: "css selector", value: selector });
+        await app.request("POST", `/element/${found[ELEMENT] ?? Object.values(found)[0]}/click`, {});
+        return;
+      } catch (error) {
+        if (Date.now() > end) throw new Error(`cannot click ${selector}: ${error.message}`);
+        await sleep(100);
+      }
+    }
+  };
+  const type = (selector, text) =>
+    run(`async (selector, text) => {
+      const input = document.querySelector('qz-modal ' + selector);
+      input.value = text;
+      input.dispatchEvent(new Event('input', { bubbles: true }));
+    }`, selector, text);
+  const read = (list) => run(READ, list);
+  // The menu takes its place a frame after it opens: click it only then.
+  const menu = async (list, macs, entry) => {
+    await run(SELECT, list, macs);
+    const end = Date.now() + 3000;
+    while (!(await run(`async () => { const m = document.querySelector('qz-context-menu');
+        return !!m && /(left|right):/.test(m.style.cssText); }`)) && Date.now() < end) await sleep(50);
+    await click(`qz-context-menu #${entry}`);
+  };
+  const waitRows = async (list, macs, timeoutMs) => {
+    const end = Date.now() + timeoutMs;
+    let rows = await read(list);
+    while (!macs.every((mac) => mac in rows) && Date.now() < end) {
+      await sleep(150);
+      rows = await read(list);
+    }
+    return rows;
+  };
+  const waitStatus = async (list, want, timeoutMs) => {
+    const end = Date.now() + timeoutMs;
+    let rows = await read(list);
+    while (!Object.entries(want).every(([mac, s]) => rows[mac]?.status === s) && Date.now() < end) {
+      await sleep(150);
+      rows = await read(list);
+    }
+    return rows;
+  };
+  const steps = (report.steps = {});
+  const [a, b, c, d] = config.macs;
+
+  await click("#sidebar-item-devices");
+  steps.discovered = await waitRows("locators", [...config.macs, ...config.replies], 8000);
+  log("discovered");
+
+  // Restart three, one of which never answers.
+  await menu("locators", [a, b, c], "restart");
+  steps.restart = await waitStatus("locators", { [a]: "Restarting", [b]: "Restarting", [c]: "Restart timeout" }, 4000);
+  steps.restarted = await waitStatus("locators", { [a]: "Restarted", [b]: "Restarted" }, 9000);
+  log("restart done");
+
+  // Replies late, from another port, or to another command.
+  await menu("locators", config.replies, "restart");
+  steps.replies = await waitStatus(
+    "locators",
+    Object.fromEntries(config.replies.map((mac, i) => [mac, config.replyOutcomes[i]])),
+    4000,
+  );
+
+  // Channels of A: its row shows 2401,2426,2480; take 2480 away.
+  await menu("locators", [a], "scan-channel");
+  await click('qz-modal qz-checkbox[data-channel="2480"]');
+  await click("qz-modal #OK");
+  steps.channel = await waitStatus("locators", { [a]: "Configured successfully" }, 4000);
+
+  // Network of B: an invalid address first, then a fixed one.
+  await menu("locators", [b], "network");
+  await type("#ip", "300.1.1.1");
+  await click("qz-modal #OK");
+  steps.networkRefusal = await run(`async () => document.querySelector('qz-modal .alarm qz-i18n')?.getAttribute('key') ?? null`);
+  await type("#ip", "10.77.1.33");
+  await type("#subnet", "255.255.255.0");
+  await type("#default-gateway", "10.77.1.254");
+  await click("qz-modal #OK");
+  steps.network = await waitStatus("locators", { [b]: "Configured successfully" }, 4000);
+
+  // Heartbeat of A.
+  await menu("locators", [a], "heartbeat");
+  await type("#heartbeat-address", "10.0.0.5:9000");
+  await type("#heartbeat-interval", "12.5");
+  await click("qz-modal #OK");
+  steps.heartbeat = await waitStatus("locators", { [a]: "Configured successfully" }, 4000);
+
+  // Firmware of A (network 1) and D (network 2) from the file the dialog answers with.
+  await menu("locators", [a, d], "dfu");
+  steps.firmware = await waitStatus("locators", { [a]: "SUCCESS", [d]: "SUCCESS" }, 20000);
+  log("firmware done");
+
+  // Copy MAC of B, read back from the display's clipboard.
+  await menu("locators", [b, a], "copy-mac");
+  await sleep(300);
+  const reader = spawnSync("/usr/bin/python3", [join(HERE, "read_clipboard.py")], {
+    env: { ...process.env, DISPLAY: config.display },
+    encoding: "utf8",
+    timeout: 10000,
+  });
+  steps.clipboard = reader.status === 0 ? JSON.parse(reader.stdout) : { skipped: reader.status, err: reader.stderr };
+
+  // Factory reset of B, confirmed.
+  await menu("locators", [b], "reset-factory");
+  await click("qz-modal #OK");
+  steps.reset = await waitStatus("locators", { [b]: "Reset successfully" }, 4000);
+
+  // The tags behind D: switch the view to the tag list.
+  await click("#selected-device-type");
+  await click("#select-device-management-beacons");
+  steps.tags = await waitRows("tags", config.tags, 8000);
+  log("tags listed");
+  // Configure the first tag: channel 2426 chosen from its menu, rate and power as prefilled.
+  await menu("tags", [config.tags[0]], "configure");
+  await click("qz-modal #selected-channel");
+  await run(`async () => {
+    const item = Array.from(document.querySelectorAll('qz-modal .qz-dropdown-menu-item')).find((i) => i.textContent === '2426');
+    item.click();
+  }`);
+  steps.configureShown = await run(`async () => ['selected-channel', 'selected-frequency', 'selected-power']
+    .map((id) => document.querySelector('qz-modal #' + id).textContent)`);
+  await run(`async () => document.querySelector('qz-modal #OK').click()`);
+  steps.configure = await waitStatus("tags", { [config.tags[0]]: "Success" }, 8000);
+  await sleep(5200); // its acknowledgement window closes before the next command
+
+  await menu("tags", config.tags, "height");
+  await type("#height", "15");
+  await click("qz-modal #OK");
+  steps.heightQueued = await read("tags");
+  const want = Object.fromEntries(config.tags.map((mac, i) => [mac, config.tagOutcomes[i]]));
+  steps.height = await waitStatus("tags", want, 25000);
+  log("height done");
+
+  // 450 bytes of custom data, the first tag's progress sampled as it goes.
+  await menu("tags", config.customTags, "send-custom-data");
+  await type("#custom-data", "12 3");
+  steps.customTyping = await run(`async () => document.querySelector('qz-modal #height-error qz-i18n')?.getAttribute('key') ?? null`);
+  await type("#custom-data", config.custom);
+  // Every Status the first tag's row shows, as the list writes it.
+  await run(`async (mac) => {
+    const table = document.querySelector('qz-table[data-list="tags"]');
+    const index = Array.from(table.querySelectorAll('.table.left .body .row')).findIndex((r) => r.textContent === mac);
+    const cell = () => table.querySelectorAll('.table.right .body .row')[index].querySelector('.cell');
+    const text = () => { const c = cell(); const l = c.querySelector('qz-i18n'); return l ? l.getAttribute('key') : c.textContent; };
+    window.__seen = [];
+    new MutationObserver(() => { const t = text(); if (window.__seen.at(-1) !== t) window.__seen.push(t); })
+      .observe(table.querySelector('.table.right'), { subtree: true, childList: true, characterData: true });
+  }`, config.customTags[0]);
+  await click("qz-modal #OK");
+  const end = Date.now() + 40000;
+  const [first, second] = config.customTags;
+  let rows = await read("tags");
+  while (Date.now() < end && !(rows[first]?.status === "Success" && rows[second]?.status === config.customOutcomes[1])) {
+    await sleep(200);
+    rows = await read("tags");
+  }
+  const seen = (await run("async () => window.__seen")).filter((s) => !["In queue", "Sending command"].includes(s));
+  steps.customSeen = seen;
+  steps.custom = rows;
+  log("custom data done");
+}

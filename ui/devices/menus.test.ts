@@ -1,0 +1,137 @@
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { QzI18n } from "../i18n/qz-i18n";
+import { QzTable } from "../widgets/table";
+import { clearAddresses, learnAddress } from "./addresses";
+import { parseInfoReply } from "./locator-info";
+import { LocatorList } from "./locator-list";
+import { openChannelSettings, openHeartbeatSettings, openNetworkSettings, showLocatorMenu } from "./locator-menu";
+import { TagList } from "./tag-list";
+import { openTagConfigure, openTagCustomData, openTagHeight } from "./tag-menu";
+import { installFakeDeviceBridge, settle, type FakeDeviceBridge } from "./testing";
+
+let fake: FakeDeviceBridge;
+let locators: LocatorList;
+let tags: TagList;
+const modal = () => document.querySelector("qz-modal")!;
+const button = (id: string) => modal().querySelector<HTMLButtonElement>(`#${id}`)!;
+const typeInto = (id: string, text: string) => {
+  const input = modal().querySelector<HTMLInputElement>(`#${id}`)!;
+  input.value = text;
+  input.dispatchEvent(new Event("input"));
+};
+const message = () => modal().querySelector(".alarm qz-i18n, #height-error qz-i18n")?.getAttribute("key") ?? null;
+const table = () => {
+  const t = document.createElement("qz-table") as QzTable;
+  document.body.append(t);
+  return t;
+};
+
+beforeAll(() => {
+  fake = installFakeDeviceBridge();
+  QzI18n.register();
+  QzTable.register();
+});
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  fake.reset();
+  clearAddresses();
+  document.body.replaceChildren();
+  locators = new LocatorList(table());
+  locators.setColumns();
+  tags = new TagList(table());
+  tags.setColumns();
+  for (const [i, mac] of ["a1:b2:c3:d4:e5:01", "a1:b2:c3:d4:e5:02"].entries()) {
+    learnAddress(mac, `10.77.1.${i + 2}:8880`);
+    locators.upsert(parseInfoReply(`+OKBLEDEVICE_INFO=LX210-M2,10.77.1.${i + 2},${mac},1,1.0,1,1,,,,255.255.255.0,10.77.1.1,01:02:1a,7,0`));
+  }
+});
+
+afterEach(() => {
+  vi.clearAllTimers();
+  vi.useRealTimers();
+});
+
+describe("locator dialogs", () => {
+  it("offers the menu's entries in their groups", () => {
+    showLocatorMenu(locators, { type: "row", index: 0, meta: false, ctrl: false, shift: false, alt: false, x: 5, y: 5, selected: [0] });
+    const menu = document.querySelector("qz-context-menu")!;
+    expect(Array.from(menu.children).map((c) => c.id || c.className)).toEqual([
+      "copy-mac", "qz-dropdown-menu-divider", "scan-channel", "network", "heartbeat", "qz-dropdown-menu-divider",
+      "dfu", "qz-dropdown-menu-divider", "restart", "reset-factory",
+    ]);
+  });
+
+  it("checks the row's channels and sends the new set's mask", async () => {
+    // The rows show 2401,2402,2426 (mask 7 of the three-entry table).
+    openChannelSettings(locators, [locators.rows[0]!]);
+    const boxes = Array.from(modal().querySelectorAll<HTMLElement>("qz-checkbox"));
+    expect(boxes.filter((b) => b.getAttribute("checked") === "true").map((b) => b.dataset.channel)).toEqual(["2401", "2402", "2426"]);
+    boxes.find((b) => b.dataset.channel === "2402")!.click();
+    boxes.find((b) => b.dataset.channel === "2481")!.click();
+    button("OK").click();
+    await settle();
+    expect(fake.sentTexts()).toEqual([["10.77.1.2:8880", "AT+SET_BLECHANNEL=01:02:1a:50:51:19:1b:4f,21,14"]]);
+  });
+
+  it("refuses an invalid address and one fixed address for two locators, sending nothing", async () => {
+    openNetworkSettings(locators, locators.rows);
+    expect(modal().querySelector("#form")!.classList.contains("hidden")).toBe(false);
+    expect(modal().querySelector<HTMLInputElement>("#ip")!.value).toBe("10.77.1.2");
+    typeInto("ip", "300.1.1.1");
+    button("OK").click();
+    expect(message()).toBe("IP is invalid");
+    typeInto("ip", "10.77.1.9");
+    expect(message()).toBeNull();
+    button("OK").click();
+    expect(message()).toBe("A fixed IP address can be set on one locator at a time");
+    await settle();
+    expect(fake.sentTexts()).toEqual([]);
+    expect(locators.rows.map((r) => r.status)).toEqual(["", ""]);
+  });
+
+  it("checks the heartbeat's fields in order", () => {
+    openHeartbeatSettings(locators, [locators.rows[0]!]);
+    typeInto("heartbeat-address", "10.0.0.5:9000");
+    button("OK").click();
+    expect(message()).toBe("NAT Address and NAT Heartbeat Interval must be set together");
+    typeInto("heartbeat-interval", "60");
+    button("OK").click();
+    expect(message()).toBe("NAT Heartbeat Interval must be a number between 0 and 60");
+  });
+});
+
+describe("tag dialogs", () => {
+  beforeEach(() => {
+    tags.report("c1:00:00:00:00:01", { channel: "2426", frequency: "15", power: "", height: "" });
+    tags.report("c1:00:00:00:00:02", { channel: "2426", frequency: "15", power: "-8" });
+  });
+
+  it("prefills Configure only with values that have a code", () => {
+    openTagConfigure(tags, tags.rows);
+    const shown = ["selected-channel", "selected-frequency", "selected-power"].map((id) => modal().querySelector(`#${id}`)!.textContent);
+    expect(shown).toEqual(["2426", "10", "0"]);
+  });
+
+  it("takes a height only as a 16-bit integer", () => {
+    openTagHeight(tags, tags.rows);
+    expect(modal().querySelector<HTMLInputElement>("#height")!.value).toBe("0");
+    typeInto("height", "1.5");
+    expect(message()).toBe("Height must be an integer");
+    typeInto("height", "40000");
+    expect(message()).toBeNull();
+    button("OK").click();
+    expect(message()).toBe("Height must be an integer");
+    expect(document.querySelector("qz-modal")).not.toBeNull();
+  });
+
+  it("refuses custom data that is not hexadecimal pairs or too long to chunk", () => {
+    openTagCustomData(tags, tags.rows);
+    typeInto("custom-data", "012");
+    expect(message()).toBe("Custom Data must be a hexadecimal string.");
+    typeInto("custom-data", "00".repeat(51001));
+    button("OK").click();
+    expect(message()).toBe("Custom Data is too long");
+    expect(tags.rows.map((r) => r.status)).toEqual(["", ""]);
+  });
+});
