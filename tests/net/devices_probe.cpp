@@ -126,7 +126,7 @@ asio::awaitable<void> run_call(std::string name, json args, json id) {
   } else if (name == "add_file") {
     auto filename = argument(args, name, "filename", &json_read::read_string);
     if (!filename) co_return answer(id, filename.failure());
-    auto path = argument(args, name, "path", &json_read::read_string);
+    auto path = argument(args, name, "path", &json_read::read_path);
     if (!path) co_return answer(id, path.failure());
     Result<json> result = co_await http::add_file(std::move(*filename), std::move(*path));
     answer(id, result);

@@ -150,7 +150,7 @@ bool FileSystemService::handle(std::string_view operation, Call& call) {
   }
   const std::string op(operation);
   Args args(call.args, op);
-  auto given = args.string("path");
+  auto given = args.path("path");
   if (!given) {
     call.reply.reject(given.error());
     return true;
