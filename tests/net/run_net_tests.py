@@ -89,6 +89,12 @@ def group_udp(check, topology, probe_path):
     for addr in ["10.77.1.2", "10.77.1.2:", "10.77.1.2:65536", "256.1.1.1:8880", "10.77.1.2:8880 ", "[::1]:8880", ""]:
         check.equal(probe.call("send_udp", {"addr": addr, "data": INFO}), ("err", "Error sending udp data"),
                     "send_udp %r" % addr)
+    check.equal(probe.call("send_udp", {"addr": "localhost:%d" % udp_port, "data": [72, 78]}), ("ok", None),
+                "send_udp to a host name, looked up")
+    got = probe.wait_events(1, lambda p: p["data"] == [72, 78])
+    check.equal([p["addr"] for _, p in got[-1:]], ["127.0.0.1:%d" % udp_port], "the name's IPv4 address got it")
+    check.equal(probe.call("send_udp", {"addr": "localhost", "data": INFO}), ("err", "Error sending udp data"),
+                "send_udp to a host name without a port")
     check.equal(probe.call("send_udp", {"addr": "10.77.1.2:8880", "data": list(range(256)) * 256}),
                 ("err", "Error sending udp data"), "a datagram above 65,507 bytes")
     rx = len(sim1.records("rx"))
