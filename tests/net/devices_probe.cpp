@@ -40,6 +40,7 @@
 
 #include "http/http.hpp"
 #include "lib/json_read.hpp"
+#include "lib/limits.hpp"
 #include "lib/runtime.hpp"
 #include "udp/udp.hpp"
 
@@ -191,6 +192,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  limits::raise_descriptor_limit();  // as the program does at start
   try {
     runtime::build_main_runtime();
   } catch (const std::exception&) {
