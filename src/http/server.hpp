@@ -16,12 +16,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include "http/connections.hpp"
 #include "http/served_files.hpp"
 #include "lib/result.hpp"
 
@@ -29,8 +31,13 @@ namespace tarnwick::http {
 
 using boost::asio::ip::tcp;
 
-// A connection waiting for (the rest of) a request longer than this is
-// closed; so is one whose peer takes no byte of the reply for this long.
+// A request's header must be complete this long after the connection was
+// accepted (first request) or after the request's first byte (later ones on
+// a kept-alive connection); otherwise the connection is closed.
+inline constexpr std::chrono::seconds REQUEST_HEADER_TIMEOUT{10};
+// A kept-alive connection waiting longer than this for its next request, or
+// for the rest of a request's body, is closed; so is one whose peer takes no
+// byte of the reply for this long.
 inline constexpr std::chrono::seconds CONNECTION_IDLE_TIMEOUT{60};
 inline constexpr std::chrono::seconds WRITE_STALL_TIMEOUT{60};
 
@@ -47,7 +54,15 @@ void start_http_server(tcp::endpoint local = tcp::endpoint(tcp::v4(), 0));
 
 // The pieces, for tests that run a server of their own.
 Result<tcp::acceptor> bind_listener(boost::asio::io_context& io, const tcp::endpoint& local);
-boost::asio::awaitable<void> serve_listener(tcp::acceptor acceptor, const ServedFiles& files);
-boost::asio::awaitable<void> serve_connection(tcp::socket socket, const ServedFiles& files);
+// Accepts and serves connections, as many at once as `table` allows (by
+// default as many as the descriptor limit leaves room for, see
+// connections.hpp): at the limit, or when accepting fails for want of
+// descriptors, the connection that has waited longest for its request is
+// ended so that the new client is served.
+boost::asio::awaitable<void> serve_listener(tcp::acceptor acceptor, const ServedFiles& files,
+                                            std::shared_ptr<Connections> table = nullptr);
+// One connection; `table` (may be null) learns when it waits for a request.
+boost::asio::awaitable<void> serve_connection(tcp::socket socket, const ServedFiles& files,
+                                              std::shared_ptr<Connections> table = nullptr);
 
 }  // namespace tarnwick::http

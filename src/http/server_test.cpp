@@ -1,5 +1,8 @@
 #include "http/server.hpp"
 
+#include <chrono>
+#include <thread>
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/detached.hpp>
@@ -146,6 +149,87 @@ TEST_F(LoopbackServer, StalledClientDoesNotBlockOthers) {
     beast_http::read(socket, buffer, parser);
     EXPECT_EQ(parser.get().body().size(), big_->size());
   }
+}
+
+// At its connection limit the service ends the connection that has waited
+// longest for its request, so that a new client is served; a download under
+// way is never ended this way.
+TEST(HttpServerLimit, ANewClientIsServedWhileSlowOnesHoldEveryConnection) {
+  runtime::Runtime runtime{2};
+  ServedFiles files;
+  files.insert("small.bin", std::make_shared<std::vector<std::uint8_t>>(std::vector<std::uint8_t>{'a', 'b', 'c'}));
+  // More than the sockets' buffers hold, so that its reply is still being
+  // written while the client does not read.
+  auto big = std::make_shared<std::vector<std::uint8_t>>(64 << 20);
+  files.insert("big.bin", big);
+  Result<tcp::acceptor> listener = bind_listener(runtime.context(), tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+  ASSERT_TRUE(listener) << listener.error();
+  const tcp::endpoint server(asio::ip::address_v4::loopback(), listener->local_endpoint().port());
+  auto table = std::make_shared<Connections>(4);
+  asio::co_spawn(runtime.executor(), serve_listener(std::move(*listener), files, table), asio::detached);
+  // The server takes connections in on its own threads: wait for it to have
+  // seen what the client did.
+  auto settled = [&](std::size_t open, std::size_t waiting) {
+    for (int i = 0; i < 2000 && (table->open() != open || table->waiting_count() != waiting); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return table->open() == open && table->waiting_count() == waiting;
+  };
+
+  asio::io_context io;
+  auto connect = [&] {
+    tcp::socket socket(io);
+    socket.connect(server);
+    return socket;
+  };
+  // A download that the client does not read for now, then three clients trickling
+  // their requests: the limit of four is reached.
+  tcp::socket download = connect();
+  asio::write(download, asio::buffer(std::string("GET /big.bin HTTP/1.1\r\nHost: x\r\n\r\n")));
+  char first_bytes[16];
+  asio::read(download, asio::buffer(first_bytes));
+  std::vector<tcp::socket> slow;
+  for (int i = 0; i < 3; ++i) {
+    slow.push_back(connect());
+    asio::write(slow.back(), asio::buffer(std::string("GET /small.bin HTTP/1.1\r\nHo")));
+  }
+  ASSERT_TRUE(settled(4, 3));
+  // Each new client gets in, ending the oldest trickling one.
+  for (int round = 0; round < 3; ++round) {
+    tcp::socket fresh = connect();
+    asio::write(fresh, asio::buffer(std::string("GET /small.bin HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")));
+    beast::error_code ec;
+    std::string answer;
+    char block[512];
+    for (;;) {
+      std::size_t n = fresh.read_some(asio::buffer(block), ec);
+      answer.append(block, n);
+      if (ec) break;
+    }
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK\r\n")) << round << ": " << answer;
+    EXPECT_TRUE(answer.ends_with("abc")) << round;
+    // The slow client that had waited longest was ended.
+    std::size_t n = slow[static_cast<std::size_t>(round)].read_some(asio::buffer(block), ec);
+    EXPECT_EQ(n, 0u) << round;
+    EXPECT_TRUE(ec == asio::error::eof || ec == asio::error::connection_reset) << round << ": " << ec.message();
+    // The ended one is gone, the fresh one too (it asked to close); a new
+    // slow one takes the place.
+    ASSERT_TRUE(settled(3, 2)) << round;
+    slow.push_back(connect());
+    asio::write(slow.back(), asio::buffer(std::string("GET /small.bin HTTP/1.1\r\nHo")));
+    ASSERT_TRUE(settled(4, 3)) << round;
+  }
+  // The download still runs to its end.
+  std::size_t got = sizeof first_bytes;
+  beast::error_code ec;
+  std::vector<char> block(1 << 16);
+  while (got < big->size()) {
+    std::size_t n = download.read_some(asio::buffer(block), ec);
+    if (ec) break;
+    got += n;
+  }
+  EXPECT_FALSE(ec) << ec.message();
+  EXPECT_GE(got, big->size());
 }
 
 TEST(HttpServer, BindFailureIsTheSystemText) {

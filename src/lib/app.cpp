@@ -4,11 +4,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <optional>
 
 #include "config/app_config.hpp"
 #include "lib/dispatch.hpp"
+#include "lib/limits.hpp"
 #include "lib/services.hpp"
 
 namespace tarnwick {
@@ -40,6 +42,17 @@ Status run_on_thread(std::size_t stack_size, const std::function<void()>& job) {
 }
 
 }  // namespace
+
+int program_main(const shell::RunOptions& options, const runtime::ThreadStarter& start_thread) {
+  limits::raise_descriptor_limit();
+  try {
+    runtime::build_main_runtime(start_thread);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "Failed building the Runtime: %s\n", error.what());
+    return 101;
+  }
+  return run_app(options);
+}
 
 int run_app(const shell::RunOptions& options) {
   shell::Builder builder;

@@ -17,7 +17,7 @@ using nlohmann::json;
 // file I/O go to the blocking pool.
 asio::awaitable<Result<Answer>> save_tw(json args) {
   ArgReader reader(args, "save_tw");
-  auto path = reader.read("path", &json_read::read_string);
+  auto path = reader.read("path", &json_read::read_path);
   if (!path) co_return path.failure();
   auto data = reader.read("data", &json_read::read_string);
   if (!data) co_return data.failure();
@@ -35,7 +35,7 @@ asio::awaitable<Result<Answer>> save_tw(json args) {
 
 asio::awaitable<Result<Answer>> open_tw(json args) {
   ArgReader reader(args, "open_tw");
-  auto path = reader.read("path", &json_read::read_string);
+  auto path = reader.read("path", &json_read::read_path);
   if (!path) co_return path.failure();
 
   auto opened = co_await runtime::run_blocking([&]() -> Result<tw::Bytes> {
@@ -81,7 +81,7 @@ asio::awaitable<Result<Answer>> add_file(json args) {
   ArgReader reader(args, "add_file");
   auto filename = reader.read("filename", &json_read::read_string);
   if (!filename) co_return filename.failure();
-  auto path = reader.read("path", &json_read::read_string);
+  auto path = reader.read("path", &json_read::read_path);
   if (!path) co_return path.failure();
   co_return as_answer(co_await http::add_file(std::move(*filename), std::move(*path)));
 }

@@ -1,6 +1,9 @@
 #include "lib/dispatch.hpp"
 
 #include <array>
+#include <exception>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include <boost/asio/detached.hpp>
@@ -30,34 +33,67 @@ constexpr std::array kAsyncCommands = {
     AsyncCommand{"get_http_info", &commands::get_http_info},
 };
 
-asio::awaitable<void> run_async(commands::AsyncBody body, shell::Call call) {
-  Result<commands::Answer> result = co_await body(std::move(call.args));
+void answer(shell::Reply& reply, Result<commands::Answer> result) {
   if (!result) {
-    call.reply.reject(result.error());
+    reply.reject(result.error());
   } else if (result->json_text) {
-    call.reply.resolve_json_text(*result->json_text);
+    reply.resolve_json_text(*result->json_text);
   } else {
-    call.reply.resolve(std::move(result->value));
+    reply.resolve(std::move(result->value));
   }
 }
 
+std::string failure_text(std::string_view name, std::string_view what) {
+  return "Command " + std::string(name) + " failed: " + std::string(what);
+}
+
+asio::awaitable<void> run_async(commands::AsyncBody body, shell::Call call) {
+  // A body that throws (memory exhausted, a bug) still answers its call.
+  std::optional<std::string> failure;
+  try {
+    Result<commands::Answer> result = co_await body(std::move(call.args));
+    answer(call.reply, std::move(result));
+  } catch (const std::exception& error) {
+    failure = failure_text(call.name, error.what());
+  } catch (...) {
+    failure = failure_text(call.name, "unknown error");
+  }
+  if (failure) call.reply.reject(std::move(*failure));
+}
+
 }  // namespace
+
+void start_async_command(commands::AsyncBody body, shell::Call& call) {
+  // The task gets a copy of the reply; this one answers when the run time
+  // or the task cannot be made, before anything ran.
+  shell::Reply reply = std::move(call.reply);
+  try {
+    runtime::Runtime& commands = runtime::command_runtime();
+    asio::co_spawn(commands.executor(), run_async(body, shell::Call{call.name, std::move(call.args), reply}),
+                   asio::detached);
+  } catch (const std::exception& error) {
+    reply.reject(failure_text(call.name, error.what()));
+  }
+}
 
 bool dispatch_command(shell::Call& call) {
   // Names are compared whole and exactly: no prefix, no case folding.
   for (const AsyncCommand& command : kAsyncCommands) {
     if (call.name == command.name) {
-      asio::co_spawn(runtime::command_runtime().executor(), run_async(command.body, std::move(call)),
-                     asio::detached);
+      start_async_command(command.body, call);
       return true;
     }
   }
   if (call.name == "generate_coverage_points") {
-    Result<std::string> reply = commands::generate_coverage_points(call.args);
-    if (reply) {
-      call.reply.resolve_json_text(*reply);
-    } else {
-      call.reply.reject(reply.error());
+    try {
+      Result<std::string> reply = commands::generate_coverage_points(call.args);
+      if (reply) {
+        call.reply.resolve_json_text(*reply);
+      } else {
+        call.reply.reject(reply.error());
+      }
+    } catch (const std::exception& error) {
+      call.reply.reject(failure_text(call.name, error.what()));
     }
     return true;
   }

@@ -7,11 +7,18 @@
 #pragma once
 
 #include "lib/args.hpp"
+#include "lib/commands.hpp"
 #include "shell/shell.hpp"
 
 namespace tarnwick {
 
 // True when it took the call over; false when no command has this name.
+// Every call taken over is answered: a body that throws is answered with
+// "Command <name> failed: <what>".
 bool dispatch_command(shell::Call& call);
+
+// Starts one asynchronous command body for the call on the command runtime
+// (what dispatch_command does for the six asynchronous commands).
+void start_async_command(commands::AsyncBody body, shell::Call& call);
 
 }  // namespace tarnwick

@@ -1,7 +1,18 @@
 #include "lib/dispatch.hpp"
 
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <iterator>
+#include <new>
+#include <stdexcept>
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +101,99 @@ TEST(Dispatch, CoveragePointsAreAnsweredAtOnceWithIntegerAngle) {
   ASSERT_TRUE(answer.contains("ok"));
   ASSERT_EQ(answer["ok"].size(), 32u);
   EXPECT_EQ(answer["ok"][0]["z"], 0);
+}
+
+// A folder of its own, removed at the end of the test.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-dispatch-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+  std::vector<std::string> names() const {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) found.push_back(entry.path().filename());
+    return found;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+TEST(Dispatch, PathsWithANulByteAreRefusedNotCut) {
+  TempFolder dir;
+  { std::ofstream(dir / "a.tw") << "not a project"; }
+  const std::string cut = dir / "a.tw" + std::string("\0.other", 7);
+  const std::string what = "invalid value: string " + json(cut).dump() + ", expected a path without NUL bytes";
+  struct Case {
+    const char* command;
+    json args;
+  };
+  const Case cases[] = {
+      {"save_tw", {{"path", cut}, {"data", "{}"}}},
+      {"open_tw", {{"path", cut}}},
+      {"add_file", {{"filename", "a.bin"}, {"path", cut}}},
+  };
+  for (const Case& c : cases) {
+    Dispatched result = dispatch(c.command, c.args);
+    ASSERT_TRUE(result.taken) << c.command;
+    EXPECT_EQ(result.answer,
+              json({{"err", "invalid args `path` for command `" + std::string(c.command) + "`: " + what}}))
+        << c.command;
+  }
+  // Nothing was written over the file the cut path names.
+  std::ifstream in(dir / "a.tw");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "not a project");
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"a.tw"});
+}
+
+namespace asio = boost::asio;
+
+asio::awaitable<Result<commands::Answer>> throws_at_once(json) {
+  throw std::runtime_error("broken at once");
+  co_return commands::Answer{};
+}
+
+asio::awaitable<Result<commands::Answer>> throws_after_a_wait(json) {
+  co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
+  throw std::bad_alloc();
+  co_return commands::Answer{};
+}
+
+asio::awaitable<Result<commands::Answer>> throws_something_else(json) {
+  co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
+  throw 42;
+  co_return commands::Answer{};
+}
+
+asio::awaitable<Result<commands::Answer>> answers_text_that_is_not_utf8(json) {
+  co_return commands::Answer{json("caf\xE9"), std::nullopt};
+}
+
+TEST(Dispatch, ACommandThatThrowsIsAnsweredWithItsName) {
+  struct Case {
+    commands::AsyncBody body;
+    json answer;
+  };
+  const Case cases[] = {
+      {&throws_at_once, {{"err", "Command save_tw failed: broken at once"}}},
+      {&throws_after_a_wait, {{"err", "Command save_tw failed: std::bad_alloc"}}},
+      {&throws_something_else, {{"err", "Command save_tw failed: unknown error"}}},
+      {&answers_text_that_is_not_utf8, {{"ok", "caf\xEF\xBF\xBD"}}},
+  };
+  for (const Case& c : cases) {
+    auto channel = std::make_shared<CapturedReply>();
+    shell::Call call{"save_tw", json::object(), shell::Reply(channel)};
+    start_async_command(c.body, call);
+    EXPECT_EQ(channel->wait(), c.answer);
+  }
 }
 
 TEST(ArgReader, ByteArraysAreIntegersFrom0To255) {

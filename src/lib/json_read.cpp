@@ -67,6 +67,14 @@ Result<std::string> read_string(const json& value) {
   return value.get<std::string>();
 }
 
+bool holds_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
+Result<std::string> read_path(const json& value) {
+  Result<std::string> text = read_string(value);
+  if (text && holds_nul(*text)) return invalid_value(value, PATH_EXPECTED);
+  return text;
+}
+
 Result<std::vector<std::uint8_t>> read_bytes(const json& value) {
   if (!value.is_array()) return invalid_type(value, "a sequence");
   std::vector<std::uint8_t> bytes;

@@ -30,6 +30,13 @@ Failure invalid_length(std::size_t length, std::string_view expected);
 Failure missing_field(std::string_view name);
 
 Result<std::string> read_string(const json& value);
+// A string naming a file or folder. A NUL byte cannot be part of a path (the
+// system would read the path only up to it), so a string holding one is
+// refused: "invalid value: string \"a.tw\\u0000.b\", expected a path without NUL bytes".
+Result<std::string> read_path(const json& value);
+// The same check for a path that came some other way.
+bool holds_nul(std::string_view text);
+inline constexpr std::string_view PATH_EXPECTED = "a path without NUL bytes";
 // A JSON array whose elements are integers 0..255.
 Result<std::vector<std::uint8_t>> read_bytes(const json& value);
 // Any JSON number, converted to the nearest 32-bit float.

@@ -14,10 +14,24 @@ Runtime* main_instance = nullptr;
 
 }  // namespace
 
-Runtime::Runtime(unsigned workers) : work_(context_.get_executor()) {
+Runtime::Runtime(unsigned workers, const ThreadStarter& start_thread) : work_(context_.get_executor()) {
   if (workers == 0) workers = logical_processors();
   workers_.reserve(workers);
-  for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { context_.run(); });
+  try {
+    for (unsigned i = 0; i < workers; ++i) {
+      auto body = [this] { context_.run(); };
+      workers_.push_back(start_thread ? start_thread(body) : std::thread(body));
+    }
+  } catch (...) {
+    // A joinable thread left in workers_ would end the process in
+    // std::terminate; stop the ones that run and let the caller report.
+    work_.reset();
+    context_.stop();
+    for (auto& worker : workers_) {
+      if (worker.joinable()) worker.join();
+    }
+    throw;
+  }
 }
 
 Runtime::~Runtime() {
@@ -26,7 +40,10 @@ Runtime::~Runtime() {
   for (auto& worker : workers_) worker.join();
 }
 
-void build_main_runtime() { main_instance = new Runtime(); }
+void build_main_runtime(const ThreadStarter& start_thread) {
+  auto runtime = std::make_unique<Runtime>(0, start_thread);
+  main_instance = runtime.release();
+}
 
 Runtime& main_runtime() { return *main_instance; }
 
@@ -35,8 +52,8 @@ Runtime& command_runtime() {
   return *instance;
 }
 
-asio::thread_pool& blocking_pool() {
-  static auto* pool = new asio::thread_pool(std::max(4u, logical_processors()));
+Runtime& blocking_pool() {
+  static auto* pool = new Runtime(std::max(4u, logical_processors()));
   return *pool;
 }
 

@@ -11,6 +11,7 @@
 //   coroutines through run_blocking.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <thread>
 #include <type_traits>
@@ -21,20 +22,24 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
-#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 namespace tarnwick::runtime {
 
 namespace asio = boost::asio;
 
+// Starts one thread running `body`; throws std::system_error when it cannot
+// (tests give one that fails on purpose).
+using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
+
 // A multi-threaded run time: an io_context with a fixed set of workers that
 // live until the process ends. Nothing ever stops it.
 class Runtime {
  public:
-  // Starts `workers` threads (0: one per logical processor). Throws
-  // std::system_error when a thread cannot be started.
-  explicit Runtime(unsigned workers = 0);
+  // Starts `workers` threads (0: one per logical processor). When a thread
+  // cannot be started, the ones already started are stopped and joined and
+  // the error (std::system_error) is thrown.
+  explicit Runtime(unsigned workers = 0, const ThreadStarter& start_thread = {});
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
   ~Runtime();
@@ -49,12 +54,12 @@ class Runtime {
 };
 
 // Built by the program entry; throws if it cannot be built.
-void build_main_runtime();
+void build_main_runtime(const ThreadStarter& start_thread = {});
 Runtime& main_runtime();
 
-// Created on first use.
+// Created on first use; throws (again at the next use) if it cannot be.
 Runtime& command_runtime();
-asio::thread_pool& blocking_pool();
+Runtime& blocking_pool();
 
 // Runs `job` on the blocking pool and resumes the calling coroutine on its own
 // executor with the job's result.
@@ -64,7 +69,7 @@ asio::awaitable<std::invoke_result_t<Job>> run_blocking(Job job) {
   // Named, not a temporary inside the co_await: GCC 12 destroys such a
   // temporary twice when it owns memory.
   auto task = [job = std::move(job)]() mutable -> asio::awaitable<R> { co_return job(); };
-  co_return co_await asio::co_spawn(blocking_pool(), std::move(task), asio::use_awaitable);
+  co_return co_await asio::co_spawn(blocking_pool().executor(), std::move(task), asio::use_awaitable);
 }
 
 }  // namespace tarnwick::runtime

@@ -2,19 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 
 #include "lib/app.hpp"
-#include "lib/runtime.hpp"
 
 int main() {
-  try {
-    tarnwick::runtime::build_main_runtime();
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "Failed building the Runtime: %s\n", error.what());
-    return 101;
-  }
-  const int code = tarnwick::run_app();
+  const int code = tarnwick::program_main();
   // The run times, sockets and listener end with the process: nothing waits
   // for them, and no destructor races their threads on the way out.
   std::fflush(nullptr);

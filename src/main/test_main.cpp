@@ -5,10 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 
 #include "lib/app.hpp"
-#include "lib/runtime.hpp"
 
 int main(int argc, char** argv) {
   tarnwick::shell::RunOptions options;
@@ -16,13 +14,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--automation") == 0) options.automation = true;
     if (std::strcmp(argv[i], "--exit-on-load") == 0) options.exit_on_load = true;
   }
-  try {
-    tarnwick::runtime::build_main_runtime();
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "Failed building the Runtime: %s\n", error.what());
-    return 101;
-  }
-  const int code = tarnwick::run_app(options);
+  const int code = tarnwick::program_main(options);
   std::fflush(nullptr);
   std::_Exit(code);
 }

@@ -30,5 +30,39 @@ TEST(Address, EverythingElseIsRefused) {
   for (const char* text : refused) EXPECT_FALSE(parse_socket_address(text)) << '"' << text << '"';
 }
 
+TEST(Address, HostNameAndPortSplitAtTheLastColon) {
+  struct Case {
+    const char* text;
+    std::optional<std::pair<std::string, unsigned short>> split;
+  };
+  const Case cases[] = {
+      {"localhost:8880", std::pair<std::string, unsigned short>{"localhost", 8880}},
+      {"device.local:0", std::pair<std::string, unsigned short>{"device.local", 0}},
+      {"a:b:65535", std::pair<std::string, unsigned short>{"a:b", 65535}},
+      {"localhost", std::nullopt},
+      {"localhost:", std::nullopt},
+      {":8880", std::nullopt},
+      {"localhost:65536", std::nullopt},
+      {"localhost:08", std::nullopt},
+      {"localhost:+8", std::nullopt},
+      {"localhost:80 ", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto split = split_host_port(c.text);
+    ASSERT_EQ(split.has_value(), c.split.has_value()) << c.text;
+    if (split) {
+      EXPECT_EQ(std::make_pair(split->host, split->port), *c.split) << c.text;
+    }
+  }
+}
+
+TEST(Address, LookupGivesIpv4AddressesOnly) {
+  auto found = lookup_ipv4("localhost");
+  ASSERT_TRUE(found) << found.error();
+  ASSERT_FALSE(found->empty());
+  EXPECT_TRUE(found->front().is_loopback());
+}
+
 }  // namespace
 }  // namespace tarnwick::udp

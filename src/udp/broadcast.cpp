@@ -6,7 +6,6 @@ namespace tarnwick::udp {
 
 std::optional<std::uint32_t> directed_broadcast(const net::LocalNetwork& network) {
   std::uint32_t target = network.address | ~net::prefix_mask(network.prefix_len);
-  if (target == 0xFFFFFFFFu) return std::nullopt;
   if (net::is_loopback(network.address) || net::is_link_local(network.address)) return std::nullopt;
   if (net::is_loopback(target) || net::is_link_local(target)) return std::nullopt;
   return target;

@@ -21,9 +21,8 @@ inline constexpr std::uint16_t BROADCAST_PORT = 8880;
 
 // The directed broadcast address of a network: its address with every host
 // bit set (192.168.1.20/24 gives 192.168.1.255, a /32 gives the address
-// itself). Nothing for an address that would be the limited broadcast
-// 255.255.255.255 (a /0 network) or that lies in loopback or link-local
-// space: those are never sent to.
+// itself, a /0 gives 255.255.255.255). Nothing for an address, or a target,
+// in loopback or link-local space: those are never sent to.
 std::optional<std::uint32_t> directed_broadcast(const net::LocalNetwork& network);
 
 // One target per network, in the list's order, on BROADCAST_PORT; duplicates

@@ -21,8 +21,8 @@ TEST(Broadcast, DirectedBroadcastAddresses) {
       {{ip(10, 77, 2, 1), 23}, ip(10, 77, 3, 255)},
       {{ip(10, 8, 0, 6), 32}, ip(10, 8, 0, 6)},
       {{ip(10, 8, 0, 6), 31}, ip(10, 8, 0, 7)},
-      {{ip(10, 8, 0, 6), 0}, std::nullopt},          // would be 255.255.255.255
-      {{ip(200, 1, 2, 3), 1}, std::nullopt},         // likewise
+      {{ip(10, 8, 0, 6), 0}, ip(255, 255, 255, 255)},  // every bit a host bit
+      {{ip(200, 1, 2, 3), 1}, ip(255, 255, 255, 255)},
       {{ip(127, 0, 0, 1), 8}, std::nullopt},         // loopback
       {{ip(169, 254, 10, 20), 16}, std::nullopt},    // link-local
       {{ip(126, 1, 2, 3), 7}, std::nullopt},         // lands in 127/8
@@ -38,7 +38,8 @@ TEST(Broadcast, TargetsFollowTheListAndKeepDuplicates) {
       {ip(192, 168, 1, 20), 24}, {ip(10, 1, 2, 3), 8}, {ip(10, 9, 0, 1), 0}, {ip(192, 168, 1, 21), 24}};
   std::vector<std::string> targets;
   for (const auto& target : broadcast_targets(networks)) targets.push_back(format_endpoint(target));
-  EXPECT_EQ(targets, (std::vector<std::string>{"192.168.1.255:8880", "10.255.255.255:8880", "192.168.1.255:8880"}));
+  EXPECT_EQ(targets, (std::vector<std::string>{"192.168.1.255:8880", "10.255.255.255:8880", "255.255.255.255:8880",
+                                               "192.168.1.255:8880"}));
   EXPECT_TRUE(broadcast_targets({}).empty());
   EXPECT_EQ(BROADCAST_PORT, 8880);
 }

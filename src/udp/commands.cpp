@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "lib/runtime.hpp"
 #include "udp/address.hpp"
 #include "udp/broadcast.hpp"
 
@@ -10,10 +11,23 @@ namespace tarnwick::udp {
 namespace asio = boost::asio;
 using nlohmann::json;
 
-asio::awaitable<Result<json>> send_udp(UdpSocket* socket, std::string addr, std::vector<std::uint8_t> data) {
+asio::awaitable<Result<json>> send_udp(UdpSocket* socket, std::string addr, std::vector<std::uint8_t> data,
+                                       const HostLookup& lookup) {
   if (socket == nullptr) co_return fail(SOCKET_NOT_BOUND);
   std::optional<udp::endpoint> destination = parse_socket_address(addr);
-  if (!destination) co_return fail(ERROR_SENDING);
+  if (!destination) {
+    // A host name: looked up on the blocking pool, the first IPv4 result used.
+    std::optional<HostAndPort> named = split_host_port(addr);
+    if (!named) co_return fail(ERROR_SENDING);
+    auto job = [&lookup, host = named->host]() -> std::optional<asio::ip::address_v4> {
+      auto found = lookup(host);
+      if (!found || found->empty()) return std::nullopt;
+      return found->front();
+    };
+    std::optional<asio::ip::address_v4> first = co_await runtime::run_blocking(std::move(job));
+    if (!first) co_return fail(ERROR_SENDING);
+    destination = udp::endpoint(*first, named->port);
+  }
   boost::system::error_code ec = co_await socket->send_to(data, *destination);
   if (ec) co_return fail(ERROR_SENDING);
   co_return json(nullptr);

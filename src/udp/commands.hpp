@@ -16,6 +16,7 @@
 
 #include "http/local_networks.hpp"
 #include "lib/result.hpp"
+#include "udp/address.hpp"
 #include "udp/udp_socket.hpp"
 
 namespace tarnwick::udp {
@@ -23,9 +24,11 @@ namespace tarnwick::udp {
 inline constexpr const char* SOCKET_NOT_BOUND = "UDP socket not bound";
 inline constexpr const char* ERROR_SENDING = "Error sending udp data";
 
-// send_udp {addr, data}: one datagram to a literal "a.b.c.d:port". Answers
-// null, "UDP socket not bound" or "Error sending udp data" (address not of
-// that form, send failed, datagram too large); no name lookup.
+// send_udp {addr, data}: one datagram to a literal "a.b.c.d:port", used as
+// it is, or to "name:port", whose name is looked up on the blocking pool
+// (IPv4 results only; the first is used). Answers null, "UDP socket not
+// bound" or "Error sending udp data" (address of neither form, lookup
+// failed or without result, send failed, datagram too large).
 boost::asio::awaitable<Result<nlohmann::json>> send_udp(std::string addr, std::vector<std::uint8_t> data);
 
 // broadcast_udp {data}: one datagram to the directed broadcast address of
@@ -37,7 +40,8 @@ boost::asio::awaitable<Result<nlohmann::json>> broadcast_udp(std::vector<std::ui
 
 // The same with the socket, the networks and the console handed in.
 boost::asio::awaitable<Result<nlohmann::json>> send_udp(UdpSocket* socket, std::string addr,
-                                                        std::vector<std::uint8_t> data);
+                                                        std::vector<std::uint8_t> data,
+                                                        const HostLookup& lookup = &lookup_ipv4);
 boost::asio::awaitable<Result<nlohmann::json>> broadcast_udp(UdpSocket* socket, const net::NetworkLister& lister,
                                                              std::vector<std::uint8_t> data, std::ostream& console);
 

@@ -88,6 +88,42 @@ TEST_F(UdpCommands, SendUdpFailures) {
   EXPECT_EQ(receiver.take()->size(), 65507u);
 }
 
+TEST_F(UdpCommands, SendUdpLooksUpAHostName) {
+  Receiver receiver;
+  const std::string port = std::to_string(receiver.endpoint().port());
+  // The system's own lookup, with a loopback name only.
+  Result<nlohmann::json> sent = send(socket_.get(), "localhost:" + port, {7});
+  ASSERT_TRUE(sent) << sent.error();
+  EXPECT_EQ(receiver.take(), std::vector<std::uint8_t>{7});
+
+  // A lookup of our own: what is asked, and which result is used.
+  using Addresses = std::vector<asio::ip::address_v4>;
+  std::vector<std::string> asked;
+  auto lookup_giving = [&asked](Result<Addresses> answer) -> HostLookup {
+    return [&asked, answer](const std::string& host) {
+      asked.push_back(host);
+      return answer;
+    };
+  };
+  auto send_with = [&](std::string addr, const HostLookup& lookup) {
+    return testing::await_on(runtime_, send_udp(socket_.get(), std::move(addr), {9}, lookup));
+  };
+  const Addresses first_is_ours = {asio::ip::address_v4::loopback(), asio::ip::make_address_v4("10.77.250.1")};
+  EXPECT_TRUE(send_with("locator-7.site:" + port, lookup_giving(first_is_ours)));
+  EXPECT_EQ(receiver.take(), std::vector<std::uint8_t>{9});
+  EXPECT_EQ(send_with("nowhere:" + port, lookup_giving(fail("Name or service not known"))).error(),
+            "Error sending udp data");
+  EXPECT_EQ(send_with("nothing:" + port, lookup_giving(Addresses{})).error(), "Error sending udp data");
+  // No lookup for a literal address, nor for text without a usable port.
+  EXPECT_TRUE(send_with(receiver.text(), lookup_giving(fail("not asked"))));
+  EXPECT_EQ(receiver.take(), std::vector<std::uint8_t>{9});
+  for (std::string addr : {"localhost", "localhost:", "localhost:65536", "localhost:80 ", ":80", ""}) {
+    EXPECT_EQ(send_with(addr, lookup_giving(first_is_ours)).error(), "Error sending udp data") << addr;
+  }
+  EXPECT_EQ(asked, (std::vector<std::string>{"locator-7.site", "nowhere", "nothing"}));
+  EXPECT_EQ(receiver.take(100), std::nullopt);
+}
+
 TEST_F(UdpCommands, WithoutSocketBothCommandsAnswerNotBound) {
   net::NetworkLister broken = [] { return Result<std::vector<net::LocalNetwork>>(fail("listing failed")); };
   EXPECT_EQ(send(nullptr, "127.0.0.1:9", {1}).error(), "UDP socket not bound");

@@ -2,7 +2,7 @@
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { removeDir, startApp, startDisplay } from "./harness.mjs";
@@ -50,6 +50,36 @@ describe("main window and command bridge", () => {
       err: "invalid args `path` for command `save_tw`: command save_tw missing required key path",
     });
     assert.deepEqual(await app.invoke("open_tw", { path: 7 }), {
+      err: "invalid args `path` for command `open_tw`: invalid type: integer `7`, expected a string",
+    });
+  });
+
+  it("refuses a path with a NUL byte instead of cutting it there", async () => {
+    const path = join(dir, "cut.tw");
+    for (const [name, args] of [
+      ["save_tw", { path: path + "\0.other", data: "{}" }],
+      ["open_tw", { path: path + "\0.other" }],
+      ["add_file", { filename: "a.bin", path: path + "\0.other" }],
+    ]) {
+      const { err } = await app.invoke(name, args);
+      assert.equal(
+        err,
+        `invalid args \`path\` for command \`${name}\`: invalid value: string ${JSON.stringify(path + "\0.other")}, ` +
+          "expected a path without NUL bytes",
+      );
+    }
+    assert.equal(existsSync(path), false);
+  });
+
+  it("reads text with a lone surrogate with U+FFFD in its place", async () => {
+    const path = join(dir, "lone \ud800 surrogate.tw");
+    const text = JSON.stringify({ id: "x", name: "half \udc00 pair", floors: [] });
+    assert.deepEqual(await app.invoke("save_tw", { path, data: text }), { ok: null });
+    const saved = join(dir, "lone \ufffd surrogate.tw");
+    assert.ok(existsSync(saved));
+    assert.deepEqual(await app.invoke("open_tw", { path: saved }), { ok: text.replace("\udc00", "\ufffd") });
+    // The call keeps its name when it cannot be carried out.
+    assert.deepEqual(await app.invoke("open_tw", { path: 7, note: "\ud800" }), {
       err: "invalid args `path` for command `open_tw`: invalid type: integer `7`, expected a string",
     });
   });

@@ -5,6 +5,7 @@
   clients.py udp-burst --to A:P --senders S --count N [--malformed]
   clients.py http-load --url URL --file PATH --clients C [--stallers K] [--droppers K]
   clients.py slow-get --url URL                        (see slow_get)
+  clients.py trickle --url URL --connections N --fresh K  (see trickle)
   clients.py raw --to A:P --request TEXT               one request, the whole answer
 
 Each prints one JSON line with what it saw.
@@ -15,6 +16,8 @@ import hashlib
 import http.client
 import json
 import random
+import resource
+import selectors
 import socket
 import struct
 import sys
@@ -184,6 +187,97 @@ def slow_get(options):
     emit(status=head.split(b"\r\n")[0].decode(), size=len(body), sha256=hashlib.sha256(body).hexdigest())
 
 
+def trickle(options):
+    """Opens `connections` connections that each send the start of a request
+    and then one more header byte every half second, as a slow or hostile
+    client would; once all are open, `fresh` ordinary clients download the
+    file one after the other (each must be answered while the trickling ones
+    hold their connections). Then waits until the server has ended every
+    trickling connection, at most `wait` seconds, and prints how long each
+    lasted."""
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+    parts = urllib.parse.urlsplit(options.url)
+    host, port, path = parts.hostname, parts.port, parts.path
+    selector = selectors.DefaultSelector()
+    opened = {}  # socket -> time it connected
+    lasted = []  # seconds each trickling connection stayed open
+    for _ in range(options.connections):
+        s = socket.socket()
+        s.setblocking(False)
+        s.connect_ex((host, port))
+        opened[s] = time.monotonic()
+        selector.register(s, selectors.EVENT_WRITE)
+    started = {}
+
+    def step():
+        """Sends what each connection is due to send; notes the ended ones."""
+        now = time.monotonic()
+        for key, events in selector.select(timeout=0):
+            s = key.fileobj
+            if events & selectors.EVENT_READ:
+                try:
+                    data = s.recv(4096)
+                except OSError:
+                    data = b""
+                if not data:
+                    lasted.append(now - opened.pop(s))
+                    selector.unregister(s)
+                    s.close()
+                    continue
+            if events & selectors.EVENT_WRITE and s not in started:
+                try:
+                    s.send(b"GET %s HTTP/1.1\r\nHost: x\r\nX-Slow: " % path.encode())
+                    started[s] = now
+                    selector.modify(s, selectors.EVENT_READ)
+                except OSError:
+                    pass
+        for s, last in list(started.items()):
+            if s in opened and now - last >= 0.5:
+                try:
+                    s.send(b"a")
+                    started[s] = now
+                except OSError:
+                    pass
+
+    began = time.monotonic()
+    while len(started) + len(lasted) < options.connections and time.monotonic() - began < 60:
+        step()
+        time.sleep(0.01)
+    all_open = time.monotonic() - began
+    fresh = []
+    with open(options.file, "rb") as f:
+        expected = f.read()
+    for _ in range(options.fresh):
+        done = threading.Event()
+        result = {}
+
+        def download():
+            t0 = time.monotonic()
+            try:
+                connection = http.client.HTTPConnection(host, port, timeout=options.fresh_timeout)
+                connection.request("GET", path)
+                answer = connection.getresponse()
+                body = answer.read()
+                result.update(status=answer.status, whole=body == expected)
+            except (OSError, http.client.HTTPException) as error:
+                result.update(error=str(error))
+            result["seconds"] = time.monotonic() - t0
+            done.set()
+
+        threading.Thread(target=download, daemon=True).start()
+        while not done.is_set():  # the trickling clients keep trickling meanwhile
+            step()
+            time.sleep(0.01)
+        fresh.append(result)
+    ended_early = len(lasted)
+    while opened and time.monotonic() - began < options.wait:
+        step()
+        time.sleep(0.01)
+    emit(connections=options.connections, all_open_seconds=all_open, fresh=fresh, ended_early=ended_early,
+         still_open=len(opened), longest=max(lasted) if lasted else None, ended=len(lasted))
+
+
 def raw(options):
     """Sends one request text as it is and prints the whole answer (read to
     the end of the connection) as text."""
@@ -222,8 +316,16 @@ def main():
     p.add_argument("--request", required=True, help="request text; \\r\\n escapes allowed")
     p = sub.add_parser("slow-get")
     p.add_argument("--url", required=True)
+    p = sub.add_parser("trickle")
+    p.add_argument("--url", required=True)
+    p.add_argument("--file", required=True)
+    p.add_argument("--connections", type=int, default=1100)
+    p.add_argument("--fresh", type=int, default=5)
+    p.add_argument("--fresh-timeout", type=float, default=30)
+    p.add_argument("--wait", type=float, default=50)
     options = parser.parse_args()
-    {"send": send, "udp-burst": udp_burst, "http-load": http_load, "slow-get": slow_get, "raw": raw}[options.what](options)
+    {"send": send, "udp-burst": udp_burst, "http-load": http_load, "slow-get": slow_get, "trickle": trickle,
+     "raw": raw}[options.what](options)
 
 
 if __name__ == "__main__":

@@ -40,6 +40,7 @@
 
 #include "http/http.hpp"
 #include "lib/json_read.hpp"
+#include "lib/limits.hpp"
 #include "lib/runtime.hpp"
 #include "udp/udp.hpp"
 
@@ -126,7 +127,7 @@ asio::awaitable<void> run_call(std::string name, json args, json id) {
   } else if (name == "add_file") {
     auto filename = argument(args, name, "filename", &json_read::read_string);
     if (!filename) co_return answer(id, filename.failure());
-    auto path = argument(args, name, "path", &json_read::read_string);
+    auto path = argument(args, name, "path", &json_read::read_path);
     if (!path) co_return answer(id, path.failure());
     Result<json> result = co_await http::add_file(std::move(*filename), std::move(*path));
     answer(id, result);
@@ -191,6 +192,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  limits::raise_descriptor_limit();  // as the program does at start
   try {
     runtime::build_main_runtime();
   } catch (const std::exception&) {

@@ -89,6 +89,12 @@ def group_udp(check, topology, probe_path):
     for addr in ["10.77.1.2", "10.77.1.2:", "10.77.1.2:65536", "256.1.1.1:8880", "10.77.1.2:8880 ", "[::1]:8880", ""]:
         check.equal(probe.call("send_udp", {"addr": addr, "data": INFO}), ("err", "Error sending udp data"),
                     "send_udp %r" % addr)
+    check.equal(probe.call("send_udp", {"addr": "localhost:%d" % udp_port, "data": [72, 78]}), ("ok", None),
+                "send_udp to a host name, looked up")
+    got = probe.wait_events(1, lambda p: p["data"] == [72, 78])
+    check.equal([p["addr"] for _, p in got[-1:]], ["127.0.0.1:%d" % udp_port], "the name's IPv4 address got it")
+    check.equal(probe.call("send_udp", {"addr": "localhost", "data": INFO}), ("err", "Error sending udp data"),
+                "send_udp to a host name without a port")
     check.equal(probe.call("send_udp", {"addr": "10.77.1.2:8880", "data": list(range(256)) * 256}),
                 ("err", "Error sending udp data"), "a datagram above 65,507 bytes")
     rx = len(sim1.records("rx"))
@@ -334,7 +340,38 @@ def group_load(check, topology, probe_path):
     probe.close()
 
 
-GROUPS = {"udp": group_udp, "http": group_http, "update": group_update, "load": group_load}
+# --- many slow clients under a desktop's descriptor limit ------------------------
+def group_crowd(check, topology, probe_path):
+    # Soft and hard limit 1024: raising the soft limit cannot help here, so
+    # the service itself must make room.
+    probe, (_, port) = start_probe(check, topology, "/usr/bin/prlimit", flags=("--nofile=1024", probe_path))
+    firmware = random.Random(8).randbytes(64 * 1024)
+    path = write_file(topology, "fw64k.bin", firmware)
+    check.equal(probe.call("add_file", {"filename": "fw64k.bin", "path": path}), ("ok", None), "add_file")
+
+    check.section("1,100 clients trickling their requests; new clients are still served")
+    result = clients(topology, topology.loc1, "trickle", "--url", "http://10.77.1.1:%d/fw64k.bin" % port,
+                     "--file", path, "--connections", "1100", "--fresh", "5", "--fresh-timeout", "30",
+                     "--wait", "50", timeout=100)
+    print("      all trickling clients connected after %.1f s; fresh downloads took %s s; %d trickling ended early"
+          % (result["all_open_seconds"], ", ".join("%.2f" % f["seconds"] for f in result["fresh"]),
+             result["ended_early"]))
+    for i, fresh in enumerate(result["fresh"]):
+        check.equal((fresh.get("status"), fresh.get("whole"), fresh.get("error")), (200, True, None),
+                    "fresh download %d while the trickling clients hold their connections" % (i + 1))
+    check.expect(result["ended_early"] >= 1100 - 1024, "the service ended the longest-waiting ones to make room",
+                 str(result["ended_early"]))
+
+    check.section("a request's header has a deadline of its own")
+    check.equal(result["still_open"], 0, "every trickling connection was ended")
+    # The header deadline is 10 s; the idle time that used to apply is 60 s.
+    check.expect(result["longest"] is not None and result["longest"] < 45, "none lasted anywhere near a minute",
+                 str(result["longest"]))
+    check.equal(probe.call("get_http_info")[0], "ok", "the service still answers")
+    probe.close()
+
+
+GROUPS = {"udp": group_udp, "http": group_http, "update": group_update, "load": group_load, "crowd": group_crowd}
 
 
 def main():

@@ -3,12 +3,13 @@
 // events to the page. Runs on the main thread except where a comment says.
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <map>
-#include <mutex>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -17,6 +18,8 @@
 #include <webkit2/webkit2.h>
 
 #include "shell/app.hpp"
+#include "shell/call_router.hpp"
+#include "shell/event_queue.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/scheme_routes.hpp"
 
@@ -59,14 +62,21 @@ bool is_own_page(const char* uri) {
          (uri[std::strlen(kOrigin)] == '/' || uri[std::strlen(kOrigin)] == '\0');
 }
 
-// Answers of one page call, carried back to the main thread.
+// Answers of one page call, carried back to the main thread. A call whose
+// last Reply goes away unanswered (a task dropped on the way) is answered
+// then, so that the page's promise never stays pending for it.
 class ScriptReply final : public Reply::Channel {
  public:
-  ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context)
+  ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context, std::string name)
       : reply_(webkit_script_message_reply_ref(reply)),
-        context_(static_cast<JSCContext*>(g_object_ref(context))) {}
+        context_(static_cast<JSCContext*>(g_object_ref(context))),
+        name_(std::move(name)) {}
 
   ~ScriptReply() override {
+    if (!answered_.load()) {
+      answer(json{{"err", "Command " + name_ + " ended without an answer"}}.dump(
+          -1, ' ', false, json::error_handler_t::replace));
+    }
     // Both references belong to the main thread's objects: drop them there.
     auto* reply = reply_;
     auto* context = context_;
@@ -85,6 +95,7 @@ class ScriptReply final : public Reply::Channel {
   // Any thread. The answer is one JSON text turned into a value by the
   // script engine's own JSON reader: no script is ever built from data.
   void answer(std::string text) override {
+    if (answered_.exchange(true)) return;  // a second answer is dropped
     auto* answer = new Answer{webkit_script_message_reply_ref(reply_),
                               static_cast<JSCContext*>(g_object_ref(context_)), std::move(text)};
     g_main_context_invoke_full(
@@ -110,6 +121,8 @@ class ScriptReply final : public Reply::Channel {
 
   WebKitScriptMessageReply* reply_;
   JSCContext* context_;
+  std::string name_;
+  std::atomic<bool> answered_{false};
 };
 
 // The page's listening, as far as the shell needs to know it: how many
@@ -142,7 +155,11 @@ class GtkApp final : public EventSink, public ServiceHost, public std::enable_sh
  public:
   GtkApp(const AppConfig& config, const RunOptions& options, std::vector<Builder::Entry>& entries,
          CommandHandler& commands)
-      : config_(config), options_(options), entries_(entries), commands_(commands) {}
+      : config_(config), options_(options), entries_(entries), commands_(commands) {
+    routes_.permissions = config_.permissions;
+    routes_.service = [this](std::string_view name) { return find_service(name); };
+    routes_.commands = commands_;
+  }
 
   // ServiceHost
   std::string data_dir() const override {
@@ -178,6 +195,8 @@ class GtkApp final : public EventSink, public ServiceHost, public std::enable_sh
 
   void serve(WebKitURISchemeRequest* request);
   void handle_call(JSCValue* message, WebKitScriptMessageReply* reply);
+  void queue_event(std::string_view event, const json& payload, bool may_drop);
+  void schedule_flush();
   void flush_events();
   Service* find_service(std::string_view name);
 
@@ -195,9 +214,8 @@ class GtkApp final : public EventSink, public ServiceHost, public std::enable_sh
 
   EventService event_service_;
 
-  std::mutex events_mutex_;
-  std::deque<std::pair<std::string, json>> events_;
-  bool flush_pending_ = false;
+  EventQueue events_;
+  CallRoutes routes_;
 };
 
 Status GtkApp::build_context() {
@@ -400,7 +418,7 @@ gboolean GtkApp::on_delete_event(GtkWidget*, GdkEvent*, gpointer self) {
       !webkit_web_view_get_is_web_process_responsive(app->view_)) {
     return FALSE;
   }
-  app->emit("close-requested", nullptr);
+  app->queue_event("close-requested", nullptr, false);
   return TRUE;
 }
 
@@ -415,48 +433,29 @@ Service* GtkApp::find_service(std::string_view name) {
 }
 
 void GtkApp::handle_call(JSCValue* message, WebKitScriptMessageReply* reply) {
-  Reply answer(std::make_shared<ScriptReply>(reply, jsc_value_get_context(message)));
+  JSCContext* context = jsc_value_get_context(message);
   // Calls count only from the embedded page in the main window.
   if (!is_own_page(webkit_web_view_get_uri(view_))) {
-    answer.reject("calls are accepted only from the application's own page");
+    Reply(std::make_shared<ScriptReply>(reply, context, ""))
+        .reject("calls are accepted only from the application's own page");
     return;
   }
   GCharPtr text(jsc_value_to_json(message, 0));
-  json parsed = text ? json::parse(text.get(), nullptr, false) : json();
-  Call call;
-  if (parsed.is_object() && parsed.contains("name") && parsed["name"].is_string()) {
-    call.name = parsed["name"].get<std::string>();
-    if (parsed.contains("args")) call.args = std::move(parsed["args"]);
-  }
-  call.reply = std::move(answer);
-  std::string name = call.name;
-
-  if (name.starts_with(kServicePrefix)) {
-    std::string_view rest = std::string_view(name).substr(kServicePrefix.size());
-    auto bar = rest.find('|');
-    std::string_view service_name = rest.substr(0, bar);
-    std::string_view operation = bar == std::string_view::npos ? std::string_view() : rest.substr(bar + 1);
-    if (!config_.permissions || !config_.permissions(service_name, operation)) {
-      call.reply.reject("Command " + name + " not allowed by ACL");
-      return;
-    }
-    Service* service = find_service(service_name);
-    if (service != nullptr && service->handle(operation, call)) return;
-  } else if (commands_ && commands_(call)) {
-    return;
-  }
-  call.reply.reject("Command " + name + " not found");
+  Call call = read_call(text ? std::string_view(text.get()) : std::string_view());
+  call.reply = Reply(std::make_shared<ScriptReply>(reply, context, call.name));
+  route_call(call, routes_);
 }
 
-void GtkApp::emit(std::string_view event, json payload) {
-  {
-    std::lock_guard lock(events_mutex_);
-    events_.emplace_back(std::string(event), std::move(payload));
-    if (flush_pending_) return;
-    flush_pending_ = true;
-  }
-  // Always queued on the main loop, never run in place: an emit from the
-  // main thread itself (a close request) must not flush inside its caller.
+void GtkApp::emit(std::string_view event, json payload) { queue_event(event, payload, true); }
+
+void GtkApp::queue_event(std::string_view event, const json& payload, bool may_drop) {
+  if (!events_.push(event, payload, may_drop)) return;
+  schedule_flush();
+}
+
+// Always queued on the main loop, never run in place: an emit from the main
+// thread itself (a close request) must not flush inside its caller.
+void GtkApp::schedule_flush() {
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       +[](gpointer data) -> gboolean {
@@ -469,23 +468,32 @@ void GtkApp::emit(std::string_view event, json payload) {
 
 // Main thread: every event queued so far goes to the page in one call, in
 // the order emitted. The batch is an argument of the call, not script text.
+// The next batch follows when the page has run this one.
 void GtkApp::flush_events() {
-  std::deque<std::pair<std::string, json>> batch;
-  {
-    std::lock_guard lock(events_mutex_);
-    batch.swap(events_);
-    flush_pending_ = false;
+  std::optional<EventQueue::Batch> batch = events_.take();
+  if (!batch) return;
+  if (batch->dropped > 0) {
+    std::fprintf(stderr, "%zu events for the page dropped: more than %zu events or %zu MiB were waiting\n",
+                 batch->dropped, MAX_PENDING_EVENTS, MAX_PENDING_BYTES >> 20);
   }
-  if (batch.empty() || view_ == nullptr) return;
-  json list = json::array();
-  for (auto& [event, payload] : batch) list.push_back(json::array({event, std::move(payload)}));
-  std::string text = list.dump();
+  if (view_ == nullptr) {
+    if (events_.delivered()) schedule_flush();
+    return;
+  }
   GVariantDict args;
   g_variant_dict_init(&args, nullptr);
-  g_variant_dict_insert_value(&args, "batch", g_variant_new_string(text.c_str()));
-  webkit_web_view_call_async_javascript_function(view_, "window.__tarnwickDeliver(batch);", -1,
-                                                 g_variant_dict_end(&args), nullptr, nullptr, nullptr,
-                                                 nullptr, nullptr);
+  g_variant_dict_insert_value(&args, "batch", g_variant_new_string(batch->json_text.c_str()));
+  webkit_web_view_call_async_javascript_function(
+      view_, "window.__tarnwickDeliver(batch);", -1, g_variant_dict_end(&args), nullptr, nullptr, nullptr,
+      +[](GObject* view, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::shared_ptr<GtkApp>> app(static_cast<std::shared_ptr<GtkApp>*>(data));
+        GError* error = nullptr;
+        GObjectPtr<JSCValue> value(
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error));
+        GErrorPtr failure(error);  // a page that went away; the next batch goes to the next page
+        if ((*app)->events_.delivered()) (*app)->schedule_flush();
+      },
+      new std::shared_ptr<GtkApp>(shared_from_this()));
 }
 
 void GtkApp::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {

@@ -53,6 +53,28 @@ Result<std::vector<std::string>> Args::strings(std::string_view key) const {
   return out;
 }
 
+Result<std::string> Args::path(std::string_view key) const {
+  auto text = string(key);
+  if (text && json_read::holds_nul(*text)) {
+    return wrap(key, json_read::invalid_value(*find(key), json_read::PATH_EXPECTED).text);
+  }
+  return text;
+}
+
+Result<std::string> Args::path_or(std::string_view key, std::string fallback) const {
+  if (find(key) == nullptr) return fallback;
+  return path(key);
+}
+
+Result<std::vector<std::string>> Args::paths(std::string_view key) const {
+  auto list = strings(key);
+  if (!list) return list;
+  for (const std::string& text : *list) {
+    if (json_read::holds_nul(text)) return wrap(key, json_read::invalid_value(json(text), json_read::PATH_EXPECTED).text);
+  }
+  return list;
+}
+
 Result<json> Args::value(std::string_view key) const {
   const json* found = reader_.find(key);
   if (found == nullptr) return missing(key);

@@ -28,6 +28,11 @@ class Args {
   Result<bool> boolean_or(std::string_view key, bool fallback) const;
   Result<double> number(std::string_view key) const;
   Result<std::vector<std::string>> strings(std::string_view key) const;
+  // Strings that name files or folders: as string(), string_or() and
+  // strings(), and a NUL byte anywhere refuses the argument.
+  Result<std::string> path(std::string_view key) const;
+  Result<std::string> path_or(std::string_view key, std::string fallback) const;
+  Result<std::vector<std::string>> paths(std::string_view key) const;
   // Any JSON value; absent counts as missing.
   Result<nlohmann::json> value(std::string_view key) const;
   // The value when present and not null.

@@ -31,5 +31,19 @@ TEST(Args, WordsFailuresLikeTheNativeCommands) {
   EXPECT_FALSE(not_an_object.string("a").ok());
 }
 
+TEST(Args, PathsWithANulByteAreRefused) {
+  const std::string cut("/tmp/a.tw\0.other", 16);
+  const json given = {{"path", cut}, {"good", "/tmp/a.tw"}, {"list", {"/tmp", cut}}, {"none", nullptr}};
+  Args args(given, "save");
+  const std::string refused =
+      "invalid value: string \"/tmp/a.tw\\u0000.other\", expected a path without NUL bytes";
+  EXPECT_EQ(args.path("path").error(), "invalid args `path` for command `save`: " + refused);
+  EXPECT_EQ(args.path_or("path", "/fallback").error(), "invalid args `path` for command `save`: " + refused);
+  EXPECT_EQ(args.paths("list").error(), "invalid args `list` for command `save`: " + refused);
+  EXPECT_EQ(*args.path("good"), "/tmp/a.tw");
+  EXPECT_EQ(*args.path_or("none", "/fallback"), "/fallback");
+  EXPECT_FALSE(args.paths("none").ok());
+}
+
 }  // namespace
 }  // namespace tarnwick::shell::services

@@ -46,7 +46,7 @@ Result<FileDialog> read_file_dialog(std::string_view operation, const json& args
   dialog.save = operation == "save";
   auto title = read.string_or("title", "");
   if (!title) return title.failure();
-  auto default_path = read.string_or("default_path", "");
+  auto default_path = read.path_or("default_path", "");
   if (!default_path) return default_path.failure();
   auto filters = read_filters(read);
   if (!filters) return filters.failure();

@@ -102,6 +102,17 @@ TEST_F(DialogsTest, GrantsWhatTheUserChose) {
   EXPECT_EQ(call(*service, "open", {{"multiple", true}}).answer, (json{{"ok", {plan, target}}}));
 }
 
+TEST_F(DialogsTest, RefusesADefaultPathWithANulByte) {
+  backend->choice = std::vector<std::string>{(root / "plan.tw").string()};
+  const std::string cut = (root / "plan.tw").string() + std::string("\0x", 2);
+  for (const char* operation : {"open", "save"}) {
+    EXPECT_EQ(call(*service, operation, {{"default_path", cut}}).answer,
+              (json{{"err", "invalid args `default_path` for command `" + std::string(operation) +
+                                "`: invalid value: string " + json(cut).dump() + ", expected a path without NUL bytes"}}));
+  }
+  EXPECT_TRUE(backend->asked.empty());
+}
+
 TEST_F(DialogsTest, MessageBoxesAnswerWithTheButton) {
   backend->accept = true;
   EXPECT_EQ(call(*service, "ask", {{"message", "Sure?"}, {"title", "Tarnwick"}, {"kind", "warning"}}).answer,

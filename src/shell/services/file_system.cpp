@@ -132,7 +132,7 @@ FileSystemService::FileSystemService(std::shared_ptr<FsScope> scope, FileRoute r
       route_(std::move(route)),
       runner_(runner ? std::move(runner)
                      : Runner([](std::function<void()> job) {
-                         boost::asio::post(runtime::blocking_pool(), std::move(job));
+                         boost::asio::post(runtime::blocking_pool().executor(), std::move(job));
                        })),
       tokens_(std::make_shared<FileTokens>()) {}
 
@@ -150,7 +150,7 @@ bool FileSystemService::handle(std::string_view operation, Call& call) {
   }
   const std::string op(operation);
   Args args(call.args, op);
-  auto given = args.string("path");
+  auto given = args.path("path");
   if (!given) {
     call.reply.reject(given.error());
     return true;

@@ -122,6 +122,16 @@ TEST_F(FileSystemTest, ReportsReadFailuresWithThePath) {
   EXPECT_FALSE(call(service, "write_file", {{"path", in("granted/x")}}).taken);
 }
 
+TEST_F(FileSystemTest, RefusesAPathWithANulByteInsteadOfCuttingIt) {
+  // Cut at the NUL, the path would name a granted file.
+  const std::string cut = in("granted/notes.txt") + std::string("\0.other", 7);
+  for (const char* operation : {"exists", "read_file", "read_text_file", "read_text_file_lines", "mkdir", "read_dir"}) {
+    EXPECT_EQ(err(operation, {{"path", cut}}),
+              "invalid args `path` for command `" + std::string(operation) + "`: invalid value: string " +
+                  json(cut).dump() + ", expected a path without NUL bytes");
+  }
+}
+
 TEST(FileSystemBodies, WriteBytesAsJsonNumbers) {
   EXPECT_EQ(bytes_json_text(""), "[]");
   EXPECT_EQ(bytes_json_text(std::string("\0", 1)), "[0]");

@@ -95,7 +95,7 @@ bool OpenerService::handle(std::string_view operation, Call& call) {
     return true;
   }
   if (op == "reveal_item_in_dir") {
-    auto path = args.string("path");
+    auto path = args.path("path");
     struct stat info {};
     if (!path) {
       call.reply.reject(path.error());

@@ -102,6 +102,10 @@ TEST(OpenerService, OpensAllowedUrlsAndRefusesTheRest) {
   EXPECT_TRUE(call(opener, "reveal_item_in_dir", {{"path", "/no/such/item"}}).answer.contains("err"));
   EXPECT_EQ(call(opener, "reveal_item_in_dir", {{"path", "/"}}).answer, (json{{"ok", nullptr}}));
   EXPECT_FALSE(call(opener, "open_path", {{"path", "/"}}).taken);
+  // Cut at the NUL, the path would be "/", which exists.
+  EXPECT_EQ(call(opener, "reveal_item_in_dir", {{"path", std::string("/\0/no/such", 10)}}).answer,
+            (json{{"err", "invalid args `path` for command `reveal_item_in_dir`: invalid value: string "
+                          "\"/\\u0000/no/such\", expected a path without NUL bytes"}}));
 }
 
 TEST(OpenerService, OnlyRecordsUnderAutomation) {

@@ -183,7 +183,7 @@ bool PathsService::handle(std::string_view operation, Call& call) {
     return true;
   };
   auto with_path = [&](auto body) -> Result<json> {
-    auto path = args.string("path");
+    auto path = args.path("path");
     if (!path) return path.failure();
     return json(valid_utf8(body(*path)));
   };
@@ -195,7 +195,7 @@ bool PathsService::handle(std::string_view operation, Call& call) {
     return answer(json(valid_utf8(*folder)));
   }
   if (op == "join" || op == "resolve") {
-    auto parts = args.strings("paths");
+    auto parts = args.paths("paths");
     if (!parts) return answer(parts.failure());
     return answer(json(valid_utf8(op == "join" ? paths::join(*parts) : paths::resolve(*parts, env_.current_directory()))));
   }
@@ -208,7 +208,7 @@ bool PathsService::handle(std::string_view operation, Call& call) {
     return answer(with_path([&](const std::string& p) { return paths::basename(p, *suffix); }));
   }
   if (op == "is_absolute") {
-    auto path = args.string("path");
+    auto path = args.path("path");
     if (!path) return answer(path.failure());
     return answer(json(paths::is_absolute(*path)));
   }

@@ -121,6 +121,16 @@ TEST(PathsService, AnswersThePage) {
   EXPECT_EQ(call(service, "join", {{"paths", {"a", 1}}}).answer,
             (json{{"err", "invalid args `paths` for command `join`: invalid type: integer `1`, expected a string"}}));
   EXPECT_FALSE(call(service, "home_dir_of", {{"user", "root"}}).taken);
+  const std::string cut("/a\0b", 4);
+  for (const char* operation : {"normalize", "dirname", "extname", "basename", "is_absolute"}) {
+    EXPECT_TRUE(call(service, operation, {{"path", cut}}).answer.value("err", "").ends_with("expected a path without NUL bytes"))
+        << operation;
+  }
+  for (const char* operation : {"join", "resolve"}) {
+    EXPECT_TRUE(call(service, operation, {{"paths", {"/x", cut}}}).answer.value("err", "").ends_with(
+        "expected a path without NUL bytes"))
+        << operation;
+  }
 }
 
 }  // namespace

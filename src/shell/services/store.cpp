@@ -76,7 +76,7 @@ Store* StoreService::find(const std::string& name) {
 
 Result<Store*> StoreService::loaded(std::string_view operation, const json& args) {
   Args read(args, operation);
-  auto path = read.string("path");
+  auto path = read.path("path");
   if (!path) return path.failure();
   auto name = store_name(*path);
   if (!name) return name.failure();
@@ -88,7 +88,7 @@ Result<Store*> StoreService::loaded(std::string_view operation, const json& args
 Result<json> StoreService::run(std::string_view operation, const json& args) {
   Args read(args, operation);
   if (operation == "load") {
-    auto path = read.string("path");
+    auto path = read.path("path");
     if (!path) return path.failure();
     auto name = store_name(*path);
     if (!name) return name.failure();
@@ -106,7 +106,7 @@ Result<json> StoreService::run(std::string_view operation, const json& args) {
     return json(*name);
   }
   if (operation == "get_store") {
-    auto path = read.string("path");
+    auto path = read.path("path");
     if (!path) return path.failure();
     auto name = store_name(*path);
     if (!name) return name.failure();

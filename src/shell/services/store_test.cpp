@@ -186,6 +186,9 @@ TEST(StoreService, RefusesBadNamesAndUnloadedStores) {
   for (const char* name : bad_names) {
     EXPECT_TRUE(err(call(store, "load", {{"path", name}})).starts_with("invalid store path")) << name;
   }
+  EXPECT_EQ(err(call(store, "load", {{"path", std::string("store.json\0x", 12)}})),
+            "invalid args `path` for command `load`: invalid value: string \"store.json\\u0000x\", expected a path "
+            "without NUL bytes");
   EXPECT_EQ(err(call(store, "get", {{"path", "store.json"}, {"key", "a"}})), "store \"store.json\" is not loaded");
   EXPECT_EQ(err(call(store, "load", {})), "invalid args `path` for command `load`: command load missing required key path");
   ok(call(store, "load", {{"path", "store.json"}}));

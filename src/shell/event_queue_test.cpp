@@ -1,0 +1,110 @@
+#include "shell/event_queue.hpp"
+
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace tarnwick::shell {
+namespace {
+
+using nlohmann::json;
+
+json udp(int n) { return {{"addr", "10.77.1.2:8880"}, {"data", {n}}}; }
+
+TEST(EventQueue, OneDeliveryAtATimeInTheOrderPushed) {
+  EventQueue queue;
+  EXPECT_TRUE(queue.push("udp", udp(1)));   // schedules the delivery
+  EXPECT_FALSE(queue.push("udp", udp(2)));  // already scheduled
+  auto batch = queue.take();
+  ASSERT_TRUE(batch);
+  EXPECT_EQ(json::parse(batch->json_text), json::array({json::array({"udp", udp(1)}), json::array({"udp", udp(2)})}));
+  EXPECT_EQ(batch->events, 2u);
+  EXPECT_EQ(batch->dropped, 0u);
+
+  // While the page runs that batch, new events wait and schedule nothing.
+  EXPECT_FALSE(queue.push("udp", udp(3)));
+  EXPECT_TRUE(queue.delivered());  // more wait: deliver again
+  batch = queue.take();
+  ASSERT_TRUE(batch);
+  EXPECT_EQ(json::parse(batch->json_text), json::array({json::array({"udp", udp(3)})}));
+  EXPECT_FALSE(queue.delivered());  // nothing waits: idle again
+  EXPECT_TRUE(queue.push("udp", udp(4)));
+  ASSERT_TRUE(queue.take());
+  EXPECT_FALSE(queue.delivered());
+  EXPECT_FALSE(queue.take());
+}
+
+TEST(EventQueue, DropsBeyondTheBoundAndCountsTheDrops) {
+  struct Case {
+    EventLimits limits;
+    int pushed;
+    std::size_t kept;
+  };
+  const std::size_t one = json::array({"udp", udp(0)}).dump().size();
+  const Case cases[] = {
+      {{3, 1 << 20}, 10, 3},        // by count
+      {{100, one * 4}, 10, 4},      // by bytes
+      {{100, one * 4 - 1}, 10, 3},  // an event that would pass the byte bound is dropped
+  };
+  for (const Case& c : cases) {
+    EventQueue queue(c.limits);
+    for (int i = 0; i < c.pushed; ++i) queue.push("udp", udp(i));
+    // The shell's own events pass the bound.
+    queue.push("close-requested", nullptr, false);
+    auto batch = queue.take();
+    ASSERT_TRUE(batch);
+    EXPECT_EQ(batch->events, c.kept + 1);
+    EXPECT_EQ(batch->dropped, static_cast<std::size_t>(c.pushed) - c.kept);
+    json list = json::parse(batch->json_text);
+    EXPECT_EQ(list.back(), json::array({"close-requested", nullptr}));
+    EXPECT_EQ(list.front(), json::array({"udp", udp(0)}));
+    // Room again after the take; the count starts afresh.
+    EXPECT_FALSE(queue.push("udp", udp(99)));
+    EXPECT_TRUE(queue.delivered());
+    batch = queue.take();
+    ASSERT_TRUE(batch);
+    EXPECT_EQ(batch->events, 1u);
+    EXPECT_EQ(batch->dropped, 0u);
+  }
+}
+
+TEST(EventQueue, ABurstOf2000DatagramsFitsWhole) {
+  EventQueue queue;
+  for (int i = 0; i < 2000; ++i) {
+    json payload = {{"addr", "10.77.1.2:8880"}, {"data", json::array()}};
+    for (char c : "b3-" + std::to_string(i)) payload["data"].push_back(static_cast<int>(c));
+    queue.push("udp", payload);
+  }
+  auto batch = queue.take();
+  ASSERT_TRUE(batch);
+  EXPECT_EQ(batch->events, 2000u);
+  EXPECT_EQ(batch->dropped, 0u);
+}
+
+TEST(EventQueue, PushesFromManyThreadsScheduleOneDelivery) {
+  EventQueue queue;
+  std::atomic<int> scheduled{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 500; ++i) scheduled += queue.push("udp", udp(i)) ? 1 : 0;
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(scheduled.load(), 1);
+  auto batch = queue.take();
+  ASSERT_TRUE(batch);
+  EXPECT_EQ(batch->events, 2000u);
+}
+
+TEST(EventQueue, TextThatIsNotUtf8IsDeliveredWithReplacementCharacters) {
+  EventQueue queue;
+  queue.push("udp", json("\xFF"));
+  auto batch = queue.take();
+  ASSERT_TRUE(batch);
+  EXPECT_EQ(json::parse(batch->json_text), json::array({json::array({"udp", "\xEF\xBF\xBD"})}));
+}
+
+}  // namespace
+}  // namespace tarnwick::shell
