@@ -5,6 +5,7 @@
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { root, start } from "./harness.mjs";
+import { registerPlanTests } from "./plan.tests.mjs";
 
 const outDir = join(root, "test-results/editor");
 mkdirSync(outDir, { recursive: true });
@@ -913,6 +914,8 @@ test("pointer moves report floor metres; a right-click on the drawing stores its
   near(r.position.y, -2.5, 0.01, "contextMenuPosition y");
   check(r.shown.length === 1 && Math.abs(r.shown[0][0] - target.x) < 1, `menu shown at ${JSON.stringify(r.shown)}`);
 });
+
+registerPlanTests(test, { check, near });
 
 // ---- runner ----------------------------------------------------------------------
 
