@@ -12,6 +12,7 @@ import { roundDecimals } from "../widgets/round-decimals";
 import { getProject } from "./current-project";
 import { takeOffDrawing } from "./dimensions";
 import type { FloorLayers } from "./floor-layers";
+import { levelCount, levelFor, screenPixelsPerPixel, visiblePart } from "./picture-levels";
 
 export const IMAGE_EDIT_TYPE = "image";
 const SELECTED_OPACITY = 0.5;
@@ -36,7 +37,56 @@ export function loadBitmap(dataUrl: string): Promise<HTMLImageElement> {
   });
 }
 
+type Source = HTMLImageElement | HTMLCanvasElement;
+
+// A picture's node. A floor plan is often a large scan: each frame draws only
+// the part on screen, from a halved copy of the bitmap when the zoom shows
+// fewer screen pixels than it has (the copies are made on first use).
 export class PictureNode extends Konva.Image {
+  private halved: (Source | null)[] = [];
+
+  private level(k: number): Source | null {
+    const bitmap = this.image() as Source | undefined;
+    if (!bitmap) return null;
+    if (k === 0) return bitmap;
+    const known = this.halved[k];
+    if (known !== undefined) return known;
+    const above = this.level(k - 1);
+    let made: HTMLCanvasElement | null = null;
+    if (above) {
+      made = document.createElement("canvas");
+      made.width = Math.max(1, Math.ceil(above.width / 2));
+      made.height = Math.max(1, Math.ceil(above.height / 2));
+      const ctx = made.getContext("2d");
+      if (ctx) {
+        ctx.imageSmoothingQuality = "high";
+        ctx.drawImage(above, 0, 0, made.width, made.height);
+      } else {
+        made = null;
+      }
+    }
+    this.halved[k] = made;
+    return made;
+  }
+
+  override _sceneFunc(context: Konva.Context): void {
+    const bitmap = this.image() as Source | undefined;
+    if (!bitmap) return;
+    const width = this.width();
+    const height = this.height();
+    const native = context._context;
+    const m = native.getTransform();
+    const part = visiblePart(m, { width: native.canvas.width, height: native.canvas.height }, { width, height });
+    if (!part) return;
+    const deepest = levelCount(bitmap.width, bitmap.height) - 1;
+    const k = levelFor(screenPixelsPerPixel(m) * Math.max(bitmap.width / width, bitmap.height / height), deepest);
+    const source = this.level(k) ?? bitmap;
+    // Source pixels per node unit.
+    const fx = source.width / width;
+    const fy = source.height / height;
+    context.drawImage(source, part.x * fx, part.y * fy, part.width * fx, part.height * fy, part.x, part.y, part.width, part.height);
+  }
+
   select(): void {
     this.opacity(SELECTED_OPACITY);
   }

@@ -173,6 +173,32 @@ export function registerPlanTests(test, { check, near }) {
     check(r.undone.x === -2 && r.undone.nodeX === -2 && r.undone.y === -3, `undone ${JSON.stringify(r.undone)}`);
   });
 
+  test("a large picture zoomed out is drawn from a halved copy, in place, turned about its corner", async (page) => {
+    const r = await page.evaluate(async () => {
+      const T = window.editorTest;
+      const e = await T.open(T.project([T.floor({ width: 100, height: 100, origin: { x: 50, y: 50 } })]));
+      T.toggleHeatmap();
+      const image = { id: "9".repeat(24), name: "Scan", dataUrl: T.plan.pngDataUrl(2000, 1000, "#ff0000"), locked: false, x: 0, y: 0, scaleX: 0.02, scaleY: 0.02 };
+      const node = await T.plan.insertImage(e.floor, image, 0);
+      e.zoomTo(10);
+      e.centerStage();
+      // Canvas pixel of a floor point.
+      const at = (x, y) => {
+        const px = T.layerOnWhite(Math.round(e.stage.x() + x * e.stage.scaleX()), Math.round(e.stage.y() + y * e.stage.scaleY()), 0);
+        return [...px.data.slice(0, 3)];
+      };
+      const flat = { inside: at(20, 10), outside: at(-5, -5), below: at(20, 25) };
+      node.rotation(90);
+      const turned = { inside: at(-10, 20), old: at(20, 10) };
+      T.toggleHeatmap();
+      return { flat, turned, copies: node.halved.filter(Boolean).length };
+    });
+    const red = (p) => p[0] > 200 && p[1] < 60 && p[2] < 60;
+    check(red(r.flat.inside) && !red(r.flat.outside) && !red(r.flat.below), `flat ${JSON.stringify(r.flat)}`);
+    check(red(r.turned.inside) && !red(r.turned.old), `turned ${JSON.stringify(r.turned)}`);
+    check(r.copies >= 1, "drawn from a halved copy");
+  });
+
   test("a transform stores the scale as drawn: 0.0004 m per pixel stays 0.0004 through undo and redo", async (page) => {
     const r = await page.evaluate(async () => {
       const T = window.editorTest;
