@@ -22,7 +22,7 @@ describe("the copy a picture is drawn from", () => {
   });
 
   it("halves an 8000 px scan down to under 256 px", () => {
-    expect(levelCount(8000, 6000)).toBe(7);
+    expect(levelCount(8000, 6000)).toBe(6);
     expect(levelCount(200, 100)).toBe(1);
   });
 });
