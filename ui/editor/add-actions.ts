@@ -57,8 +57,8 @@ export function addDimension(editor: ProjectEditor): Dimension | undefined {
   const dimension: Dimension = {
     id: newId(),
     name: "",
-    locked: false,
     points: newDimensionPoints(editor.contextMenuPosition),
+    locked: false,
   };
   const index = floor.dimensions.length;
   const group = insertDimension(floor, dimension, index);
@@ -101,8 +101,9 @@ export async function addPicture(editor: ProjectEditor): Promise<PlanImage | und
   if (typeof path !== "string" || path === "") return undefined;
   const dataUrl = await readPicture(path);
   if (dataUrl === null) return undefined;
+  let bitmap: HTMLImageElement;
   try {
-    await loadBitmap(dataUrl);
+    bitmap = await loadBitmap(dataUrl);
   } catch {
     refusePicture();
     return undefined;
@@ -116,8 +117,12 @@ export async function addPicture(editor: ProjectEditor): Promise<PlanImage | und
     locked: false,
     x: c.x,
     y: c.y,
+    // Known from the decoded bitmap; in the order every picture record has.
+    width: bitmap.naturalWidth,
+    height: bitmap.naturalHeight,
     scaleX: NEW_PICTURE_SCALE,
     scaleY: NEW_PICTURE_SCALE,
+    rotation: 0,
   };
   const index = floor.images.length;
   const node = await insertImage(floor, picture, index);

@@ -26,6 +26,8 @@ const LINE_PX = 2;
 const HANDLE_RADIUS_PX = 5;
 const HANDLE_OUTLINE_PX = 2;
 const PICK_PX = 5;
+// A press and release closer than this (screen pixels) is a click.
+const CLICK_SLOP_PX = 3;
 
 // The pending insert, shared by every editor: only the editor that showed
 // the preview sets it.
@@ -70,6 +72,7 @@ export class ConstraintGroup extends Konva.Group {
   readonly polygon: Konva.Line;
   readonly circles: Konva.Circle[] = [];
   private preview: Konva.Circle | undefined;
+  private pressedAt: { x: number; y: number } | undefined;
 
   constructor(project: ProjectEditor, floor: Floor, locator: Locator) {
     super({ name: CONSTRAINT_NAME, id: locator.id, x: locator.position.x, y: locator.position.y });
@@ -86,9 +89,22 @@ export class ConstraintGroup extends Konva.Group {
       strokeWidth: screenSize(LINE_PX, scale),
     });
     this.polygon.on("mousemove", () => this.onHover());
-    this.polygon.on("mouseleave", () => this.rmCirlePreview());
-    this.polygon.on("click", (event) => {
-      if (event.evt.button !== 0 || !this.preview) return;
+    this.polygon.on("mouseleave", () => {
+      this.pressedAt = undefined;
+      this.rmCirlePreview();
+    });
+    // A left press and release on the outline, without a drag between, puts
+    // the vertex where the preview shows. Press and release are followed
+    // rather than the canvas library's click, which a stray pointer state of
+    // an earlier gesture can swallow.
+    this.polygon.on("mousedown", (event) => {
+      this.pressedAt = event.evt.button === 0 ? { x: event.evt.clientX, y: event.evt.clientY } : undefined;
+    });
+    this.polygon.on("mouseup", (event) => {
+      const pressed = this.pressedAt;
+      this.pressedAt = undefined;
+      if (!pressed || event.evt.button !== 0 || !this.preview) return;
+      if (Math.hypot(event.evt.clientX - pressed.x, event.evt.clientY - pressed.y) > CLICK_SLOP_PX) return;
       event.cancelBubble = true;
       commitPendingConstraintPoint();
     });

@@ -550,7 +550,8 @@ export function registerPlanTests(test, { check, near }) {
       g.circles[1].fire("contextmenu", { evt: new MouseEvent("contextmenu") });
       const kept = l.constraint.length;
       const stepsAfterRefusal = T.history().buffer?.length ?? 0;
-      g.polygon.fire("click", { evt: new MouseEvent("click", { button: 0 }) });
+      g.polygon.fire("mousedown", { evt: new MouseEvent("mousedown", { button: 0 }) });
+      g.polygon.fire("mouseup", { evt: new MouseEvent("mouseup", { button: 0 }) });
       const afterBareClick = l.constraint.length;
       g.addCirlePreview(-1, 0, 2);
       T.plan.commitPendingConstraintPoint();
