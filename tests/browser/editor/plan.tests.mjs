@@ -547,6 +547,9 @@ export function registerPlanTests(test, { check, near }) {
       const l = T.locator({ id: "f".repeat(24), x: 0, y: 0, constraint: triangle });
       const e = await T.open(T.project([T.floor({ locators: [l] })]));
       const g = e.constraintLayer.getChildren()[0];
+      e.stage.draw();
+      // The outline takes the pointer anywhere inside it, not only on its line.
+      const inside = e.stage.getIntersection({ x: e.stage.x() + 0.8 * e.stage.scaleX(), y: e.stage.y() + 1.2 * e.stage.scaleY() })?.name();
       g.circles[1].fire("contextmenu", { evt: new MouseEvent("contextmenu") });
       const kept = l.constraint.length;
       const stepsAfterRefusal = T.history().buffer?.length ?? 0;
@@ -555,8 +558,9 @@ export function registerPlanTests(test, { check, near }) {
       const afterBareClick = l.constraint.length;
       g.addCirlePreview(-1, 0, 2);
       T.plan.commitPendingConstraintPoint();
-      return { kept, stepsAfterRefusal, afterBareClick, polygon: l.constraint, handles: g.circles.length, outline: g.polygon.points().length };
+      return { inside, kept, stepsAfterRefusal, afterBareClick, polygon: l.constraint, handles: g.circles.length, outline: g.polygon.points().length };
     });
+    check(r.inside === "constraint-line", `inside the outline: ${r.inside}`);
     check(r.kept === 3 && r.stepsAfterRefusal === 0, `refused ${JSON.stringify(r)}`);
     check(r.afterBareClick === 3, "a click inside without a preview inserts nothing");
     check(JSON.stringify(r.polygon.at(-1)) === JSON.stringify({ x: -1, y: 0 }) && r.polygon.length === 4, `appended ${JSON.stringify(r.polygon)}`);
