@@ -10,6 +10,7 @@ import { dimensionOp, type DimensionChange, type DimensionListOpData } from "../
 import { getProject } from "./current-project";
 import { dimensionLabel, dimensionTextPath } from "./dimension-label";
 import type { FloorLayers } from "./floor-layers";
+import { takeOffDrawing } from "./take-off";
 import type { ProjectEditor } from "./project-editor";
 import { PIXELS_PER_METRE, screenSize } from "./zoom";
 
@@ -182,14 +183,6 @@ export function insertDimension(floor: Floor, dimension: Dimension, index: numbe
   const at = Math.max(0, Math.min(index, floor.dimensions.length));
   floor.dimensions.splice(at, 0, dimension);
   return createDimensionNode(floorLayers, floor.id, at, dimension);
-}
-
-// Drops a node from the drawing and from the selection.
-export function takeOffDrawing(floorLayers: FloorLayers, node: Konva.Node | undefined): void {
-  if (!node) return;
-  const selected = floorLayers.transformer.nodes();
-  if (selected.includes(node)) floorLayers.select(selected.filter((other) => other !== node));
-  node.destroy();
 }
 
 export function removeDimension(floor: Floor, dimension: Dimension): void {

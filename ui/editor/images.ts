@@ -10,8 +10,8 @@ import { getHistory } from "../project/history";
 import { imageOp, type ImageChange, type ImageListOpData } from "../project/ops";
 import { roundDecimals } from "../widgets/round-decimals";
 import { getProject } from "./current-project";
-import { takeOffDrawing } from "./dimensions";
 import type { FloorLayers } from "./floor-layers";
+import { takeOffDrawing } from "./take-off";
 import { levelCount, levelFor, screenPixelsPerPixel, visiblePart } from "./picture-levels";
 
 export const IMAGE_EDIT_TYPE = "image";

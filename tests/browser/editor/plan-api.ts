@@ -7,6 +7,7 @@ import { ConstraintGroup, commitPendingConstraintPoint, pendingConstraint } from
 import { installProjectContextMenu, showStageContextMenu } from "../../../ui/editor/context-menus";
 import { DimensionGroup, insertDimension, removeDimension } from "../../../ui/editor/dimensions";
 import { PictureNode, insertImage, removeImage } from "../../../ui/editor/images";
+import { removeLocator } from "../../../ui/editor/locators";
 import { editState } from "../../../ui/project/document";
 import { rmDimensionOp, rmImageOp } from "../../../ui/project/ops";
 
@@ -26,6 +27,7 @@ export {
   PictureNode,
   insertImage,
   removeImage,
+  removeLocator,
   editState,
   rmDimensionOp,
   rmImageOp,

@@ -127,6 +127,23 @@ export function registerPlanTests(test, { check, near }) {
     check(r.drawn.join() === "5m", `drawn ${r.drawn}`);
   });
 
+  test("removing a selected element takes it out of the selection, the others stay selected", async (page) => {
+    const r = await page.evaluate(async () => {
+      const T = window.editorTest;
+      const e = await T.open();
+      const layers = e.layers.get(e.floor.id);
+      const [a, b] = e.locatorLayer.getChildren();
+      const group = e.dimensionLayer.getChildren()[0];
+      layers.select([a, b, group]);
+      T.plan.removeLocator(e.floor, e.floor.locators[0]);
+      const afterLocator = e.transformer.nodes().map((n) => n.id());
+      T.plan.removeDimension(e.floor, e.floor.dimensions[0]);
+      return { afterLocator, afterDimension: e.transformer.nodes().map((n) => n.id()), b: b.id(), group: group.id(), handles: group.selected };
+    });
+    check(r.afterLocator.join() === [r.b, r.group].join(), `after the locator ${r.afterLocator}`);
+    check(r.afterDimension.join() === r.b, `after the dimension ${r.afterDimension}`);
+  });
+
   // ---- pictures ----------------------------------------------------------------------
 
   test("a picture is drawn from its bitmap, completed from it, and moved by a drag to a rounded place", async (page) => {
