@@ -91,6 +91,11 @@ export class DimensionGroup extends Konva.Group {
     this.add(this.line, this.text);
     this.installHandle(this.start, 0);
     this.installHandle(this.end, 2);
+    // The group stays where its points are: a selection dragged around it
+    // (several elements moved together) does not carry it along unrecorded.
+    this.on("xChange.dimension yChange.dimension", () => {
+      if (this.x() !== 0 || this.y() !== 0) this.position({ x: 0, y: 0 });
+    });
   }
 
   // Draws the record's points.

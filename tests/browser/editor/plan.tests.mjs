@@ -92,11 +92,15 @@ export function registerPlanTests(test, { check, near }) {
       const e = await T.open();
       const group = e.dimensionLayer.getChildren()[0];
       e.layers.get(e.floor.id).select([group]);
+      // Moved along with other selected elements, the group keeps its place.
+      group.position({ x: 3, y: 1 });
+      const stays = [group.x(), group.y()].join();
       group.end.position({ x: 2.123456, y: 3 });
       group.end.fire("dragmove");
       group.end.fire("dragend");
-      return { points: e.floor.dimensions[0].points, label: group.text.text() };
+      return { stays, points: e.floor.dimensions[0].points, label: group.text.text() };
     });
+    check(r.stays === "0,0", `group moved to ${r.stays}`);
     check(r.points.join() === "0,10,2.123456,3", `points ${r.points}`);
     check(r.label === "7.31m", `label ${r.label}`);
   });
