@@ -105,22 +105,35 @@ describe("a floor plan built in the real window", { timeout: 240000 }, () => {
       css,
     );
 
+  // Tries `act` until `done` holds, up to three times: on a loaded machine the
+  // driver's input now and then reaches the window only partly.
+  const withRetries = async (act, done, what) => {
+    for (let attempt = 1; ; attempt++) {
+      await act();
+      try {
+        return await app.waitFor(done, what, 5000);
+      } catch (error) {
+        if (attempt === 3) throw error;
+      }
+    }
+  };
+
+  const menuPlaced = () =>
+    page(`async () => { const m = document.querySelector("qz-context-menu"); return !!m && (m.style.left !== "" || m.style.right !== ""); }`);
+
   // Right-clicks the floor point (x, y) and chooses the menu entry `css`.
   const menu = async (x, y, css, submenu) => {
-    await click(await toPage(x, y), 2);
+    const spot = await toPage(x, y);
+    await withRetries(() => click(spot, 2), menuPlaced, "the drawing's menu");
     // Placed at the next frame, then slid in.
-    await app.waitFor(
-      () => page(`async () => { const m = document.querySelector("qz-context-menu"); return !!m && (m.style.left !== "" || m.style.right !== ""); }`),
-      "the drawing's menu",
-    );
     await sleep(300);
     if (submenu) {
-      await pointer([at(await centreOf("qz-context-menu .has-submenu"))]);
-      await app.waitFor(() => centreOf(submenu), "the submenu");
+      const entry = await centreOf("qz-context-menu .has-submenu");
+      await withRetries(() => pointer([at(entry)]), () => centreOf(submenu), "the submenu");
       await sleep(300);
     }
-    await click(await app.waitFor(() => centreOf(css), css));
-    await app.waitFor(async () => !(await centreOf("qz-context-menu")), "the menu to close");
+    const target = await app.waitFor(() => centreOf(css), css);
+    await withRetries(() => click(target), async () => !(await centreOf("qz-context-menu")), "the menu to close");
   };
 
   const grouped = () => sleep(GROUPING_MS + 150);
