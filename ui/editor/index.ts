@@ -6,6 +6,7 @@ import { setHooks } from "../shell/registry";
 import { insertFloor, removeFloor } from "./floors";
 import { getProject } from "./current-project";
 import { renderHeatmap, toggleHeatmap } from "./heatmap";
+import { registerPlanElements } from "./plan-elements";
 import { ProjectEditor } from "./project-editor";
 import { setEditorHooks } from "./editor-hooks";
 import { addTransformer } from "./selection";
@@ -49,6 +50,21 @@ export { ZOOM_STEP, ZOOM_UPPER_LIMIT, ZOOM_LOWER_LIMIT } from "./zoom";
 
 export { insertFloor, removeFloor } from "./floors";
 export { addTransformer, heldInPlace, SelectionTransformer, TRANSFORM_REFRESH_MS } from "./selection";
+export {
+  DimensionGroup,
+  createDimensionNode,
+  redrawDimension,
+  insertDimension,
+  removeDimension,
+  applyDimensionPatch,
+  dimensionFromOp,
+} from "./dimensions";
+export { PictureNode, createImageNode, redrawImage, insertImage, removeImage, applyImagePatch, imageFromOp } from "./images";
+export { ConstraintGroup, showConstraintEditor, commitPendingConstraintPoint, constraintPreviewShown } from "./constraints";
+export { showStageContextMenu, installProjectContextMenu } from "./context-menus";
+export { showAddFloorDialog } from "./add-floor";
+export { addLocator, addPicture, addDimension } from "./add-actions";
+export { MAX_FLOOR_SIDE, acceptableFloorSide, floorNameError, floorSideError } from "./floor-size";
 
 export function registerEditorHooks(): void {
   setHooks({
@@ -61,6 +77,7 @@ export function registerEditorHooks(): void {
   });
   setElementOperations({ insertFloor });
   setEditorHooks({ addTransformer });
+  registerPlanElements();
 }
 
 registerEditorHooks();

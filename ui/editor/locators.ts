@@ -19,6 +19,7 @@ import type { FloorLayers } from "./floor-layers";
 import { renderHeatmap } from "./heatmap";
 import { constraintOctagon } from "./locator-models";
 import { changeLocatorSymbol, createLocatorSymbol, LocatorGroup } from "./locator-symbols";
+import { takeOffDrawing } from "./take-off";
 import { constantNodeScale } from "./zoom";
 
 export type LocatorPatch = Partial<LocatorFields> & { floorId?: string; index?: number };
@@ -156,7 +157,7 @@ export function removeLocator(floor: Floor, locator: Locator): void {
   const at = floor.locators.findIndex((candidate) => candidate.id === locator.id);
   if (at < 0) return;
   floor.locators.splice(at, 1);
-  findNode(floorLayers, locator.id)?.destroy();
+  takeOffDrawing(floorLayers, findNode(floorLayers, locator.id));
 }
 
 // Copies every field the patch defines into the record; `floorId` and

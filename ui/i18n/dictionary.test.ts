@@ -142,6 +142,11 @@ const ENGLISH: Readonly<Record<keyof typeof textTables, readonly (readonly [stri
     ["Restarting service", "Restarting Service"],
     ["3D Mode", "3D Mode"],
   ],
+  planElementTexts: [
+    ["picture-cannot-be-shown", "This picture file cannot be shown"],
+    ["floor-width-too-large", "Width must be at most 1000"],
+    ["floor-height-too-large", "Height must be at most 1000"],
+  ],
 };
 
 // Languages in which a key deliberately has no text.
@@ -161,6 +166,7 @@ describe("dictionary", () => {
       "commonTexts",
       "deviceTexts",
       "deployTexts",
+      "planElementTexts",
     ]);
     const sizes = Object.fromEntries(Object.entries(textTables).map(([name, table]) => [name, Object.keys(table).length]));
     expect(sizes).toEqual({
@@ -171,9 +177,10 @@ describe("dictionary", () => {
       deviceTexts: 49,
       dialogTexts: 6,
       deployTexts: 17,
+      planElementTexts: 3,
     });
     // No key belongs to two tables.
-    expect(rows).toHaveLength(121);
+    expect(rows).toHaveLength(124);
   });
 
   it.each(Object.entries(ENGLISH))("holds the keys of %s in order with their exact English texts", (name, want) => {

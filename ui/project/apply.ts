@@ -184,6 +184,23 @@ function shows(type: EditType, id: string): boolean {
   return editState.editType === type && editState.editId === id;
 }
 
+// The editor for several locators or pictures shows what it was given when it
+// opened; after an undo or redo of one of them it is given their records
+// again, so that its next blur does not write back undone values. An element
+// no longer on the floor drops out of it.
+function refreshSeveral(type: "locators" | "images", list: readonly { id: string }[]): void {
+  if (editState.editType !== type || editState.editId === "") return;
+  const ids = editState.editId.split("-");
+  const records = ids.map((id) => byId(list, id)).filter((record) => record !== undefined);
+  if (records.length === 0) emitAppEvent(AppEvents.TITLEBAR_EDIT, "none");
+  else if (type === "locators") emitAppEvent(AppEvents.TITLEBAR_EDIT, "locators", records);
+  else emitAppEvent(AppEvents.TITLEBAR_EDIT, "images", records);
+}
+
+function showsAmong(type: "locators" | "images", id: string): boolean {
+  return editState.editType === type && editState.editId.split("-").includes(id);
+}
+
 // ---- floors -----------------------------------------------------------------------
 
 // Sets the fields `change` holds that differ from the floor's; true when the
@@ -279,6 +296,7 @@ export function applyLocatorOp(project: ProjectEditor, op: HistoryOpOf<"locator"
   applyLocatorPatch(locator, side(op.data, undo));
   redrawLocator(layers, locator);
   if (shows("locator", op.id)) emitAppEvent(AppEvents.TITLEBAR_EDIT, "locator", locator);
+  if (showsAmong("locators", op.id)) refreshSeveral("locators", floor.locators);
 }
 
 type LocatorListOp = HistoryOpOf<"add-locator"> | HistoryOpOf<"rm-locator">;
@@ -292,6 +310,7 @@ export function applyAddLocatorOp(project: ProjectEditor, op: LocatorListOp, und
     if (!locator) return;
     removeLocator(floor, locator);
     if (shows("locator", op.id)) emitAppEvent(AppEvents.TITLEBAR_EDIT, "none");
+    if (showsAmong("locators", op.id)) refreshSeveral("locators", floor.locators);
   } else {
     const at = insertPosition(op.data.index, floor.locators.length);
     if (at === undefined || byId(floor.locators, op.id)) return;
@@ -316,6 +335,7 @@ export function applyImageOp(project: ProjectEditor, op: HistoryOpOf<"image">, u
   patch(image, { ...side(op.data, undo) });
   redrawImage(layers, image);
   if (shows("image", op.id)) emitAppEvent(AppEvents.TITLEBAR_EDIT, "image", image);
+  if (showsAmong("images", op.id)) refreshSeveral("images", floor.images);
 }
 
 type ImageListOp = HistoryOpOf<"add-image"> | HistoryOpOf<"rm-image">;
@@ -331,6 +351,7 @@ export async function applyAddImageOp(project: ProjectEditor, op: ImageListOp, u
     if (!remove) return;
     remove(floor, image);
     if (shows("image", op.id)) emitAppEvent(AppEvents.TITLEBAR_EDIT, "none");
+    if (showsAmong("images", op.id)) refreshSeveral("images", floor.images);
   } else {
     const at = insertPosition(op.data.index, floor.images.length);
     if (at === undefined || byId(floor.images, op.id)) return;

@@ -7,12 +7,13 @@ import { getProject, setCurrentProject } from "../../../ui/editor/current-projec
 import { heatmapState, renderHeatmap, toggleHeatmap } from "../../../ui/editor/heatmap";
 import { resetEditorHooks, setEditorHooks } from "../../../ui/editor/editor-hooks";
 import { roundDecimals } from "../../../ui/widgets/round-decimals";
-import { applyLocatorPatch, insertLocator, redrawLocator } from "../../../ui/editor/locators";
+import { insertLocator } from "../../../ui/editor/locators";
 import { LocatorGroup } from "../../../ui/editor/locator-symbols";
 import { ProjectEditor } from "../../../ui/editor/project-editor";
 import { createDefaultProject, editState, type Floor, type Locator, type ProjectDocument } from "../../../ui/project/document";
 import { configureHistory, createHistory, getHistory } from "../../../ui/project/history";
-import type { HistoryOp } from "../../../ui/project/ops";
+import { historyApplier } from "../../../ui/project/apply";
+import * as plan from "./plan-api";
 import { AppEvents, eventBus, emitAppEvent, type AppEvent } from "../../../ui/shell/events";
 import { hooks } from "../../../ui/shell/registry";
 import { createReferenceSurfaces, renderReference } from "./heatmap-reference";
@@ -32,25 +33,10 @@ for (const [name, token] of Object.entries(AppEvents) as [string, AppEvent][]) {
   });
 }
 
-// Undo and redo of the ops the stage and the locators push, enough to show
-// that a gesture is one step.
-function applyOp(op: HistoryOp, direction: "undo" | "redo"): void {
-  const editor = getProject();
-  if (!editor) return;
-  if (op.type === "locator") {
-    const side = direction === "undo" ? op.data.prev : op.data.curr;
-    const floor = editor.twData.floors.find((f) => f.id === side.floorId);
-    const locator = floor?.locators.find((l) => l.id === op.id);
-    const layers = floor && editor.layers.get(floor.id);
-    if (!locator || !layers) return;
-    applyLocatorPatch(locator, side);
-    redrawLocator(layers, locator);
-  }
-}
-
+// Undo and redo go through the page's own appliers.
 configureHistory({
   emit: () => emitAppEvent(AppEvents.HISTORY_CHANGE),
-  apply: applyOp,
+  apply: historyApplier,
   getProject: () => getProject(),
   log: { log: () => {}, error: (...args) => console.error(...args) },
 });
@@ -266,6 +252,7 @@ export const api = {
   renderHeatmapThroughHook(): void {
     hooks.renderHeatmap(api.editor());
   },
+  plan,
 };
 
 declare global {

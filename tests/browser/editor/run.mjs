@@ -5,6 +5,7 @@
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { root, start } from "./harness.mjs";
+import { registerPlanTests } from "./plan.tests.mjs";
 
 const outDir = join(root, "test-results/editor");
 mkdirSync(outDir, { recursive: true });
@@ -999,6 +1000,7 @@ test("a band flat in one direction selects what it crosses, and the click after 
   check(r.selected.join() === start.ids.join(), `selected ${r.selected}`);
   check(!r.bandShown, "the band hides after the release");
 });
+registerPlanTests(test, { check, near });
 
 // ---- runner ----------------------------------------------------------------------
 

@@ -1,0 +1,216 @@
+// Dimension lines on the drawing: a line with its length written along it and,
+// while selected, a handle at each end. Only the handles move a dimension;
+// every handle drag is one history op. Also the operations through which the
+// history and the add action redraw, insert, remove and rebuild dimensions.
+
+import Konva from "konva";
+import type { Dimension, DimensionPoints, Floor } from "../project/document";
+import { getHistory } from "../project/history";
+import { dimensionOp, type DimensionChange, type DimensionListOpData } from "../project/ops";
+import { getProject } from "./current-project";
+import { dimensionLabel, dimensionTextPath } from "./dimension-label";
+import type { FloorLayers } from "./floor-layers";
+import { takeOffDrawing } from "./take-off";
+import type { ProjectEditor } from "./project-editor";
+import { PIXELS_PER_METRE, screenSize } from "./zoom";
+
+export const DIMENSION_EDIT_TYPE = "dimension";
+const COLOR = "skyblue";
+const LINE_PX = 2;
+const FONT_PX = 15;
+const HANDLE_RADIUS_PX = 5;
+const HANDLE_OUTLINE_PX = 2;
+const SELECTED_OPACITY = 0.5;
+
+function stageScale(floorLayers: FloorLayers | undefined): number {
+  return floorLayers?.layer.getStage()?.scaleX() ?? getProject()?.stage.scaleX() ?? PIXELS_PER_METRE;
+}
+
+function copyPoints(points: readonly number[]): DimensionPoints {
+  return [points[0] ?? 0, points[1] ?? 0, points[2] ?? 0, points[3] ?? 0];
+}
+
+// Writes the label along the line again: its text and its path.
+function layoutLabel(text: Konva.TextPath, points: readonly number[]): void {
+  text.setAttrs({ text: dimensionLabel(points), data: dimensionTextPath(points) });
+}
+
+// After a zoom change the font size has been set for the new scale; the glyphs
+// are laid along the path again.
+export function layoutDimensionText(text: Konva.Node, _scale: number): void {
+  if (text instanceof Konva.TextPath) text.setAttr("data", text.data());
+}
+
+export class DimensionGroup extends Konva.Group {
+  readonly project: ProjectEditor | undefined;
+  readonly floor: Floor | undefined;
+  readonly dimension: Dimension;
+  readonly line: Konva.Line;
+  readonly start: Konva.Circle;
+  readonly end: Konva.Circle;
+  readonly text: Konva.TextPath;
+  selected = false;
+
+  constructor(project: ProjectEditor | undefined, floor: Floor | undefined, dimension: Dimension, scale: number) {
+    super({ id: dimension.id, name: "editable", draggable: false });
+    this.setAttr("editType", DIMENSION_EDIT_TYPE);
+    this.project = project;
+    this.floor = floor;
+    this.dimension = dimension;
+    const points = copyPoints(dimension.points);
+    this.line = new Konva.Line({
+      name: "dimension-line",
+      points,
+      stroke: COLOR,
+      strokeWidth: screenSize(LINE_PX, scale),
+      hitStrokeWidth: screenSize(LINE_PX * 4, scale),
+    });
+    this.text = new Konva.TextPath({
+      name: "dimension-text",
+      fill: COLOR,
+      fontFamily: "Number",
+      fontSize: screenSize(FONT_PX, scale),
+      align: "center",
+      textBaseline: "bottom",
+      text: dimensionLabel(points),
+      data: dimensionTextPath(points),
+    });
+    const handle = (x: number, y: number): Konva.Circle =>
+      new Konva.Circle({
+        name: "dimension-circle",
+        x,
+        y,
+        radius: screenSize(HANDLE_RADIUS_PX, scale),
+        fill: "white",
+        stroke: COLOR,
+        strokeWidth: screenSize(HANDLE_OUTLINE_PX, scale),
+        draggable: true,
+      });
+    this.start = handle(points[0], points[1]);
+    this.end = handle(points[2], points[3]);
+    this.add(this.line, this.text);
+    this.installHandle(this.start, 0);
+    this.installHandle(this.end, 2);
+    // The group stays where its points are: a selection dragged around it
+    // (several elements moved together) does not carry it along unrecorded.
+    this.on("xChange.dimension yChange.dimension", () => {
+      if (this.x() !== 0 || this.y() !== 0) this.position({ x: 0, y: 0 });
+    });
+  }
+
+  // Draws the record's points.
+  redraw(scale: number): void {
+    const points = copyPoints(this.dimension.points);
+    this.line.points(points);
+    this.start.position({ x: points[0], y: points[1] });
+    this.end.position({ x: points[2], y: points[3] });
+    this.text.fontSize(screenSize(FONT_PX, scale));
+    layoutLabel(this.text, points);
+  }
+
+  select(): void {
+    if (this.selected) return;
+    this.selected = true;
+    this.line.opacity(SELECTED_OPACITY);
+    this.text.opacity(SELECTED_OPACITY);
+    const scale = this.getStage()?.scaleX() ?? PIXELS_PER_METRE;
+    for (const handle of [this.start, this.end]) {
+      handle.setAttrs({ radius: screenSize(HANDLE_RADIUS_PX, scale), strokeWidth: screenSize(HANDLE_OUTLINE_PX, scale) });
+      this.add(handle);
+    }
+  }
+
+  unselect(): void {
+    if (!this.selected) return;
+    this.selected = false;
+    this.line.opacity(1);
+    this.text.opacity(1);
+    this.start.remove();
+    this.end.remove();
+  }
+
+  private installHandle(handle: Konva.Circle, at: 0 | 2): void {
+    handle.on("dragmove", () => {
+      const points = copyPoints(this.line.points());
+      points[at] = handle.x();
+      points[at + 1] = handle.y();
+      this.line.points(points);
+      layoutLabel(this.text, points);
+    });
+    handle.on("dragend", () => this.commitHandleDrag());
+  }
+
+  private commitHandleDrag(): void {
+    const floor = this.floor;
+    const points = copyPoints(this.line.points());
+    if (floor) {
+      const index = Math.max(0, floor.dimensions.indexOf(this.dimension));
+      const prev: DimensionChange = { floorId: floor.id, index, points: copyPoints(this.dimension.points) };
+      const curr: DimensionChange = { floorId: floor.id, index, points };
+      getHistory()?.push([dimensionOp(this.dimension.id, prev, curr)]);
+    }
+    this.dimension.points = copyPoints(points);
+  }
+}
+
+function findGroup(floorLayers: FloorLayers, id: string): DimensionGroup | undefined {
+  const node = floorLayers.dimensionLayer.getChildren().find((child) => child.id() === id);
+  return node instanceof DimensionGroup ? node : undefined;
+}
+
+function floorOf(floorId: string): Floor | undefined {
+  return getProject()?.twData.floors.find((floor) => floor.id === floorId);
+}
+
+export function createDimensionNode(
+  floorLayers: FloorLayers,
+  floorId: string,
+  index: number,
+  dimension: Dimension,
+): DimensionGroup {
+  const group = new DimensionGroup(getProject(), floorOf(floorId), dimension, stageScale(floorLayers));
+  const children = floorLayers.dimensionLayer.getChildren();
+  floorLayers.dimensionLayer.add(group);
+  if (index >= 0 && index < children.length - 1) group.zIndex(index);
+  return group;
+}
+
+// The group follows its record. A dimension is never dragged whole, locked or
+// not: its points change only through its handles, so they always match the
+// drawing.
+export function redrawDimension(floorLayers: FloorLayers, dimension: Dimension): void {
+  findGroup(floorLayers, dimension.id)?.redraw(stageScale(floorLayers));
+}
+
+export function insertDimension(floor: Floor, dimension: Dimension, index: number): DimensionGroup | undefined {
+  const floorLayers = getProject()?.layers.get(floor.id);
+  if (!floorLayers) return undefined;
+  const at = Math.max(0, Math.min(index, floor.dimensions.length));
+  floor.dimensions.splice(at, 0, dimension);
+  return createDimensionNode(floorLayers, floor.id, at, dimension);
+}
+
+export function removeDimension(floor: Floor, dimension: Dimension): void {
+  const floorLayers = getProject()?.layers.get(floor.id);
+  if (!floorLayers) return;
+  const at = floor.dimensions.findIndex((candidate) => candidate.id === dimension.id);
+  if (at < 0) return;
+  floor.dimensions.splice(at, 1);
+  takeOffDrawing(floorLayers, findGroup(floorLayers, dimension.id));
+}
+
+export function applyDimensionPatch(dimension: Dimension, patch: Partial<Pick<Dimension, "points" | "locked">>): true {
+  if (patch.points !== undefined) dimension.points = copyPoints(patch.points);
+  if (patch.locked !== undefined) dimension.locked = patch.locked;
+  return true;
+}
+
+// The record an add-dimension or rm-dimension op describes, with its name.
+export function dimensionFromOp(id: string, data: DimensionListOpData): Dimension {
+  return {
+    id,
+    name: typeof data.name === "string" ? data.name : "",
+    points: copyPoints(data.points),
+    locked: data.locked === true,
+  };
+}

@@ -1,0 +1,58 @@
+import { describe, expect, it } from "vitest";
+import { acceptableFloorSide, floorNameError, floorSideError, MAX_FLOOR_SIDE } from "./floor-size";
+import { pictureMediaType } from "./picture-file";
+
+describe("the add-floor form's checks", () => {
+  it.each([
+    ["50", ""],
+    [" 40 ", ""],
+    ["007", ""],
+    ["1000", ""],
+    ["0", "Width must be a positive integer"],
+    ["00", "Width must be a positive integer"],
+    ["12.5", "Width must be a positive integer"],
+    ["-3", "Width must be a positive integer"],
+    ["1e3", "Width must be a positive integer"],
+    [" ", "Width must be a positive integer"],
+    ["1001", "floor-width-too-large"],
+    ["99999999999999999999", "floor-width-too-large"],
+  ])("width %j: %j", (text, message) => {
+    expect(floorSideError(text, "width")).toBe(message);
+  });
+
+  it("names the height in its own messages", () => {
+    expect(floorSideError("x", "height")).toBe("Height must be a positive integer");
+    expect(floorSideError("5000", "height")).toBe("floor-height-too-large");
+  });
+
+  it("wants a name that is not only spaces", () => {
+    expect(floorNameError("   ")).toBe("Name is required");
+    expect(floorNameError(" a ")).toBe("");
+  });
+
+  it("bounds sizes from a property editor the same way", () => {
+    expect([0, 0.5, MAX_FLOOR_SIDE, MAX_FLOOR_SIDE + 1, Infinity, NaN].map(acceptableFloorSide)).toEqual([
+      false,
+      true,
+      true,
+      false,
+      false,
+      false,
+    ]);
+  });
+});
+
+describe("a picture file's media type", () => {
+  it.each([
+    ["/home/u/plan.PNG", "image/png"],
+    ["C:\\plans\\scan.jpeg", "image/jpeg"],
+    ["a.b/plan.svg", "image/svg+xml"],
+    ["plan.tif", "image/tiff"],
+    ["plan.heic", "image/heic"],
+    ["plan", ""],
+    [".png", ""],
+    ["plan.txt", ""],
+  ])("%s: %j", (path, type) => {
+    expect(pictureMediaType(path)).toBe(type);
+  });
+});
