@@ -4,7 +4,7 @@
 
 import { setElementOperations } from "../project/apply";
 import { showStageContextMenu, installProjectContextMenu } from "./context-menus";
-import { clearConstraintEditors, ConstraintGroup, showConstraintEditor } from "./constraints";
+import { clearConstraintEditors, commitPendingConstraintPoint, ConstraintGroup, showConstraintEditor } from "./constraints";
 import {
   applyDimensionPatch,
   createDimensionNode,
@@ -29,6 +29,9 @@ export function registerPlanElements(): void {
     installProjectContextMenu,
     showConstraintEditor,
     clearConstraintEditors,
+    // The vertex preview's own press and release insert it; a click that the
+    // selection sees while the preview shows does the same (at most once).
+    commitPendingConstraintPoint: () => commitPendingConstraintPoint(),
   });
   setElementOperations({
     insertFloor,
