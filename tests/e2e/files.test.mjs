@@ -109,7 +109,8 @@ describe("project files in the real window", () => {
       await new Promise((r) => setTimeout(r, 250));
       return true;
     }`);
-    const found = await app.request("POST", "/element", { using: "css selector", value: ".project" });
+    // The drawing, not the device lists that share its class.
+    const found = await app.request("POST", "/element", { using: "css selector", value: ".project:not(.device-management-table)" });
     const drawing = Object.values(found)[0];
     await app.request("POST", "/actions", {
       actions: [
@@ -317,7 +318,7 @@ describe("project files in the real window", () => {
     await clickInPrompt("OK");
     now = await waitState((s) => s.message === null, "the message closed");
     assert.deepEqual([now.undo, now.dirty, now.closeIcon], [true, true, "unsaved"]);
-    const drawn = await page(`async () => document.querySelectorAll(".project").length`);
+    const drawn = await page(`async () => document.querySelectorAll(".project:not(.device-management-table)").length`);
     assert.equal(drawn, 1);
 
     // Save goes to the project's own file, without a dialog, with the edit.

@@ -60,10 +60,11 @@ describe("the frame's geometry and stacking in the real window", () => {
       ["sidebar item", ".sidebar-item", null, { left: 0, width: 72, height: 72 }],
       ["folded panel", ".sidebar-menu", null, { left: -207, top: 0, bottom: 0, width: 264, z: "9999" }],
       ["status bar", ".statusbar", null, { left: 72, bottom: 0, right: 0, height: 24, z: "101" }],
-      ["work area", ".project", null, { left: 72, top: 36, right: 0, bottom: 24, z: "100" }],
+      ["work area", ".project:not(.device-management-table)", null, { left: 72, top: 36, right: 0, bottom: 24, z: "100" }],
       [
         "device list",
-        ".project.device-management-table",
+        // A list in front (the page's own lists lie behind the drawing).
+        ".project.device-management-table:not(.z-0)",
         `<div class="project device-management-table"></div>`,
         { left: 72, top: 36, right: 0, bottom: 0, z: "102" },
       ],
