@@ -214,6 +214,10 @@ describe("editing in the real window", { timeout: 240_000 /* one app run for eve
     assert.equal(now.rotate, false);
     await clickAt(await locatorPoint(ids[3]), KEY.ctrl);
     await waitDrawing((s) => s.selected.length === 3, "three locators selected");
+    // Shift-click on a selected one takes it out again.
+    await clickAt(await locatorPoint(ids[1]), KEY.shift);
+    now = await waitDrawing((s) => s.selected.length === 2, "one locator taken out");
+    assert.deepEqual(now.selected, [ids[0], ids[3]]);
     await clickAt(await floorPoint(8, -3));
     now = await waitDrawing((s) => s.selected.length === 0, "nothing selected");
     assert.equal(field(now, "width"), "30");
@@ -250,6 +254,12 @@ describe("editing in the real window", { timeout: 240_000 /* one app run for eve
     const now = await waitDrawing((s) => Math.abs(Number(field(s, "yaw")) - 90) < 2, "the yaw in the editor");
     assert.ok(Math.abs(now.locators[0].rotation - 90) < 2, `rotation ${now.locators[0].rotation}`);
     await waitDrawing((s) => s.canUndo && s.dirty, "the turn recorded");
+    // The step holds the yaw: undo turns the locator back, redo turns it again.
+    await sleep(GROUPING_MS + 100);
+    await keys(KEY.ctrl, "z");
+    await waitDrawing((s) => field(s, "yaw") === "0" && s.locators[0].rotation === 0, "the turn undone");
+    await keys(KEY.ctrl, KEY.shift, "z");
+    await waitDrawing((s) => field(s, "yaw") === field(now, "yaw") && s.locators[0].rotation === now.locators[0].rotation, "the turn redone");
   });
 
   it("edits a locator's height: the heat map follows, and undo brings it back", async () => {
@@ -295,16 +305,21 @@ describe("editing in the real window", { timeout: 240_000 /* one app run for eve
 
   it("removes the selection with Delete, and undo brings it back in place", async () => {
     await sleep(GROUPING_MS + 100);
+    // The first two, selected in that order: each removal takes its place
+    // after the one before it.
     await clickAt(await locatorPoint(ids[0]));
-    await waitDrawing((s) => s.selected.join() === ids[0], "the first locator");
+    await clickAt(await locatorPoint(ids[1]), KEY.shift);
+    await waitDrawing((s) => s.selected.join() === [ids[0], ids[1]].join(), "the first two locators");
     await keys(KEY.delete);
-    let now = await waitDrawing((s) => !s.locators.some((l) => l.id === ids[0]), "the locator gone");
+    let now = await waitDrawing((s) => s.locators.length === 2, "the locators gone");
+    assert.deepEqual(now.locators.map((l) => l.id), [ids[2], ids[3]]);
     assert.equal(field(now, "width"), "30");
+    assert.deepEqual(now.selected, []);
     await sleep(GROUPING_MS + 100);
     await keys(KEY.ctrl, "z");
-    now = await waitDrawing((s) => s.locators.some((l) => l.id === ids[0]), "the locator back");
+    now = await waitDrawing((s) => s.locators.length === 4, "the locators back");
     assert.deepEqual(now.locators.map((l) => l.id), ids);
-    assert.equal(now.locators[0].index, 0);
+    assert.deepEqual(now.locators.map((l) => l.index), [0, 1, 2, 3]);
   });
 
   it("locks a locator from the title bar: no turn handle, and a drag leaves it in place", async () => {
@@ -320,6 +335,20 @@ describe("editing in the real window", { timeout: 240_000 /* one app run for eve
     await sleep(GROUPING_MS + 100);
     now = await drawing();
     assert.deepEqual([now.locators[1].x, now.locators[1].y], [at.x, at.y]);
+    // Dragging an unlocked locator of the same selection leaves the locked
+    // one where it is.
+    await clickAt(await locatorPoint(ids[2]), KEY.shift);
+    await waitDrawing((s) => s.selected.length === 2, "the locked locator and another");
+    const other = now.locators[2];
+    const start = await locatorPoint(ids[2]);
+    await drag(start, { x: start.x + 40, y: start.y + 40 });
+    now = await waitDrawing((s) => s.locators[2].x !== other.x && s.canUndo, "the other locator moved");
+    assert.deepEqual([now.locators[1].x, now.locators[1].y], [at.x, at.y]);
+    await sleep(GROUPING_MS + 100);
+    await clickAt(await floorPoint(8, -3));
+    await waitDrawing((s) => s.selected.length === 0, "nothing selected");
+    await clickAt(await locatorPoint(ids[1]));
+    await waitDrawing((s) => s.selected.join() === ids[1] && !s.rotate, "the locked locator alone");
     await clickAt(await elementCentre("#titlebar-button-lock"));
     await waitDrawing((s) => s.rotate && s.locators[1].draggable, "the locator unlocked");
   });
