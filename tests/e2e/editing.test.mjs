@@ -24,6 +24,7 @@ describe("editing in the real window", { timeout: 240_000 /* one app run for eve
   let home;
   let work;
   let answers;
+  let dialogLog;
   let app;
 
   const queueDialogs = (...list) => writeFileSync(answers, JSON.stringify(list));
@@ -129,6 +130,20 @@ describe("editing in the real window", { timeout: 240_000 /* one app run for eve
         actions: [...values.map((value) => ({ type: "keyDown", value })), ...values.reverse().map((value) => ({ type: "keyUp", value }))],
       },
     ]);
+  // A key held down with the primary modifier: its press repeated.
+  const holdWithCtrl = (key, presses) =>
+    perform([
+      {
+        type: "key",
+        id: "keyboard",
+        actions: [{ type: "keyDown", value: KEY.ctrl }, ...Array(presses).fill({ type: "keyDown", value: key }), { type: "keyUp", value: key }, { type: "keyUp", value: KEY.ctrl }],
+      },
+    ]);
+  // The open dialogs asked for so far.
+  const openDialogs = () =>
+    existsSync(dialogLog)
+      ? readFileSync(dialogLog, "utf8").split("\n").filter((line) => line && JSON.parse(line).operation === "open").length
+      : 0;
   const typeText = (text) =>
     perform([{ type: "key", id: "keyboard", actions: [...text].flatMap((c) => [{ type: "keyDown", value: c }, { type: "keyUp", value: c }]) }]);
 
@@ -182,14 +197,17 @@ describe("editing in the real window", { timeout: 240_000 /* one app run for eve
 
   let ids;
   let first;
+  // The locators of the file saved from the keyboard.
+  let typedIds;
 
   before(async () => {
     display = await startDisplay();
     home = mkdtempSync(join(tmpdir(), "tarnwick-e2e-editing-"));
     work = mkdtempSync(join(tmpdir(), "tarnwick-e2e-edits-"));
     answers = join(work, "dialog-answers.json");
+    dialogLog = join(work, "dialogs.log");
     queueDialogs();
-    app = await startApp({ display: display.display, home, env: { TARNWICK_TEST_DIALOGS: answers } });
+    app = await startApp({ display: display.display, home, env: { TARNWICK_TEST_DIALOGS: answers, TARNWICK_TEST_DIALOG_LOG: dialogLog } });
     await app.waitFor(() => page(`async () => !!document.querySelector(".project canvas")`), "the drawing");
     await waitDrawing((s) => s.locators.length === 4 && field(s, "width") === "30", "the sample floor and its editor");
     ids = await locatorIds();
@@ -411,9 +429,35 @@ describe("editing in the real window", { timeout: 240_000 /* one app run for eve
     queueDialogs(join(work, "typed.tw"));
     await keys(KEY.ctrl, "o");
     const opened = await waitDrawing((s) => !s.dirty && !s.canUndo && s.locators.length === 4 && !s.locators.some((l) => l.id === ids[0]), "the opened project");
+    typedIds = opened.locators.map((l) => l.id);
     const third = opened.locators[2].id;
     await clickAt(await locatorPoint(third));
     const now = await waitDrawing((s) => s.selected.join() === third, "a locator of the opened project");
     assert.equal(field(now, "name"), "Door");
+  });
+
+  it("asks once about unsaved changes for Ctrl+N held down, and starts anew on Discard", async () => {
+    await editField("name", "Porch");
+    await waitDrawing((s) => s.dirty, "a change to lose");
+    await holdWithCtrl("n", 4);
+    const prompts = () => page(`async () => document.querySelectorAll("qz-modal #Discard").length`);
+    await app.waitFor(async () => (await prompts()) > 0, "the unsaved-changes prompt");
+    await sleep(GROUPING_MS + 100);
+    assert.equal(await prompts(), 1);
+    await page(`async () => { document.querySelector("qz-modal #Discard").click(); return true; }`);
+    const now = await waitDrawing((s) => !s.dirty && !s.canUndo && s.locators.length === 4, "a new project");
+    assert.equal(await prompts(), 0);
+    assert.ok(!now.locators.some((l) => ids.includes(l.id)));
+  });
+
+  it("opens once for Ctrl+O held down", async () => {
+    const before = openDialogs();
+    queueDialogs(join(work, "typed.tw"), join(work, "before.tw"));
+    await holdWithCtrl("o", 4);
+    await app.waitFor(() => openDialogs() > before, "the open dialog");
+    await waitDrawing((s) => !s.dirty && s.locators.map((l) => l.id).join() === typedIds.join(), "the opened project");
+    await sleep(GROUPING_MS + 300);
+    assert.equal(openDialogs() - before, 1);
+    assert.deepEqual(JSON.parse(readFileSync(answers, "utf8")), [join(work, "before.tw")]);
   });
 });
