@@ -130,13 +130,17 @@ describe("editing in the real window", { timeout: 240_000 /* one app run for eve
         actions: [...values.map((value) => ({ type: "keyDown", value })), ...values.reverse().map((value) => ({ type: "keyUp", value }))],
       },
     ]);
-  // A key held down with the primary modifier: its press repeated.
+  // A key pressed again and again with Ctrl held, as a held key repeats it.
   const holdWithCtrl = (key, presses) =>
     perform([
       {
         type: "key",
         id: "keyboard",
-        actions: [{ type: "keyDown", value: KEY.ctrl }, ...Array(presses).fill({ type: "keyDown", value: key }), { type: "keyUp", value: key }, { type: "keyUp", value: KEY.ctrl }],
+        actions: [
+          { type: "keyDown", value: KEY.ctrl },
+          ...Array.from({ length: presses }, () => [{ type: "keyDown", value: key }, { type: "keyUp", value: key }]).flat(),
+          { type: "keyUp", value: KEY.ctrl },
+        ],
       },
     ]);
   // The open dialogs asked for so far.
@@ -450,7 +454,7 @@ describe("editing in the real window", { timeout: 240_000 /* one app run for eve
     assert.ok(!now.locators.some((l) => ids.includes(l.id)));
   });
 
-  it("opens once for Ctrl+O held down", async () => {
+  it("opens once for Ctrl+O held down (its press repeated)", async () => {
     const before = openDialogs();
     queueDialogs(join(work, "typed.tw"), join(work, "before.tw"));
     await holdWithCtrl("o", 4);
