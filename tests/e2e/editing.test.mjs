@@ -24,6 +24,7 @@ describe("editing in the real window", { timeout: 240_000 /* one app run for eve
   let home;
   let work;
   let answers;
+  let dialogLog;
   let app;
 
   const queueDialogs = (...list) => writeFileSync(answers, JSON.stringify(list));
@@ -129,6 +130,24 @@ describe("editing in the real window", { timeout: 240_000 /* one app run for eve
         actions: [...values.map((value) => ({ type: "keyDown", value })), ...values.reverse().map((value) => ({ type: "keyUp", value }))],
       },
     ]);
+  // A key pressed again and again with Ctrl held, as a held key repeats it.
+  const holdWithCtrl = (key, presses) =>
+    perform([
+      {
+        type: "key",
+        id: "keyboard",
+        actions: [
+          { type: "keyDown", value: KEY.ctrl },
+          ...Array.from({ length: presses }, () => [{ type: "keyDown", value: key }, { type: "keyUp", value: key }]).flat(),
+          { type: "keyUp", value: KEY.ctrl },
+        ],
+      },
+    ]);
+  // The open dialogs asked for so far.
+  const openDialogs = () =>
+    existsSync(dialogLog)
+      ? readFileSync(dialogLog, "utf8").split("\n").filter((line) => line && JSON.parse(line).operation === "open").length
+      : 0;
   const typeText = (text) =>
     perform([{ type: "key", id: "keyboard", actions: [...text].flatMap((c) => [{ type: "keyDown", value: c }, { type: "keyUp", value: c }]) }]);
 
@@ -182,14 +201,17 @@ describe("editing in the real window", { timeout: 240_000 /* one app run for eve
 
   let ids;
   let first;
+  // The locators of the file saved from the keyboard.
+  let typedIds;
 
   before(async () => {
     display = await startDisplay();
     home = mkdtempSync(join(tmpdir(), "tarnwick-e2e-editing-"));
     work = mkdtempSync(join(tmpdir(), "tarnwick-e2e-edits-"));
     answers = join(work, "dialog-answers.json");
+    dialogLog = join(work, "dialogs.log");
     queueDialogs();
-    app = await startApp({ display: display.display, home, env: { TARNWICK_TEST_DIALOGS: answers } });
+    app = await startApp({ display: display.display, home, env: { TARNWICK_TEST_DIALOGS: answers, TARNWICK_TEST_DIALOG_LOG: dialogLog } });
     await app.waitFor(() => page(`async () => !!document.querySelector(".project canvas")`), "the drawing");
     await waitDrawing((s) => s.locators.length === 4 && field(s, "width") === "30", "the sample floor and its editor");
     ids = await locatorIds();
@@ -214,6 +236,10 @@ describe("editing in the real window", { timeout: 240_000 /* one app run for eve
     assert.equal(now.rotate, false);
     await clickAt(await locatorPoint(ids[3]), KEY.ctrl);
     await waitDrawing((s) => s.selected.length === 3, "three locators selected");
+    // Shift-click on a selected one takes it out again.
+    await clickAt(await locatorPoint(ids[1]), KEY.shift);
+    now = await waitDrawing((s) => s.selected.length === 2, "one locator taken out");
+    assert.deepEqual(now.selected, [ids[0], ids[3]]);
     await clickAt(await floorPoint(8, -3));
     now = await waitDrawing((s) => s.selected.length === 0, "nothing selected");
     assert.equal(field(now, "width"), "30");
@@ -250,6 +276,12 @@ describe("editing in the real window", { timeout: 240_000 /* one app run for eve
     const now = await waitDrawing((s) => Math.abs(Number(field(s, "yaw")) - 90) < 2, "the yaw in the editor");
     assert.ok(Math.abs(now.locators[0].rotation - 90) < 2, `rotation ${now.locators[0].rotation}`);
     await waitDrawing((s) => s.canUndo && s.dirty, "the turn recorded");
+    // The step holds the yaw: undo turns the locator back, redo turns it again.
+    await sleep(GROUPING_MS + 100);
+    await keys(KEY.ctrl, "z");
+    await waitDrawing((s) => field(s, "yaw") === "0" && s.locators[0].rotation === 0, "the turn undone");
+    await keys(KEY.ctrl, KEY.shift, "z");
+    await waitDrawing((s) => field(s, "yaw") === field(now, "yaw") && s.locators[0].rotation === now.locators[0].rotation, "the turn redone");
   });
 
   it("edits a locator's height: the heat map follows, and undo brings it back", async () => {
@@ -295,16 +327,21 @@ describe("editing in the real window", { timeout: 240_000 /* one app run for eve
 
   it("removes the selection with Delete, and undo brings it back in place", async () => {
     await sleep(GROUPING_MS + 100);
+    // The first two, selected in that order: each removal takes its place
+    // after the one before it.
     await clickAt(await locatorPoint(ids[0]));
-    await waitDrawing((s) => s.selected.join() === ids[0], "the first locator");
+    await clickAt(await locatorPoint(ids[1]), KEY.shift);
+    await waitDrawing((s) => s.selected.join() === [ids[0], ids[1]].join(), "the first two locators");
     await keys(KEY.delete);
-    let now = await waitDrawing((s) => !s.locators.some((l) => l.id === ids[0]), "the locator gone");
+    let now = await waitDrawing((s) => s.locators.length === 2, "the locators gone");
+    assert.deepEqual(now.locators.map((l) => l.id), [ids[2], ids[3]]);
     assert.equal(field(now, "width"), "30");
+    assert.deepEqual(now.selected, []);
     await sleep(GROUPING_MS + 100);
     await keys(KEY.ctrl, "z");
-    now = await waitDrawing((s) => s.locators.some((l) => l.id === ids[0]), "the locator back");
+    now = await waitDrawing((s) => s.locators.length === 4, "the locators back");
     assert.deepEqual(now.locators.map((l) => l.id), ids);
-    assert.equal(now.locators[0].index, 0);
+    assert.deepEqual(now.locators.map((l) => l.index), [0, 1, 2, 3]);
   });
 
   it("locks a locator from the title bar: no turn handle, and a drag leaves it in place", async () => {
@@ -320,6 +357,20 @@ describe("editing in the real window", { timeout: 240_000 /* one app run for eve
     await sleep(GROUPING_MS + 100);
     now = await drawing();
     assert.deepEqual([now.locators[1].x, now.locators[1].y], [at.x, at.y]);
+    // Dragging an unlocked locator of the same selection leaves the locked
+    // one where it is.
+    await clickAt(await locatorPoint(ids[2]), KEY.shift);
+    await waitDrawing((s) => s.selected.length === 2, "the locked locator and another");
+    const other = now.locators[2];
+    const start = await locatorPoint(ids[2]);
+    await drag(start, { x: start.x + 40, y: start.y + 40 });
+    now = await waitDrawing((s) => s.locators[2].x !== other.x && s.canUndo, "the other locator moved");
+    assert.deepEqual([now.locators[1].x, now.locators[1].y], [at.x, at.y]);
+    await sleep(GROUPING_MS + 100);
+    await clickAt(await floorPoint(8, -3));
+    await waitDrawing((s) => s.selected.length === 0, "nothing selected");
+    await clickAt(await locatorPoint(ids[1]));
+    await waitDrawing((s) => s.selected.join() === ids[1] && !s.rotate, "the locked locator alone");
     await clickAt(await elementCentre("#titlebar-button-lock"));
     await waitDrawing((s) => s.rotate && s.locators[1].draggable, "the locator unlocked");
   });
@@ -382,9 +433,35 @@ describe("editing in the real window", { timeout: 240_000 /* one app run for eve
     queueDialogs(join(work, "typed.tw"));
     await keys(KEY.ctrl, "o");
     const opened = await waitDrawing((s) => !s.dirty && !s.canUndo && s.locators.length === 4 && !s.locators.some((l) => l.id === ids[0]), "the opened project");
+    typedIds = opened.locators.map((l) => l.id);
     const third = opened.locators[2].id;
     await clickAt(await locatorPoint(third));
     const now = await waitDrawing((s) => s.selected.join() === third, "a locator of the opened project");
     assert.equal(field(now, "name"), "Door");
+  });
+
+  it("asks once about unsaved changes for Ctrl+N held down, and starts anew on Discard", async () => {
+    await editField("name", "Porch");
+    await waitDrawing((s) => s.dirty, "a change to lose");
+    await holdWithCtrl("n", 4);
+    const prompts = () => page(`async () => document.querySelectorAll("qz-modal #Discard").length`);
+    await app.waitFor(async () => (await prompts()) > 0, "the unsaved-changes prompt");
+    await sleep(GROUPING_MS + 100);
+    assert.equal(await prompts(), 1);
+    await page(`async () => { document.querySelector("qz-modal #Discard").click(); return true; }`);
+    const now = await waitDrawing((s) => !s.dirty && !s.canUndo && s.locators.length === 4, "a new project");
+    assert.equal(await prompts(), 0);
+    assert.ok(!now.locators.some((l) => ids.includes(l.id)));
+  });
+
+  it("opens once for Ctrl+O held down (its press repeated)", async () => {
+    const before = openDialogs();
+    queueDialogs(join(work, "typed.tw"), join(work, "before.tw"));
+    await holdWithCtrl("o", 4);
+    await app.waitFor(() => openDialogs() > before, "the open dialog");
+    await waitDrawing((s) => !s.dirty && s.locators.map((l) => l.id).join() === typedIds.join(), "the opened project");
+    await sleep(GROUPING_MS + 300);
+    assert.equal(openDialogs() - before, 1);
+    assert.deepEqual(JSON.parse(readFileSync(answers, "utf8")), [join(work, "before.tw")]);
   });
 });

@@ -176,10 +176,23 @@ describe("the locator editors", () => {
     leave("x");
     type("name", "  Hall ");
     leave("name");
+    // Typed back to what it showed: nothing to send.
+    type("y", "2");
+    leave("y");
     expect(commits).toEqual([
       ["locators", "L", { x: 3 }],
       ["locators", "L", { name: "Hall" }],
     ]);
+  });
+
+  it("sends nothing for a name left as shown, spaces and all", () => {
+    showLocatorEditor(locator("L", { name: " Hall " }));
+    leave("name");
+    type("name", " Hall ");
+    leave("name");
+    type("name", "Hall");
+    leave("name");
+    expect(commits).toEqual([["locators", "L", { name: "Hall" }]]);
   });
 
   it("labels fixed texts plainly and binds every label to its field", () => {
@@ -215,7 +228,14 @@ describe("the locator editors", () => {
     leave("z");
     type("z", "4");
     leave("z");
-    expect(commits).toEqual([["locators", "A-B-C", { z: 4 }]]);
+    // The common value typed over again is meant for every locator listed.
+    type("z", "4");
+    leave("z");
+    leave("z");
+    expect(commits).toEqual([
+      ["locators", "A-B-C", { z: 4 }],
+      ["locators", "A-B-C", { z: 4 }],
+    ]);
   });
 
   it("locks one locator, or a mix of locked and unlocked ones all at once", () => {

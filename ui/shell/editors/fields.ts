@@ -129,13 +129,21 @@ export function fieldAccepts(def: Pick<FieldDef<unknown>, "pattern" | "positive"
   return true;
 }
 
-// The value a field commits, or undefined when it equals what the field
-// showed (a loss of focus without a change commits nothing).
-export function changedValue(kind: FieldDef<unknown>["kind"], text: string, shown: string | number): string | number | undefined {
+// The value a field commits, or undefined when there is nothing to commit: a
+// loss of focus without typing commits nothing, nor does a text typed back to
+// what the field showed. Several elements show one common value: typing it
+// over is a choice for all of them, and commits it (`typedCounts`).
+export function changedValue(
+  kind: FieldDef<unknown>["kind"],
+  text: string,
+  shown: string | number,
+  typedCounts = false,
+): string | number | undefined {
+  if (text === String(shown) && !typedCounts) return undefined;
   const trimmed = text.trim();
   if (kind === "number") {
     const value = Number(trimmed);
-    return value === Number(shown) ? undefined : value;
+    return value === Number(shown) && !typedCounts ? undefined : value;
   }
-  return trimmed === String(shown) ? undefined : trimmed;
+  return trimmed === String(shown) && !typedCounts ? undefined : trimmed;
 }

@@ -55,7 +55,8 @@ interface FieldRow {
   value: HTMLElement;
 }
 
-function fieldRow<R>(def: FieldDef<R>, record: R, commit: Commit): FieldRow {
+// `common`: the field shows the value several elements have in common.
+function fieldRow<R>(def: FieldDef<R>, record: R, commit: Commit, common = false): FieldRow {
   const item = document.createElement("div");
   item.className = "titlebar-edit-item";
   const label = labelElement(def as FieldDef<never>);
@@ -69,12 +70,16 @@ function fieldRow<R>(def: FieldDef<R>, record: R, commit: Commit): FieldRow {
   bindEditableLabel(label);
 
   const text = (): string => value.textContent ?? "";
+  // Typed in since it was shown or last committed.
+  let typed = false;
   value.addEventListener("input", () => {
+    typed = true;
     if (def.pattern || def.positive) value.classList.toggle("error", !fieldAccepts(def, text()));
   });
   const commitField = (): void => {
     if (value.classList.contains("error")) return;
-    const next = changedValue(def.kind, text(), shown);
+    const next = changedValue(def.kind, text(), shown, common && typed);
+    typed = false;
     if (next === undefined) return;
     shown = next;
     commit({ [def.id]: next });
@@ -189,7 +194,7 @@ export function showLocatorsEditor(locators: Locator[]): void {
   const commit = locatorsCommit(ids);
   severalLockAction(locators, commit);
   const common = commonLocatorValues(locators);
-  fill([modelRow(common.model, commit), ...LOCATORS_FIELDS.map((def) => fieldRow(def, common, commit).item)]);
+  fill([modelRow(common.model, commit), ...LOCATORS_FIELDS.map((def) => fieldRow(def, common, commit, true).item)]);
 }
 
 export function showImageEditor(image: PlanImage): void {
