@@ -150,7 +150,14 @@ export async function runActions(app, run, config, report, log) {
     encoding: "utf8",
     timeout: 10000,
   });
-  steps.clipboard = reader.status === 0 ? JSON.parse(reader.stdout) : { skipped: reader.status, err: reader.stderr };
+  // 77: GTK's Python bindings are missing (scripts/setup.sh --tests installs
+  // them); any other failure is a failed read, not a skip.
+  steps.clipboard =
+    reader.status === 0
+      ? JSON.parse(reader.stdout)
+      : reader.status === 77
+        ? { skipped: reader.status, err: reader.stderr }
+        : { failed: reader.status, err: reader.stderr ?? String(reader.error) };
 
   // Factory reset of B, confirmed.
   await menu("locators", [b], "reset-factory");
