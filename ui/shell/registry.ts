@@ -101,7 +101,6 @@ export interface PageHooks {
   // Device lists.
   getDeviceMode(): DeviceMode;
   setDeviceMode(mode: DeviceMode): void;
-  getDeviceMode(): DeviceMode;
   getScanChannel(): number;
   setScanChannel(index: number): void;
 }
@@ -153,7 +152,6 @@ function defaults(): PageHooks {
     toggleHeatmap: nothing,
     getDeviceMode: () => "locators",
     setDeviceMode: nothing,
-    getDeviceMode: () => "locators",
     getScanChannel: () => 0,
     setScanChannel: nothing,
   };
