@@ -67,7 +67,7 @@ export function openNetworkSettings(list: LocatorList, rows: readonly LocatorRow
   const gateway = textInput("default-gateway", frequent(rows, "defaultGateway"), "e.g. 123.123.123.1");
   const message = messageLine("alarm");
   const form = el("div", { id: "form" }, [
-    labelLine("IP"), ip, labelLine("Subnet"), subnet, labelLine("Default Gateway"), gateway, message.element,
+    labelLine("IP", ""), ip, labelLine("Subnet", ""), subnet, labelLine("Default Gateway", ""), gateway, message.element,
   ]);
   form.classList.toggle("hidden", dhcpOn);
   const isOn = () => toggle.getAttribute("checked") === "true";
@@ -77,7 +77,6 @@ export function openNetworkSettings(list: LocatorList, rows: readonly LocatorRow
   });
   for (const input of [ip, subnet, gateway]) input.addEventListener("input", () => message.show(null));
   const content = el("div", { className: "network-settings" }, [labelLine("DHCP"), toggle, form]);
-  content.style.width = "300px";
   showFormModal(content, () => {}, [
     cancelButton,
     okButton((modal) => {
@@ -99,9 +98,8 @@ export function openHeartbeatSettings(list: LocatorList, rows: readonly LocatorR
   const message = messageLine("alarm");
   for (const input of [address, interval]) input.addEventListener("input", () => message.show(null));
   const content = el("div", { className: "heartbeat-settings" }, [
-    labelLine("NAT Address"), address, labelLine("NAT Heartbeat Interval", "(s):"), interval, message.element,
+    labelLine("NAT Address", ""), address, labelLine("NAT Heartbeat Interval", "(s):"), interval, message.element,
   ]);
-  content.style.width = "300px";
   showFormModal(content, () => {}, [
     cancelButton,
     okButton((modal) => {

@@ -72,7 +72,6 @@ export function openTagConfigure(list: TagList, rows: readonly TagRow[]): void {
   const rate = picker("Frequency", "selected-frequency", rates, prefill(frequentText(rows, "frequency"), rates, "10"));
   const power = picker("Power", "selected-power", powers, prefill(frequentText(rows, "power"), powers, "0"));
   const content = el("div", { className: "tag-configure" }, [channel.element, rate.element, power.element]);
-  content.style.width = "300px";
   let running = false;
   showFormModal(content, () => {}, [
     cancelButton,
@@ -104,7 +103,6 @@ function openChunkedCommand(
   const message = messageLine("danger", "height-error");
   input.addEventListener("input", () => message.show(field.pattern.test(input.value) ? null : field.refusal));
   const content = el("div", {}, [labelLine(field.key), input, message.element]);
-  content.style.width = "300px";
   showFormModal(content, () => {}, [
     cancelButton,
     okButton((modal) => {
