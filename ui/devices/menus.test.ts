@@ -123,6 +123,13 @@ describe("tag dialogs", () => {
     openTagConfigure(tags, tags.rows);
     const shown = ["selected-channel", "selected-frequency", "selected-power"].map((id) => modal().querySelector(`#${id}`)!.textContent);
     expect(shown).toEqual(["2426", "10", "0"]);
+    // Each trigger is the dropdown's button, showing the value and the chevron.
+    const triggers = [...modal().querySelectorAll(".qz-dropdown > :first-child")];
+    expect(triggers.map((t) => [t.tagName, t.id, t.className, t.querySelector("svg") !== null])).toEqual([
+      ["BUTTON", "selected-channel", "form-control", true],
+      ["BUTTON", "selected-frequency", "form-control", true],
+      ["BUTTON", "selected-power", "form-control", true],
+    ]);
   });
 
   it("takes a height only as a 16-bit integer", () => {

@@ -42,7 +42,8 @@ function picker(key: I18nKey, id: string, choices: readonly string[], initial: s
   QzDropdown.register();
   let value = initial;
   const text = el("span", {}, [value]);
-  const trigger = el("div", { id, className: "form-control" }, [text, ...iconNodes(chevronDownIcon)]);
+  const trigger = el("button", { id, className: "form-control" }, [text, ...iconNodes(chevronDownIcon)]);
+  trigger.type = "button";
   const menu = el(
     "div",
     { className: "qz-dropdown-menu" },
