@@ -201,7 +201,9 @@ export async function runActions(app, run, config, report, log) {
     const index = Array.from(table.querySelectorAll('.table.left .body .row')).findIndex((r) => r.textContent === mac);
     const cell = () => table.querySelectorAll('.table.right .body .row')[index].querySelector('.cell');
     const text = () => { const c = cell(); const l = c.querySelector('qz-i18n'); return l ? l.getAttribute('key') : c.textContent; };
-    window.__seen = [];
+    // The status it shows now (the height's outcome) comes first; redraws of
+    // other cells record nothing new until the status itself changes.
+    window.__seen = [text()];
     new MutationObserver(() => { const t = text(); if (window.__seen.at(-1) !== t) window.__seen.push(t); })
       .observe(table.querySelector('.table.right'), { subtree: true, childList: true, characterData: true });
   }`, config.customTags[0]);
@@ -213,7 +215,7 @@ export async function runActions(app, run, config, report, log) {
     await sleep(200);
     rows = await read("tags");
   }
-  const seen = (await run("async () => window.__seen")).filter((s) => !["In queue", "Sending command"].includes(s));
+  const seen = (await run("async () => window.__seen")).slice(1).filter((s) => !["In queue", "Sending command"].includes(s));
   steps.customSeen = seen;
   steps.custom = rows;
   log("custom data done");
