@@ -116,25 +116,25 @@ export async function runActions(app, run, config, report, log) {
   // Channels of A: its row shows 2401,2426,2480; take 2480 away.
   await menu("locators", [a], "scan-channel");
   await click('qz-modal qz-checkbox[data-channel="2480"]');
-  await click("qz-modal #OK");
+  await click("qz-modal #ok");
   steps.channel = await waitStatus("locators", { [a]: "Configured successfully" }, 4000);
 
   // Network of B: an invalid address first, then a fixed one.
   await menu("locators", [b], "network");
   await type("#ip", "300.1.1.1");
-  await click("qz-modal #OK");
+  await click("qz-modal #ok");
   steps.networkRefusal = await run(`async () => document.querySelector('qz-modal .alarm qz-i18n')?.getAttribute('key') ?? null`);
   await type("#ip", "10.77.1.33");
   await type("#subnet", "255.255.255.0");
   await type("#default-gateway", "10.77.1.254");
-  await click("qz-modal #OK");
+  await click("qz-modal #ok");
   steps.network = await waitStatus("locators", { [b]: "Configured successfully" }, 4000);
 
   // Heartbeat of A.
   await menu("locators", [a], "heartbeat");
   await type("#heartbeat-address", "10.0.0.5:9000");
   await type("#heartbeat-interval", "12.5");
-  await click("qz-modal #OK");
+  await click("qz-modal #ok");
   steps.heartbeat = await waitStatus("locators", { [a]: "Configured successfully" }, 4000);
 
   // Firmware of A (network 1) and D (network 2) from the file the dialog answers with.
@@ -150,11 +150,18 @@ export async function runActions(app, run, config, report, log) {
     encoding: "utf8",
     timeout: 10000,
   });
-  steps.clipboard = reader.status === 0 ? JSON.parse(reader.stdout) : { skipped: reader.status, err: reader.stderr };
+  // 77: GTK's Python bindings are missing (scripts/setup.sh --tests installs
+  // them); any other failure is a failed read, not a skip.
+  steps.clipboard =
+    reader.status === 0
+      ? JSON.parse(reader.stdout)
+      : reader.status === 77
+        ? { skipped: reader.status, err: reader.stderr }
+        : { failed: reader.status, err: reader.stderr ?? String(reader.error) };
 
   // Factory reset of B, confirmed.
   await menu("locators", [b], "reset-factory");
-  await click("qz-modal #OK");
+  await click("qz-modal #ok");
   steps.reset = await waitStatus("locators", { [b]: "Reset successfully" }, 4000);
 
   // The tags behind D: switch the view to the tag list.
@@ -171,13 +178,13 @@ export async function runActions(app, run, config, report, log) {
   }`);
   steps.configureShown = await run(`async () => ['selected-channel', 'selected-frequency', 'selected-power']
     .map((id) => document.querySelector('qz-modal #' + id).textContent)`);
-  await run(`async () => document.querySelector('qz-modal #OK').click()`);
+  await run(`async () => document.querySelector('qz-modal #ok').click()`);
   steps.configure = await waitStatus("tags", { [config.tags[0]]: "Success" }, 8000);
   await sleep(5200); // its acknowledgement window closes before the next command
 
   await menu("tags", config.tags, "height");
   await type("#height", "15");
-  await click("qz-modal #OK");
+  await click("qz-modal #ok");
   steps.heightQueued = await read("tags");
   const want = Object.fromEntries(config.tags.map((mac, i) => [mac, config.tagOutcomes[i]]));
   steps.height = await waitStatus("tags", want, 25000);
@@ -194,11 +201,13 @@ export async function runActions(app, run, config, report, log) {
     const index = Array.from(table.querySelectorAll('.table.left .body .row')).findIndex((r) => r.textContent === mac);
     const cell = () => table.querySelectorAll('.table.right .body .row')[index].querySelector('.cell');
     const text = () => { const c = cell(); const l = c.querySelector('qz-i18n'); return l ? l.getAttribute('key') : c.textContent; };
-    window.__seen = [];
+    // The status it shows now (the height's outcome) comes first; redraws of
+    // other cells record nothing new until the status itself changes.
+    window.__seen = [text()];
     new MutationObserver(() => { const t = text(); if (window.__seen.at(-1) !== t) window.__seen.push(t); })
       .observe(table.querySelector('.table.right'), { subtree: true, childList: true, characterData: true });
   }`, config.customTags[0]);
-  await click("qz-modal #OK");
+  await click("qz-modal #ok");
   const end = Date.now() + 40000;
   const [first, second] = config.customTags;
   let rows = await read("tags");
@@ -206,7 +215,7 @@ export async function runActions(app, run, config, report, log) {
     await sleep(200);
     rows = await read("tags");
   }
-  const seen = (await run("async () => window.__seen")).filter((s) => !["In queue", "Sending command"].includes(s));
+  const seen = (await run("async () => window.__seen")).slice(1).filter((s) => !["In queue", "Sending command"].includes(s));
   steps.customSeen = seen;
   steps.custom = rows;
   log("custom data done");

@@ -7,6 +7,9 @@ import sys
 try:
     import gi
 
+    # Both pinned: with GTK 4's bindings installed too, an unpinned Gdk
+    # loads 4.0 and GTK 3 then refuses to load beside it.
+    gi.require_version("Gdk", "3.0")
     gi.require_version("Gtk", "3.0")
     from gi.repository import Gdk, Gtk
 except (ImportError, ValueError):

@@ -292,6 +292,14 @@ class Locator:
         if answer == "none":
             return
         payload = {"accepted": [1], "refused": [0], "empty": []}.get(answer, [1])
+        settings = list(data[11:-1])
+        if cmd == 137 and payload == [1] and len(settings) == 8:
+            # A heartbeat it took shows in its later info replies, as on a
+            # real locator (whole seconds).
+            o = self.options
+            o.heartbeat_ip = ".".join(str(b) for b in settings[:4])
+            o.heartbeat_port = settings[4] << 8 | settings[5]
+            o.heartbeat_interval = settings[6] << 8 | settings[7]
         reply_cmd = cmd if answer != "wrong_cmd" else (133 if cmd != 133 else 137)
         self.reply(datagram.sender, self.frame(reply_cmd, payload))
 

@@ -3,6 +3,19 @@
 import type { I18nKey } from "../i18n/dictionary";
 import { QzContextMenu } from "../widgets/context-menu";
 import { i18nLabel } from "../widgets/label";
+import type { MessageBoxButton } from "../widgets/message-box";
+import type { QzModal } from "../widgets/modal";
+
+// The two buttons of every device dialog: "Cancel" (id "cancel") closes it
+// with no effect, "OK" (id "ok") runs the dialog's action.
+export const cancelButton: MessageBoxButton = Object.freeze({ text: "Cancel", id: "cancel", callback: (modal: QzModal) => modal.remove() });
+
+export const okButton = (callback: (modal: QzModal) => void): MessageBoxButton => ({
+  text: "OK",
+  id: "ok",
+  className: "primary",
+  callback,
+});
 
 export function el<K extends keyof HTMLElementTagNameMap>(
   tag: K,
@@ -29,14 +42,17 @@ export function textInput(id: string, value: string, placeholder = ""): HTMLInpu
   return input;
 }
 
-// A message line; shows one key at a time, or nothing.
+// A message line; shows one key at a time, or nothing. A line of another
+// class takes the class "danger" while it shows a refusal; a "danger" line
+// keeps its class throughout.
 export function messageLine(className: string, id?: string): { element: HTMLElement; show(key: I18nKey | null): void } {
   const element = el("div", id === undefined ? { className } : { className, id });
+  const alwaysDanger = element.classList.contains("danger");
   return {
     element,
     show(key) {
       element.replaceChildren(...(key === null ? [] : [i18nLabel(key)]));
-      element.classList.toggle("danger", key !== null);
+      if (!alwaysDanger) element.classList.toggle("danger", key !== null);
     },
   };
 }

@@ -1,14 +1,13 @@
 // The locator menu of the list's selection and its dialogs.
 import { QzCheckbox } from "../widgets/checkbox";
 import { i18nLabel } from "../widgets/label";
-import { showFormModal, showMessageBox, type MessageBoxButton } from "../widgets/message-box";
-import type { QzModal } from "../widgets/modal";
+import { showFormModal, showMessageBox } from "../widgets/message-box";
 import { mostFrequent } from "../widgets/most-frequent";
 import { QzToggle } from "../widgets/toggle";
 import { dialog } from "../shell/services";
 import { QzI18n } from "../i18n/qz-i18n";
 import type { TableEventRecord } from "../widgets/table";
-import { el, labelLine, messageLine, showEntriesMenu, textInput } from "./dialog-parts";
+import { cancelButton, el, labelLine, okButton, messageLine, showEntriesMenu, textInput } from "./dialog-parts";
 import {
   applyChannels,
   applyHeartbeat,
@@ -21,8 +20,6 @@ import {
 import type { LocatorList, LocatorRow } from "./locator-list";
 import { channelOptions, checkHeartbeatInput, checkNetworkInput, initialChannels } from "./locator-settings";
 
-const cancel: MessageBoxButton = { text: "Cancel", callback: (modal) => modal.remove() };
-const ok = (callback: (modal: QzModal) => void): MessageBoxButton => ({ text: "OK", className: "primary", callback });
 
 const frequent = (rows: readonly LocatorRow[], field: keyof LocatorRow) =>
   String(mostFrequent(rows.map((row) => row[field])) ?? "");
@@ -51,8 +48,8 @@ export function openChannelSettings(list: LocatorList, rows: readonly LocatorRow
   }
   const content = el("div", {}, [labelLine("context-menu-channel"), group]);
   showFormModal(content, () => {}, [
-    cancel,
-    ok((modal) => {
+    cancelButton,
+    okButton((modal) => {
       modal.remove();
       void applyChannels(list, rows.map((row) => row.mac), [...chosen]);
     }),
@@ -70,7 +67,7 @@ export function openNetworkSettings(list: LocatorList, rows: readonly LocatorRow
   const gateway = textInput("default-gateway", frequent(rows, "defaultGateway"), "e.g. 123.123.123.1");
   const message = messageLine("alarm");
   const form = el("div", { id: "form" }, [
-    labelLine("IP"), ip, labelLine("Subnet"), subnet, labelLine("Default Gateway"), gateway, message.element,
+    labelLine("IP", ""), ip, labelLine("Subnet", ""), subnet, labelLine("Default Gateway", ""), gateway, message.element,
   ]);
   form.classList.toggle("hidden", dhcpOn);
   const isOn = () => toggle.getAttribute("checked") === "true";
@@ -80,10 +77,9 @@ export function openNetworkSettings(list: LocatorList, rows: readonly LocatorRow
   });
   for (const input of [ip, subnet, gateway]) input.addEventListener("input", () => message.show(null));
   const content = el("div", { className: "network-settings" }, [labelLine("DHCP"), toggle, form]);
-  content.style.width = "300px";
   showFormModal(content, () => {}, [
-    cancel,
-    ok((modal) => {
+    cancelButton,
+    okButton((modal) => {
       const input = { dhcp: isOn(), ip: ip.value, subnet: subnet.value, gateway: gateway.value };
       const refusal = checkNetworkInput(input, rows.length);
       if (refusal !== null) {
@@ -102,12 +98,11 @@ export function openHeartbeatSettings(list: LocatorList, rows: readonly LocatorR
   const message = messageLine("alarm");
   for (const input of [address, interval]) input.addEventListener("input", () => message.show(null));
   const content = el("div", { className: "heartbeat-settings" }, [
-    labelLine("NAT Address"), address, labelLine("NAT Heartbeat Interval", "(s):"), interval, message.element,
+    labelLine("NAT Address", ""), address, labelLine("NAT Heartbeat Interval", "(s):"), interval, message.element,
   ]);
-  content.style.width = "300px";
   showFormModal(content, () => {}, [
-    cancel,
-    ok((modal) => {
+    cancelButton,
+    okButton((modal) => {
       const refusal = checkHeartbeatInput(address.value, interval.value);
       if (refusal !== null) {
         message.show(refusal);
@@ -131,8 +126,8 @@ export async function openFirmwareUpdate(list: LocatorList, rows: readonly Locat
 export function confirmFactoryReset(list: LocatorList, rows: readonly LocatorRow[]): void {
   const content = el("div", { className: "danger" }, [i18nLabel("Are you sure you want to reset to the factory settings?")]);
   showMessageBox(content, [
-    cancel,
-    ok((modal) => {
+    cancelButton,
+    okButton((modal) => {
       modal.remove();
       void factoryResetLocators(list, rows.map((row) => row.mac));
     }),

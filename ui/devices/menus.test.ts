@@ -4,7 +4,7 @@ import { QzTable } from "../widgets/table";
 import { clearAddresses, learnAddress } from "./addresses";
 import { parseInfoReply } from "./locator-info";
 import { LocatorList } from "./locator-list";
-import { openChannelSettings, openHeartbeatSettings, openNetworkSettings, showLocatorMenu } from "./locator-menu";
+import { confirmFactoryReset, openChannelSettings, openHeartbeatSettings, openNetworkSettings, showLocatorMenu } from "./locator-menu";
 import { TagList } from "./tag-list";
 import { openTagConfigure, openTagCustomData, openTagHeight } from "./tag-menu";
 import { installFakeDeviceBridge, settle, type FakeDeviceBridge } from "./testing";
@@ -69,7 +69,7 @@ describe("locator dialogs", () => {
     expect(boxes.filter((b) => b.getAttribute("checked") === "true").map((b) => b.dataset.channel)).toEqual(["2401", "2402", "2426"]);
     boxes.find((b) => b.dataset.channel === "2402")!.click();
     boxes.find((b) => b.dataset.channel === "2481")!.click();
-    button("OK").click();
+    button("ok").click();
     await settle();
     expect(fake.sentTexts()).toEqual([["10.77.1.2:8880", "AT+SET_BLECHANNEL=01:02:1a:50:51:19:1b:4f,21,14"]]);
   });
@@ -79,11 +79,11 @@ describe("locator dialogs", () => {
     expect(modal().querySelector("#form")!.classList.contains("hidden")).toBe(false);
     expect(modal().querySelector<HTMLInputElement>("#ip")!.value).toBe("10.77.1.2");
     typeInto("ip", "300.1.1.1");
-    button("OK").click();
+    button("ok").click();
     expect(message()).toBe("IP is invalid");
     typeInto("ip", "10.77.1.9");
     expect(message()).toBeNull();
-    button("OK").click();
+    button("ok").click();
     expect(message()).toBe("A fixed IP address can be set on one locator at a time");
     await settle();
     expect(fake.sentTexts()).toEqual([]);
@@ -93,10 +93,10 @@ describe("locator dialogs", () => {
   it("checks the heartbeat's fields in order", () => {
     openHeartbeatSettings(locators, [locators.rows[0]!]);
     typeInto("heartbeat-address", "10.0.0.5:9000");
-    button("OK").click();
+    button("ok").click();
     expect(message()).toBe("NAT Address and NAT Heartbeat Interval must be set together");
     typeInto("heartbeat-interval", "60");
-    button("OK").click();
+    button("ok").click();
     expect(message()).toBe("NAT Heartbeat Interval must be a number between 0 and 60");
   });
 });
@@ -107,10 +107,29 @@ describe("tag dialogs", () => {
     tags.report("c1:00:00:00:00:02", { channel: "2426", frequency: "15", power: "-8" });
   });
 
+  it("keeps the message line of Height and Custom Data in the danger class", () => {
+    for (const [open, id, good] of [[openTagHeight, "height", "12"], [openTagCustomData, "custom-data", "0102"]] as const) {
+      open(tags, tags.rows);
+      const line = modal().querySelector("#height-error")!;
+      typeInto(id, "x");
+      typeInto(id, good);
+      expect([line.className, message()]).toEqual(["danger", null]);
+      button("cancel").click();
+      document.querySelectorAll("qz-modal").forEach((m) => m.parentNode?.removeChild(m));
+    }
+  });
+
   it("prefills Configure only with values that have a code", () => {
     openTagConfigure(tags, tags.rows);
     const shown = ["selected-channel", "selected-frequency", "selected-power"].map((id) => modal().querySelector(`#${id}`)!.textContent);
     expect(shown).toEqual(["2426", "10", "0"]);
+    // Each trigger is the dropdown's button, showing the value and the chevron.
+    const triggers = [...modal().querySelectorAll(".qz-dropdown > :first-child")];
+    expect(triggers.map((t) => [t.tagName, t.id, t.className, t.querySelector("svg") !== null])).toEqual([
+      ["BUTTON", "selected-channel", "form-control", true],
+      ["BUTTON", "selected-frequency", "form-control", true],
+      ["BUTTON", "selected-power", "form-control", true],
+    ]);
   });
 
   it("takes a height only as a 16-bit integer", () => {
@@ -120,7 +139,7 @@ describe("tag dialogs", () => {
     expect(message()).toBe("Height must be an integer");
     typeInto("height", "40000");
     expect(message()).toBeNull();
-    button("OK").click();
+    button("ok").click();
     expect(message()).toBe("Height must be an integer");
     expect(document.querySelector("qz-modal")).not.toBeNull();
   });
@@ -130,8 +149,38 @@ describe("tag dialogs", () => {
     typeInto("custom-data", "012");
     expect(message()).toBe("Custom Data must be a hexadecimal string.");
     typeInto("custom-data", "00".repeat(51001));
-    button("OK").click();
+    button("ok").click();
     expect(message()).toBe("Custom Data is too long");
     expect(tags.rows.map((r) => r.status)).toEqual(["", ""]);
+  });
+});
+
+describe("every device dialog", () => {
+  const openers: [string, () => void][] = [
+    ["Channel Settings", () => openChannelSettings(locators, locators.rows)],
+    ["Network Settings", () => openNetworkSettings(locators, locators.rows)],
+    ["Heartbeat Settings", () => openHeartbeatSettings(locators, locators.rows)],
+    ["factory reset", () => confirmFactoryReset(locators, locators.rows)],
+    ["Configure", () => openTagConfigure(tags, tags.rows)],
+    ["Height", () => openTagHeight(tags, tags.rows)],
+    ["Send Custom Data", () => openTagCustomData(tags, tags.rows)],
+  ];
+
+  it.each(openers)("%s: Cancel (id cancel) then OK (id ok, primary); Cancel changes nothing", async (_name, open) => {
+    tags.report("c1:00:00:00:00:01", { channel: "2426" });
+    open();
+    const footer = [...modal().querySelectorAll(".footer > button")];
+    expect(footer.map((b) => [b.id, b.className, b.querySelector("qz-i18n")?.getAttribute("key")])).toEqual([
+      ["cancel", "", "Cancel"],
+      ["ok", "primary", "OK"],
+    ]);
+    expect(modal().getAttribute("noaction")).toBe("true");
+    const before = [locators.rows.map((r) => r.status), tags.rows.map((r) => r.status)];
+    button("cancel").click();
+    await settle();
+    // remove() empties the modal at once; it leaves the page after its fade.
+    expect(document.querySelector("qz-modal")?.childElementCount ?? 0).toBe(0);
+    expect([locators.rows.map((r) => r.status), tags.rows.map((r) => r.status)]).toEqual(before);
+    expect(fake.sentTexts()).toEqual([]);
   });
 });

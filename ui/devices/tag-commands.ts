@@ -120,49 +120,49 @@ export class TagCommandFailed extends Error {}
 // every group has been sent; the run itself ends when the last window closed,
 // so that the next queued command does not take over the tags' pending
 // acknowledgements. Rejects with TagCommandFailed when a channel switch or a
-// frame broadcast fails.
+// frame broadcast fails; the rows of the commands not sent yet are then marked
+// failed, those already sent keep waiting for their acknowledgements.
 export async function runConfigure(
   list: TagList,
   groups: readonly ChannelGroup[],
   payload: number[],
   onSent: () => void = () => {},
 ): Promise<void> {
-  const all = groups.flatMap((g) => g.macs);
+  const batches = groups.flatMap((group) => splitTagMacs(group.macs).map((macs) => ({ channel: group.channel, macs })));
+  const unsent = (from: number) => batches.slice(from).flatMap((batch) => batch.macs);
   const windows: Promise<void>[] = [];
-  for (const group of groups) {
-    for (const macs of splitTagMacs(group.macs)) {
-      markTagCommandActivity();
-      const frames = buildTagCommandFrames(macs, payload);
-      const id = lastTagCommandId();
-      try {
-        await switchChannel(group.channel);
-      } catch (error) {
-        failWaiting(list, all);
-        throw new TagCommandFailed(String(error));
-      }
-      const acks = new Map<string, TagAck>();
-      for (const mac of macs) {
-        const ack: TagAck = { id, total: 1, current: 0, resolve: () => acks.delete(mac) };
-        acks.set(mac, ack);
-        pendingTagAcks.set(mac, ack);
-      }
-      windows.push(
-        new Promise((closed) =>
-          setTimeout(() => {
-            for (const [mac, ack] of acks) {
-              if (pendingTagAcks.get(mac) === ack) pendingTagAcks.delete(mac);
-              list.setStatus(mac, TIMEOUT, true);
-            }
-            closed();
-          }, ACK_WAIT_MS),
-        ),
-      );
-      try {
-        for (const frame of frames) await broadcastUdp(frame);
-      } catch (error) {
-        failWaiting(list, all);
-        throw new TagCommandFailed(String(error));
-      }
+  for (const [index, { channel, macs }] of batches.entries()) {
+    markTagCommandActivity();
+    const frames = buildTagCommandFrames(macs, payload);
+    const id = lastTagCommandId();
+    try {
+      await switchChannel(channel);
+    } catch (error) {
+      failWaiting(list, unsent(index));
+      throw new TagCommandFailed(String(error));
+    }
+    const acks = new Map<string, TagAck>();
+    for (const mac of macs) {
+      const ack: TagAck = { id, total: 1, current: 0, resolve: () => acks.delete(mac) };
+      acks.set(mac, ack);
+      pendingTagAcks.set(mac, ack);
+    }
+    windows.push(
+      new Promise((closed) =>
+        setTimeout(() => {
+          for (const [mac, ack] of acks) {
+            if (pendingTagAcks.get(mac) === ack) pendingTagAcks.delete(mac);
+            list.setStatus(mac, TIMEOUT, true);
+          }
+          closed();
+        }, ACK_WAIT_MS),
+      ),
+    );
+    try {
+      for (const frame of frames) await broadcastUdp(frame);
+    } catch (error) {
+      failWaiting(list, unsent(index));
+      throw new TagCommandFailed(String(error));
     }
   }
   onSent();

@@ -5,11 +5,10 @@ import type { I18nKey } from "../i18n/dictionary";
 import { chevronDownIcon } from "../icons";
 import { iconNodes } from "../shell/titlebar/dom";
 import { QzDropdown } from "../widgets/dropdown";
-import { showFormModal, type MessageBoxButton } from "../widgets/message-box";
-import type { QzModal } from "../widgets/modal";
+import { showFormModal } from "../widgets/message-box";
 import { mostFrequent } from "../widgets/most-frequent";
 import type { TableEventRecord } from "../widgets/table";
-import { el, labelLine, messageLine, showEntriesMenu, textInput } from "./dialog-parts";
+import { cancelButton, el, labelLine, okButton, messageLine, showEntriesMenu, textInput } from "./dialog-parts";
 import { payloadFits } from "./tag-command";
 import {
   CUSTOM_DATA_PATTERN,
@@ -31,8 +30,6 @@ import {
 } from "./tag-commands";
 import type { TagList, TagRow } from "./tag-list";
 
-const cancel: MessageBoxButton = { text: "Cancel", callback: (modal) => modal.remove() };
-const ok = (callback: (modal: QzModal) => void): MessageBoxButton => ({ text: "OK", className: "primary", callback });
 
 function selectedRows(list: TagList, indices: readonly number[]): TagRow[] {
   return indices.map((i) => list.rows[i]).filter((row): row is TagRow => row !== undefined).map((row) => ({ ...row }));
@@ -45,7 +42,8 @@ function picker(key: I18nKey, id: string, choices: readonly string[], initial: s
   QzDropdown.register();
   let value = initial;
   const text = el("span", {}, [value]);
-  const trigger = el("div", { id, className: "form-control" }, [text, ...iconNodes(chevronDownIcon)]);
+  const trigger = el("button", { id, className: "form-control" }, [text, ...iconNodes(chevronDownIcon)]);
+  trigger.type = "button";
   const menu = el(
     "div",
     { className: "qz-dropdown-menu" },
@@ -75,11 +73,10 @@ export function openTagConfigure(list: TagList, rows: readonly TagRow[]): void {
   const rate = picker("Frequency", "selected-frequency", rates, prefill(frequentText(rows, "frequency"), rates, "10"));
   const power = picker("Power", "selected-power", powers, prefill(frequentText(rows, "power"), powers, "0"));
   const content = el("div", { className: "tag-configure" }, [channel.element, rate.element, power.element]);
-  content.style.width = "300px";
   let running = false;
   showFormModal(content, () => {}, [
-    cancel,
-    ok((modal) => {
+    cancelButton,
+    okButton((modal) => {
       const payload = configurePayload(Number(channel.value()), Number(rate.value()), Number(power.value()));
       if (payload === null || running) return;
       running = true;
@@ -105,13 +102,11 @@ function openChunkedCommand(
 ): void {
   const input = textInput(field.id, field.value);
   const message = messageLine("danger", "height-error");
-  message.element.classList.add("danger");
   input.addEventListener("input", () => message.show(field.pattern.test(input.value) ? null : field.refusal));
   const content = el("div", {}, [labelLine(field.key), input, message.element]);
-  content.style.width = "300px";
   showFormModal(content, () => {}, [
-    cancel,
-    ok((modal) => {
+    cancelButton,
+    okButton((modal) => {
       const payload = payloadOf(input.value);
       if (payload === null) {
         message.show(field.refusal);

@@ -250,6 +250,23 @@ describe("tag commands", () => {
     expect([status(T1), status(T2)]).toEqual(["Failed", "Failed"]);
   });
 
+  it("after a failed switch to the second group, marks only the rows not sent yet failed", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    let switches = 0;
+    fake.answers.broadcast_udp = (args: { data: number[] }) => {
+      if (String.fromCharCode(...args.data).startsWith("AT+BLESCAN_START=") && ++switches === 2) throw "Error sending udp data";
+      return null;
+    };
+    const list = getTagList()!;
+    for (const mac of [T1, T2]) list.setStatus(mac, { key: "Sending command", cls: "warning" }, true);
+    const run = runConfigure(list, [{ channel: "2402", macs: [T1] }, { channel: "2426", macs: [T2] }], [2, 0, 74, 0]);
+    await expect(run).rejects.toThrow();
+    expect([status(T1), status(T2)]).toEqual(["Sending command", "Failed"]);
+    // The first group's frame went out: its tag can still acknowledge.
+    ack(T1, (lastTagCommandId() + 255) & 0xff, 0, 0);
+    expect(status(T1)).toBe("Success");
+  });
+
   it("never names a channel for a group without one", async () => {
     const run = runChunked(getTagList()!, [{ channel: "", macs: [T1] }], [0, 1]);
     await vi.advanceTimersByTimeAsync(15000);

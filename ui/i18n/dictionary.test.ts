@@ -114,6 +114,8 @@ const ENGLISH: Readonly<Record<keyof typeof textTables, readonly (readonly [stri
     ["Height", "Height"],
     ["Send Custom Data", "Send Custom Data"],
     ["Copy MAC", "Copy MAC"],
+    ["A fixed IP address can be set on one locator at a time", "A fixed IP address can be set on one locator at a time"],
+    ["Custom Data is too long", "Custom Data is too long"],
   ],
   dialogTexts: [
     ["OK", "OK"],
@@ -174,13 +176,13 @@ describe("dictionary", () => {
       titlebarTexts: 20,
       sidebarTexts: 9,
       contextMenuTexts: 7,
-      deviceTexts: 49,
+      deviceTexts: 51,
       dialogTexts: 6,
       deployTexts: 17,
       planElementTexts: 3,
     });
     // No key belongs to two tables.
-    expect(rows).toHaveLength(124);
+    expect(rows).toHaveLength(126);
   });
 
   it.each(Object.entries(ENGLISH))("holds the keys of %s in order with their exact English texts", (name, want) => {
@@ -249,9 +251,6 @@ describe("dictionary", () => {
       // show as written in every language too.
       "URL:",
       "e.g. ",
-      // Refusals of the locator and tag dialogs.
-      "A fixed IP address can be set on one locator at a time",
-      "Custom Data is too long",
     ]);
     expect(UNTRANSLATED_KEYS.filter((key) => Object.hasOwn(dictionary, key))).toEqual([]);
   });

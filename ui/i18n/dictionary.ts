@@ -115,9 +115,6 @@ export const UNTRANSLATED_KEYS = [
   // The deployment panel's address label and the lead-in of its placeholders.
   "URL:",
   "e.g. ",
-  // Device views: refusals of the locator and tag dialogs.
-  "A fixed IP address can be set on one locator at a time",
-  "Custom Data is too long",
 ] as const;
 
 export type UntranslatedKey = (typeof UNTRANSLATED_KEYS)[number];

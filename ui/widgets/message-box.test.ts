@@ -45,6 +45,15 @@ describe("showMessageBox", () => {
     expect(modal.childElementCount).toBe(0);
   });
 
+  it("names a button by its key unless it is given an id of its own", () => {
+    showMessageBox("", [{ text: "Cancel", id: "cancel" }, { text: "OK", className: "primary" }]);
+    const buttons = [...modalOnPage().querySelectorAll(".footer > button")];
+    expect(buttons.map((button) => [button.id, button.querySelector("qz-i18n")?.getAttribute("key")])).toEqual([
+      ["cancel", "Cancel"],
+      ["OK", "OK"],
+    ]);
+  });
+
   it("inserts a node as it is, so outside text stays text", () => {
     const text = document.createElement("span");
     text.textContent = "<img src=x onerror=alert(1)>";

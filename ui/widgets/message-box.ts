@@ -2,8 +2,11 @@ import { i18nLabel } from "./label";
 import { QzModal } from "./modal";
 
 export interface MessageBoxButton {
-  // Translation key of the label; also the button's id.
+  // Translation key of the label; also the button's id unless `id` is given.
   text: string;
+  // The button's id when it differs from its label's key (the device dialogs
+  // name theirs "ok" and "cancel").
+  id?: string;
   // "primary" or "danger" colours the button.
   className?: string;
   // Called with the modal when the button is clicked; only a callback that
@@ -37,7 +40,7 @@ function buildDialog(content: DialogContent, buttons: readonly MessageBoxButton[
   for (const entry of buttons) {
     const button = document.createElement("button");
     button.type = "button";
-    button.id = entry.text;
+    button.id = entry.id ?? entry.text;
     if (entry.className !== undefined && entry.className !== "") button.className = entry.className;
     button.append(i18nLabel(entry.text));
     footer.append(button);
