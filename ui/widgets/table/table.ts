@@ -71,8 +71,12 @@ interface Part {
   readonly rows: HTMLDivElement;
   columns: TableColumn[];
   values: TableRow[];
-  // The row elements in the container, by row index.
+  // The row elements in the container, by row index: rows [first, end).
   readonly drawn: Map<number, HTMLDivElement>;
+  first: number;
+  end: number;
+  // The row count the container's height was last set for.
+  height: number;
 }
 
 // Rows drawn above and below the visible ones, so that a small scroll shows
@@ -105,7 +109,7 @@ function newPart(name: TablePart): Part {
   body.append(rows);
   content.append(header, body);
   root.append(content);
-  return { name, root, content, header, body, rows, columns: [], values: [], drawn: new Map() };
+  return { name, root, content, header, body, rows, columns: [], values: [], drawn: new Map(), first: 0, end: 0, height: -1 };
 }
 
 function fillCell(cell: HTMLElement, value: TableCell | null | undefined): void {
@@ -296,6 +300,8 @@ export class QzTable extends HTMLElement {
     for (const part of this.parts()) {
       part.values.length = 0;
       part.drawn.clear();
+      part.first = 0;
+      part.end = 0;
       part.rows.replaceChildren();
     }
     this.selectionList = [];
@@ -403,29 +409,44 @@ export class QzTable extends HTMLElement {
 
   // Brings the row elements of every part in line with the window: rows that
   // left it are removed, rows that entered it are drawn from their values.
-  // The containers keep their rows in index order.
+  // A part's drawn rows are always one run [first, end), in index order in
+  // its container, so a call that changes nothing touches no element.
   private drawWindow(): void {
     const { from, to } = this.visibleRange();
-    const height = `${this.rowCount() * ROW_HEIGHT}px`;
+    const count = this.rowCount();
     for (const part of this.parts()) {
-      part.rows.style.height = height;
-      for (const [index, row] of part.drawn) {
-        if (index < from || index >= to || index >= part.values.length) {
-          row.remove();
-          part.drawn.delete(index);
-        }
+      if (part.height !== count) {
+        part.height = count;
+        part.rows.style.height = `${count * ROW_HEIGHT}px`;
       }
       const end = Math.min(to, part.values.length);
-      const kept = [...part.drawn.keys()];
-      const first = kept.length > 0 ? Math.min(...kept) : end;
-      const last = kept.length > 0 ? Math.max(...kept) + 1 : end;
+      const start = Math.min(from, end);
+      if (part.first === start && part.end === end) continue;
+      if (end <= part.first || start >= part.end) {
+        for (const row of part.drawn.values()) row.remove();
+        part.drawn.clear();
+        part.first = start;
+        part.end = start;
+      } else {
+        for (let index = part.first; index < start; index += 1) this.undrawRow(part, index);
+        for (let index = end; index < part.end; index += 1) this.undrawRow(part, index);
+        part.first = Math.max(part.first, start);
+        part.end = Math.min(part.end, end);
+      }
       const before: HTMLDivElement[] = [];
-      for (let index = from; index < first; index += 1) before.push(this.drawRow(part, index));
+      for (let index = start; index < part.first; index += 1) before.push(this.drawRow(part, index));
       const after: HTMLDivElement[] = [];
-      for (let index = last; index < end; index += 1) after.push(this.drawRow(part, index));
+      for (let index = part.end; index < end; index += 1) after.push(this.drawRow(part, index));
       if (before.length > 0) part.rows.prepend(...before);
       if (after.length > 0) part.rows.append(...after);
+      part.first = start;
+      part.end = end;
     }
+  }
+
+  private undrawRow(part: Part, index: number): void {
+    part.drawn.get(index)?.remove();
+    part.drawn.delete(index);
   }
 
   private drawRow(part: Part, index: number): HTMLDivElement {
