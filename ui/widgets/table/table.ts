@@ -290,11 +290,6 @@ export class QzTable extends HTMLElement {
     return [...this.selectedRows].filter((index) => index < count).sort((a, b) => a - b);
   }
 
-  // The indices of the rows that exist as elements, first to last.
-  get drawnRange(): { from: number; to: number } {
-    return this.visibleRange();
-  }
-
   // Removes every row of the three parts; the selection goes with them.
   clear(): void {
     for (const part of this.parts()) {
