@@ -20,7 +20,8 @@ try {
       const now = performance.now();
       probe.max = Math.max(probe.max, now - probe.last);
       probe.last = now;
-      const rows = table()?.querySelectorAll('.table.left .body .row').length ?? 0;
+      // The rows the list holds; only those in view are elements.
+      const rows = table()?.fixedLeftValues.length ?? 0;
       if (probe.full === null && rows >= ${config.rows}) probe.full = Date.now();
       if (probe.running) setTimeout(tick, 4);
     };
@@ -42,7 +43,7 @@ try {
   result.fullAt = probe.full;
   result.maxGapMs = probe.max;
   result.rows = await app.run(
-    `async () => document.querySelectorAll('qz-table[data-list="locators"] .table.left .body .row').length`,
+    `async () => document.querySelector('qz-table[data-list="locators"]')?.fixedLeftValues.length ?? 0`,
   );
 } catch (error) {
   result.error = String(error?.stack ?? error);

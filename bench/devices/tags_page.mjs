@@ -21,7 +21,8 @@ try {
   };
   await app.run(`async () => {
     const probe = (window.__probe = { max: 0, last: performance.now(), seconds: [], secondMax: 0, secondStart: performance.now(), full: null, start: null, running: true });
-    const rows = () => document.querySelectorAll('qz-table[data-list="tags"] .table.left .body .row').length;
+    // The rows the list holds; only those in view are elements.
+    const rows = () => document.querySelector('qz-table[data-list="tags"]')?.fixedLeftValues.length ?? 0;
     const tick = () => {
       const now = performance.now();
       const gap = now - probe.last;
@@ -46,7 +47,7 @@ try {
   result.maxGapMs = probe.max;
   result.medianSecondMaxMs = sorted[Math.floor(sorted.length / 2)] ?? 0;
   result.fullAfterMs = probe.full;
-  result.rows = await app.run(`async () => document.querySelectorAll('qz-table[data-list="tags"] .table.left .body .row').length`);
+  result.rows = await app.run(`async () => document.querySelector('qz-table[data-list="tags"]')?.fixedLeftValues.length ?? 0`);
 } catch (error) {
   result.error = String(error?.stack ?? error);
 } finally {

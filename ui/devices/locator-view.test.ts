@@ -218,7 +218,9 @@ describe("a flood of new locators", () => {
     for (let i = 0; i < 250; i++) fake.deliver("10.77.9.9:8880", info({ 3: `m${i}` }));
     const list = getLocatorList()!;
     expect(list.rows).toHaveLength(250);
-    const drawn = () => getLocatorTable()!.querySelectorAll(".table.left .body .row").length;
+    // Rows the table holds; of those only the ones in view are elements.
+    const drawn = () => getLocatorTable()!.fixedLeftValues.length;
+    const text = (cell: unknown) => (cell instanceof Node ? cell.textContent : String(cell));
     expect(drawn()).toBe(0);
     list.setStatus("m240", "marked while waiting");
     const nextTask = () => new Promise((r) => setTimeout(r, 0));
@@ -227,7 +229,8 @@ describe("a flood of new locators", () => {
     await nextTask();
     await nextTask();
     expect(drawn()).toBe(250);
-    expect(cells("left", 249)).toEqual(["m249"]);
-    expect(cells("right", 240)[0]).toBe("marked while waiting");
+    expect(getLocatorTable()!.fixedLeftValues[249]!.map(text)).toEqual(["m249"]);
+    expect(text(getLocatorTable()!.fixedRightValues[240]![0])).toBe("marked while waiting");
+    expect(getLocatorTable()!.querySelectorAll(".table.left .body .row").length).toBeLessThan(250);
   });
 });

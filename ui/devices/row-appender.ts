@@ -1,9 +1,10 @@
 // New rows reach the table in batches, at most ROWS_PER_BATCH a task, in
 // their order. Batches are timer tasks, not animation frames: the web view
 // may run animation frames rarely (a window it does not consider visible),
-// and the list must fill regardless. A flood of new devices (a rogue host answering with thousands
-// of MACs, a site with a thousand tags) then costs each task only the styling
-// and layout of a batch, and the page keeps answering while the list fills.
+// and the list must fill regardless. The table draws only the rows in view,
+// so a batch costs little more than storing its values; batching still keeps
+// a flood of new devices (a rogue host answering with thousands of MACs, a
+// site with a thousand tags) from holding one task for the whole flood.
 // The rows' records are complete at once; a batch is drawn from them as they
 // are when its task comes, so marks set meanwhile are not lost.
 import type { QzTable, TableRow } from "../widgets/table";

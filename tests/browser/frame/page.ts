@@ -138,19 +138,23 @@ table.columns = [
   column("Server", 80),
 ];
 table.fixedRightColumns = [column("Status", 150)];
-const ROWS = 60;
-for (let i = 0; i < ROWS; i += 1) {
-  const hex = i.toString(16).padStart(2, "0");
-  const status = document.createElement("qz-i18n");
-  status.setAttribute("key", i % 3 ? "Online" : "Timeout");
-  status.className = i % 3 ? "success" : "danger";
-  table.addFixedLeftValues([[`A4:C1:38:00:00:${hex}`, "LX"]]);
-  const name = i === 3 ? "a locator name much longer than its column" : `Locator ${i}`;
-  const row: TableRow = [name, `192.168.1.${i + 10}`, "255.255.255.0", "192.168.1.1", i % 2 ? "YES" : "NO", "1.2.3", "LX320-M2", "37", "—"];
-  table.addValues([row]);
-  table.addFixedRightValues([[status]]);
+// Fills the table with `count` rows like the locator list's (cleared first).
+function fill(count: number): void {
+  table.clear();
+  for (let i = 0; i < count; i += 1) {
+    const hex = i.toString(16).padStart(2, "0");
+    const status = document.createElement("qz-i18n");
+    status.setAttribute("key", i % 3 ? "Online" : "Timeout");
+    status.className = i % 3 ? "success" : "danger";
+    table.addFixedLeftValues([[`A4:C1:38:00:00:${hex}`, "LX"]]);
+    const name = i === 3 ? "a locator name much longer than its column" : `Locator ${i}`;
+    const row: TableRow = [name, `192.168.1.${i + 10}`, "255.255.255.0", "192.168.1.1", i % 2 ? "YES" : "NO", "1.2.3", "LX320-M2", "37", "—"];
+    table.addValues([row]);
+    table.addFixedRightValues([[status]]);
+  }
+  table.onResize();
 }
-table.onResize();
+fill(60);
 
 // ---- history ---------------------------------------------------------------------
 
@@ -196,6 +200,7 @@ declare global {
 window.__frame = {
   editor,
   table,
+  fill,
   calls,
   floorNames: () => editor.twData.floors.map((floor) => floor.name),
   dirty: () => getHistory()?.dirty() ?? false,

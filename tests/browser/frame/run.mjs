@@ -364,6 +364,172 @@ for (const [platform, toggle, plain] of [
   );
 }
 
+// ---- a long table: only the rows in view are elements ---------------------------
+
+const BIG = 5000;
+
+async function showBig(page) {
+  await showDevices(page);
+  await page.evaluate((count) => window.__frame.fill(count), BIG);
+  await page.mouse.move(600, 300);
+}
+
+// Per part: the drawn rows' indices (by their cell texts) and the index of
+// the row under the body's top and bottom edges.
+async function rowWindow(page) {
+  return page.evaluate(() => {
+    const table = window.__frame.table;
+    const body = table.querySelector(".table.middle .body").getBoundingClientRect();
+    const text = (cell) => (cell instanceof Node ? cell.textContent : String(cell));
+    const indexOf = (part, row) => {
+      const values = part === "left" ? table.fixedLeftValues : part === "middle" ? table.values : table.fixedRightValues;
+      const texts = Array.from(row.querySelectorAll(".cell")).map((c) => c.textContent).join("|");
+      const top = Math.round((row.getBoundingClientRect().top - body.top - table.scrollOffsets.y) / 24);
+      return values[top] && values[top].map(text).join("|") === texts ? top : -1;
+    };
+    const parts = {};
+    for (const part of ["left", "middle", "right"]) {
+      const rows = Array.from(table.querySelectorAll(`.table.${part} .body .row`));
+      const at = (y) => rows.find((row) => {
+        const r = row.getBoundingClientRect();
+        return r.top <= y && y < r.bottom;
+      });
+      parts[part] = {
+        drawn: rows.map((row) => indexOf(part, row)),
+        top: at(body.top + 1) ? indexOf(part, at(body.top + 1)) : null,
+        bottom: at(body.bottom - 1) ? indexOf(part, at(body.bottom - 1)) : null,
+        selected: rows.filter((row) => row.classList.contains("selected")).map((row) => indexOf(part, row)),
+      };
+    }
+    return { parts, offset: table.scrollOffsets.y, body: { top: body.top, bottom: body.bottom, height: body.height } };
+  });
+}
+
+function checkWindow(w, what) {
+  const B = w.body.height;
+  const first = Math.max(0, Math.floor(-w.offset / 24));
+  const last = Math.ceil((-w.offset + B) / 24) - 1;
+  for (const part of ["left", "middle", "right"]) {
+    const { drawn, top, bottom } = w.parts[part];
+    assert.ok(!drawn.includes(-1), `${what}, ${part}: every drawn row shows its own values at its place`);
+    assert.ok(drawn.length < 100, `${what}, ${part}: ${drawn.length} rows drawn of ${BIG}`);
+    assert.deepEqual(drawn, [...drawn].sort((a, b) => a - b), `${what}, ${part}: rows in order`);
+    assert.equal(top, first, `${what}, ${part}: row under the top edge`);
+    assert.equal(bottom, Math.min(last, BIG - 1), `${what}, ${part}: row under the bottom edge`);
+  }
+  assert.deepEqual(w.parts.left.drawn, w.parts.middle.drawn, `${what}: left and middle draw the same rows`);
+  assert.deepEqual(w.parts.right.drawn, w.parts.middle.drawn, `${what}: right and middle draw the same rows`);
+}
+
+test("a 5,000-row table draws the rows in view as it scrolls", async (page) => {
+  await showBig(page);
+  checkWindow(await rowWindow(page), "at the top");
+  for (const delta of [24 * 1000 + 7, 24 * 30, -24 * 500 - 3, 100_000_000]) {
+    const before = await page.evaluate(() => window.__frame.table.scrollOffsets.y);
+    await page.mouse.wheel(0, delta);
+    await page.waitForFunction((b) => window.__frame.table.scrollOffsets.y !== b, before);
+    checkWindow(await rowWindow(page), `after a wheel of ${delta}`);
+  }
+  const w = await rowWindow(page);
+  assert.equal(w.offset, -(BIG * 24 - w.body.height), "the last row ends at the body's bottom");
+  assert.equal(w.parts.middle.bottom, BIG - 1);
+  // A row rewritten out of view shows its new values when it scrolls in.
+  await page.evaluate(() => window.__frame.table.setValues(10, ["rewritten while away", null, null, null, null, null, null, null, null]));
+  await page.mouse.wheel(0, -100_000_000);
+  await page.waitForFunction(() => window.__frame.table.scrollOffsets.y === 0);
+  checkWindow(await rowWindow(page), "back at the top");
+  assert.equal(await page.$eval(".frame-table > .table.middle .body .row >> nth=10", (row) => row.querySelector(".cell").textContent), "rewritten while away");
+});
+
+test("the vertical bar of a 5,000-row table has its size and place", async (page) => {
+  await showBig(page);
+  const bar = async () => {
+    const [b, t] = [await box(page, ".frame-table > .scroll-y"), await box(page, ".frame-table")];
+    return { top: b.y - t.y, height: b.height, bottom: b.bottom - t.y };
+  };
+  const w = await rowWindow(page);
+  const B = w.body.height;
+  const R = BIG * 24;
+  const h = ((B - 32) * B) / R;
+  let b = await bar();
+  near(b.height, h, "bar height", 0.01);
+  near(b.top, 32, "bar at the top");
+  await page.mouse.wheel(0, 24 * 2500);
+  await page.waitForFunction(() => window.__frame.table.scrollOffsets.y < 0);
+  const offset = await page.evaluate(() => window.__frame.table.scrollOffsets.y);
+  b = await bar();
+  near(b.top, 32 + (-offset / (R - B)) * (B - h), "bar half way", 0.01);
+  // Dragging the bar 40 px scrolls by 40 × R / B and draws the rows there.
+  await drag(page, centre(await box(page, ".frame-table > .scroll-y")), 0, 40);
+  const dragged = await page.evaluate(() => window.__frame.table.scrollOffsets.y);
+  near(dragged, offset - (40 * R) / B, "offset after the drag", 0.01);
+  checkWindow(await rowWindow(page), "after the bar drag");
+  await page.mouse.wheel(0, 100_000_000);
+  await page.waitForFunction(() => window.__frame.table.scrollOffsets.y === -(5000 * 24 - 632));
+  b = await bar();
+  near(b.bottom, w.body.bottom - (await box(page, ".frame-table")).y, "bar at the bottom", 0.05);
+});
+
+test("a selection across a scroll of a 5,000-row table", async (page) => {
+  await showBig(page);
+  const selected = () => page.evaluate(() => window.__frame.table.getSelectedRowIndices());
+  const rowAt = async (index) => {
+    const w = await rowWindow(page);
+    const position = w.parts.middle.drawn.indexOf(index);
+    assert.ok(position >= 0, `row ${index} is drawn`);
+    return `.frame-table > .table.middle .body .row >> nth=${position} >> .cell >> nth=1`;
+  };
+  const scrollTo = async (index) => {
+    const delta = await page.evaluate((i) => i * 24 + window.__frame.table.scrollOffsets.y, index);
+    await page.mouse.wheel(0, delta);
+    await page.waitForFunction((i) => window.__frame.table.scrollOffsets.y === -i * 24, index);
+  };
+  await scrollTo(1000);
+  await page.click(await rowAt(1002));
+  await page.click(await rowAt(1005), { modifiers: ["Control"] });
+  await scrollTo(3000);
+  await page.click(await rowAt(3001), { modifiers: ["Control"] });
+  assert.deepEqual(await selected(), [1002, 1005, 3001]);
+  // Shift extends from the last row added (3001) to the one clicked.
+  await scrollTo(2990);
+  await page.click(await rowAt(2995), { modifiers: ["Shift"] });
+  assert.deepEqual(await selected(), [2995, 2996, 2997, 2998, 2999, 3000, 3001]);
+  let w = await rowWindow(page);
+  for (const part of ["left", "middle", "right"]) assert.deepEqual(w.parts[part].selected, [2995, 2996, 2997, 2998, 2999, 3000, 3001], part);
+  // The selection is kept for rows that leave the view and come back.
+  await scrollTo(1000);
+  await page.click(await rowAt(1000), { modifiers: ["Shift"] });
+  assert.equal((await selected()).length, 2002);
+  await scrollTo(4000);
+  w = await rowWindow(page);
+  assert.deepEqual(w.parts.right.selected, []);
+  await scrollTo(1990);
+  w = await rowWindow(page);
+  for (const part of ["left", "middle", "right"]) assert.deepEqual(w.parts[part].selected, w.parts[part].drawn, part);
+  const record = await page.evaluate(() => new Promise((resolve) => {
+    window.__frame.table.onContextMenu = (r) => resolve({ index: r.index, count: r.selected.length });
+    window.__frame.table.querySelector(".table.left .body .row .cell").dispatchEvent(
+      new MouseEvent("contextmenu", { bubbles: true, cancelable: true }));
+  }));
+  assert.deepEqual(record, { index: w.parts.left.drawn[0], count: 2002 });
+});
+
+test("fitting a column of a 5,000-row table measures rows out of view", async (page) => {
+  await showBig(page);
+  await page.evaluate(() => window.__frame.table.setFixedRightValues(4200, ["a status text far wider than the status column"]));
+  await page.dblclick(".frame-table > .table.right .header > .cell");
+  const width = (await tableMetrics(page)).columns[2][0];
+  assert.ok(width > 150, `the status column widened to ${width}`);
+  await page.mouse.wheel(0, 24 * 4195);
+  await page.waitForFunction(() => window.__frame.table.scrollOffsets.y < 0);
+  const overflow = await page.evaluate(() => {
+    const rows = Array.from(window.__frame.table.querySelectorAll(".table.right .body .row .cell"));
+    const cell = rows.find((c) => c.textContent.startsWith("a status text"));
+    return cell ? cell.scrollWidth - cell.clientWidth : null;
+  });
+  assert.equal(overflow, 0);
+});
+
 test("screenshots", async (page) => {
   mkdirSync(shots, { recursive: true });
   await page.click("#sidebar-item-images");

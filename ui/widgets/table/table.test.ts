@@ -327,3 +327,70 @@ describe("qz-table scrolling and columns", () => {
     expect(table.partWidths.left).toBe((partIndex === 0 ? width : 112) + 16 + 21);
   });
 });
+
+describe("qz-table with more rows than it shows", () => {
+  const drawnIndices = (table: QzTable, index: number) =>
+    rowsOf(table, index).map((row) => parseInt((row as HTMLElement).style.top, 10) / 24);
+
+  // Body 168 px: 7 rows in view, and 8 drawn either side.
+  it("draws the rows in view and a margin, in order, in every part", () => {
+    const table = makeTable(5000, { width: 800, height: 200 });
+    table.onScroll({ deltaX: 0, deltaY: 0 });
+    expect(drawnIndices(table, 1)).toEqual(Array.from({ length: 15 }, (_, i) => i));
+    table.onScroll({ deltaX: 0, deltaY: 24 * 1000 + 5 });
+    const expected = Array.from({ length: 24 }, (_, i) => 992 + i);
+    for (let i = 0; i < 3; i += 1) {
+      expect(drawnIndices(table, i)).toEqual(expected);
+      expect((part(table, i).querySelector(".body > .content") as HTMLElement).style.height).toBe("120000px");
+    }
+    const first = rowsOf(table, 0)[8]!;
+    expect(first.textContent).toBe("mac-1000");
+    table.onScroll({ deltaX: 0, deltaY: 1e9 });
+    expect(drawnIndices(table, 2).at(-1)).toBe(4999);
+    expect(rowsOf(table, 2).at(-1)!.textContent).toBe("status-4999");
+  });
+
+  it("stores rows written out of view and draws them when they come in", () => {
+    const table = makeTable(5000, { width: 800, height: 200 });
+    table.onScroll({ deltaX: 0, deltaY: 0 });
+    table.setValues(3000, [null, "ip-new"]);
+    table.fixedRightValues[3001]![0] = "changed";
+    table.updateFixedRightValues(3001);
+    expect(table.querySelectorAll(".row")).toHaveLength(45);
+    table.onScroll({ deltaX: 0, deltaY: 24 * 3000 });
+    const row = rowsOf(table, 1).find((r) => r.textContent === "name-3000ip-new");
+    expect(row).toBeDefined();
+    expect(rowsOf(table, 2).map((r) => r.textContent)).toContain("changed");
+  });
+
+  it("reports the row index of a drawn row and keeps the selection of rows out of view", () => {
+    const table = makeTable(5000, { width: 800, height: 200 });
+    const records: TableEventRecord[] = [];
+    table.onClick = (record) => records.push(record);
+    table.onScroll({ deltaX: 0, deltaY: 24 * 2000 });
+    const at = (index: number) => rowsOf(table, 1).find((r) => r.textContent === `name-${index}ip-${index}`)!;
+    click(at(2003).querySelector(".cell")!);
+    expect(records.at(-1)).toMatchObject({ type: "row", index: 2003, selected: [2003] });
+    table.onScroll({ deltaX: 0, deltaY: -24 * 1500 });
+    expect(table.querySelectorAll(".row.selected")).toHaveLength(0);
+    click(at(500).querySelector(".cell")!, { shiftKey: true });
+    expect(table.getSelectedRowIndices()).toHaveLength(1504);
+    expect(table.querySelectorAll(".row.selected")).toHaveLength(3 * drawnIndices(table, 1).filter((index) => index >= 500).length);
+    table.onScroll({ deltaX: 0, deltaY: 24 * 1500 });
+    for (let i = 0; i < 3; i += 1) {
+      const drawn = drawnIndices(table, i);
+      const selected = rowsOf(table, i).filter((r) => r.classList.contains("selected")).map((r) => parseInt((r as HTMLElement).style.top, 10) / 24);
+      expect(selected).toEqual(drawn.filter((index) => index <= 2003));
+    }
+  });
+
+  it("draws the first rows while it has no height, and the window once measured", () => {
+    const table = makeTable(500);
+    expect(rowsOf(table, 1)).toHaveLength(64);
+    Object.defineProperty(table, "clientHeight", { value: 200 });
+    table.onResize();
+    expect(rowsOf(table, 1)).toHaveLength(15);
+    table.clear();
+    expect(table.querySelectorAll(".row")).toHaveLength(0);
+  });
+});

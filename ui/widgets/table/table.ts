@@ -3,6 +3,12 @@
 // that scroll up and down together, with drawn scroll bars, resizable and
 // fittable columns, a multiple row selection and click callbacks for the owner.
 // It knows nothing of what the rows mean.
+//
+// Only the rows in view (and a few either side) exist as elements: each
+// part's row container is as tall as all its rows and holds a window of row
+// elements placed at their own offsets, rebuilt as the window moves. Values
+// and the selection live in plain data, so a row out of view costs nothing
+// to add or rewrite until it scrolls in.
 import "../../styles/table.css";
 import { platformName } from "../../shell/bridge";
 import { defineOnce } from "../define";
@@ -65,7 +71,23 @@ interface Part {
   readonly rows: HTMLDivElement;
   columns: TableColumn[];
   values: TableRow[];
+  // The row elements in the container, by row index: rows [first, end).
+  readonly drawn: Map<number, HTMLDivElement>;
+  first: number;
+  end: number;
+  // The row count the container's height was last set for.
+  height: number;
 }
+
+// Rows drawn above and below the visible ones, so that a small scroll shows
+// rows that are already there.
+export const ROW_MARGIN = 8;
+// Rows drawn while the element has no height yet (not laid out): enough for
+// a tall window; the first measurement draws the real window.
+export const UNSIZED_ROWS = 64;
+
+// The row index of every row element the widget drew.
+const rowIndices = new WeakMap<Element, number>();
 
 type Drag =
   | { kind: "bar-y"; last: number }
@@ -87,7 +109,7 @@ function newPart(name: TablePart): Part {
   body.append(rows);
   content.append(header, body);
   root.append(content);
-  return { name, root, content, header, body, rows, columns: [], values: [] };
+  return { name, root, content, header, body, rows, columns: [], values: [], drawn: new Map(), first: 0, end: 0, height: -1 };
 }
 
 function fillCell(cell: HTMLElement, value: TableCell | null | undefined): void {
@@ -144,6 +166,10 @@ export class QzTable extends HTMLElement {
   private widths: PartWidths = { left: 0, right: 0, content: 0, visible: 0 };
   // Row indices in the order clicks added them; the last is the Shift anchor.
   private selectionList: number[] = [];
+  // The selected rows, whether drawn or not.
+  private selectedRows: ReadonlySet<number> = new Set();
+  // The middle body's height at the last measurement (0 before any).
+  private bodyHeight = 0;
   private drag: Drag | null = null;
   private built = false;
   private partsByName: Record<TablePart, Part> | null = null;
@@ -169,7 +195,9 @@ export class QzTable extends HTMLElement {
   connectedCallback(): void {
     this.build();
     const height = `${this.clientHeight}px`;
+    this.bodyHeight = Math.max(0, this.clientHeight - this.headerHeight);
     for (const part of this.parts()) part.root.style.height = height;
+    this.drawWindow();
     window.addEventListener("resize", this.onWindowResize);
   }
 
@@ -258,20 +286,21 @@ export class QzTable extends HTMLElement {
   }
 
   getSelectedRowIndices(): number[] {
-    const indices: number[] = [];
-    Array.from(this.partOf("middle").rows.children).forEach((row, index) => {
-      if (row.classList.contains("selected")) indices.push(index);
-    });
-    return indices;
+    const count = this.partOf("middle").values.length;
+    return [...this.selectedRows].filter((index) => index < count).sort((a, b) => a - b);
   }
 
   // Removes every row of the three parts; the selection goes with them.
   clear(): void {
     for (const part of this.parts()) {
       part.values.length = 0;
+      part.drawn.clear();
+      part.first = 0;
+      part.end = 0;
       part.rows.replaceChildren();
     }
     this.selectionList = [];
+    this.selectedRows = new Set();
     this.refreshTables();
     this.onScroll({ deltaX: 0, deltaY: 0 });
   }
@@ -301,13 +330,14 @@ export class QzTable extends HTMLElement {
     this.refreshWidths();
     const { left, right, content, visible } = this.widths;
     const height = this.clientHeight;
-    const bodyHeight = `${Math.max(0, height - this.headerHeight)}px`;
+    this.bodyHeight = Math.max(0, height - this.headerHeight);
+    const bodyHeight = `${this.bodyHeight}px`;
     const partSize: Record<TablePart, number> = { left, middle: content, right };
     for (const part of this.parts()) {
       part.root.style.height = `${height}px`;
       setWidth(part.root, part.name === "middle" ? visible : partSize[part.name]);
       for (const element of [part.content, part.header, part.body, part.rows]) setWidth(element, partSize[part.name]);
-      for (const row of part.rows.children) setWidth(row as HTMLElement, partSize[part.name]);
+      for (const row of part.drawn.values()) setWidth(row, partSize[part.name]);
       part.header.style.height = `${this.headerHeight}px`;
       part.body.style.height = bodyHeight;
     }
@@ -315,6 +345,7 @@ export class QzTable extends HTMLElement {
     middle.style.left = `${left}px`;
     this.partOf("left").root.style.left = "0px";
     this.partOf("right").root.style.right = "0px";
+    this.drawWindow();
   }
 
   onResize(): void {
@@ -325,6 +356,7 @@ export class QzTable extends HTMLElement {
   onScroll(delta: ScrollDelta): void {
     this.refreshWidths();
     const body = this.clientHeight - this.headerHeight;
+    this.bodyHeight = Math.max(0, body);
     const rows = this.rowCount() * ROW_HEIGHT;
     const barY = this.bar("y");
     if (rows > body) {
@@ -354,6 +386,73 @@ export class QzTable extends HTMLElement {
       barX.classList.add("hidden");
     }
     this.partOf("middle").content.style.left = `${this.horizontalOffset}px`;
+    this.drawWindow();
+  }
+
+  // ---- the window of drawn rows ---------------------------------------------
+
+  // Rows [from, to) should exist as elements: those the body shows at the
+  // current offset, and ROW_MARGIN either side.
+  private visibleRange(): { from: number; to: number } {
+    const count = this.rowCount();
+    if (this.bodyHeight <= 0) return { from: 0, to: Math.min(count, UNSIZED_ROWS) };
+    const top = -this.verticalOffset;
+    const from = Math.max(0, Math.floor(top / ROW_HEIGHT) - ROW_MARGIN);
+    const to = Math.min(count, Math.ceil((top + this.bodyHeight) / ROW_HEIGHT) + ROW_MARGIN);
+    return { from, to: Math.max(from, to) };
+  }
+
+  // Brings the row elements of every part in line with the window: rows that
+  // left it are removed, rows that entered it are drawn from their values.
+  // A part's drawn rows are always one run [first, end), in index order in
+  // its container, so a call that changes nothing touches no element.
+  private drawWindow(): void {
+    const { from, to } = this.visibleRange();
+    const count = this.rowCount();
+    for (const part of this.parts()) {
+      if (part.height !== count) {
+        part.height = count;
+        part.rows.style.height = `${count * ROW_HEIGHT}px`;
+      }
+      const end = Math.min(to, part.values.length);
+      const start = Math.min(from, end);
+      if (part.first === start && part.end === end) continue;
+      if (end <= part.first || start >= part.end) {
+        for (const row of part.drawn.values()) row.remove();
+        part.drawn.clear();
+        part.first = start;
+        part.end = start;
+      } else {
+        for (let index = part.first; index < start; index += 1) this.undrawRow(part, index);
+        for (let index = end; index < part.end; index += 1) this.undrawRow(part, index);
+        part.first = Math.max(part.first, start);
+        part.end = Math.min(part.end, end);
+      }
+      const before: HTMLDivElement[] = [];
+      for (let index = start; index < part.first; index += 1) before.push(this.drawRow(part, index));
+      const after: HTMLDivElement[] = [];
+      for (let index = part.end; index < end; index += 1) after.push(this.drawRow(part, index));
+      if (before.length > 0) part.rows.prepend(...before);
+      if (after.length > 0) part.rows.append(...after);
+      part.first = start;
+      part.end = end;
+    }
+  }
+
+  private undrawRow(part: Part, index: number): void {
+    part.drawn.get(index)?.remove();
+    part.drawn.delete(index);
+  }
+
+  private drawRow(part: Part, index: number): HTMLDivElement {
+    const row = div("row");
+    row.style.top = `${index * ROW_HEIGHT}px`;
+    setWidth(row, this.partWidth(part));
+    row.append(...this.buildRowItems(part, part.values[index]!));
+    if (this.selectedRows.has(index)) row.classList.add("selected");
+    rowIndices.set(row, index);
+    part.drawn.set(index, row);
+    return row;
   }
 
   // ---- structure ----------------------------------------------------------
@@ -388,7 +487,7 @@ export class QzTable extends HTMLElement {
   }
 
   private rowCount(): number {
-    return Math.max(...this.parts().map((part) => part.rows.children.length));
+    return Math.max(...this.parts().map((part) => part.values.length));
   }
 
   private setColumns(name: TablePart, columns: TableColumn[]): void {
@@ -428,13 +527,8 @@ export class QzTable extends HTMLElement {
 
   private addRows(name: TablePart, rows: TableRow[]): void {
     const part = this.partOf(name);
-    for (const values of rows) {
-      const row = div("row");
-      setWidth(row, this.partWidth(part));
-      row.append(...this.buildRowItems(part, values));
-      part.rows.append(row);
-      part.values.push(values);
-    }
+    for (const values of rows) part.values.push(values);
+    this.drawWindow();
   }
 
   private setRow(name: TablePart, index: number, row: TableRowPatch, keepNulls: boolean): void {
@@ -450,8 +544,9 @@ export class QzTable extends HTMLElement {
     this.redrawRow(part, index);
   }
 
+  // A row out of view is drawn from its values when it comes into view.
   private redrawRow(part: Part, index: number): void {
-    const row = part.rows.children[index];
+    const row = part.drawn.get(index);
     const values = part.values[index];
     if (!row || !values) return;
     row.replaceChildren(...this.buildRowItems(part, values));
@@ -477,8 +572,9 @@ export class QzTable extends HTMLElement {
 
   private rowHit(row: Element): TableHit | null {
     const container = row.parentElement;
-    if (!container || !this.parts().some((part) => part.rows === container)) return null;
-    return { type: "row", index: Array.prototype.indexOf.call(container.children, row) as number };
+    const index = rowIndices.get(row);
+    if (!container || index === undefined || !this.parts().some((part) => part.rows === container)) return null;
+    return { type: "row", index };
   }
 
   private record(hit: TableHit, event: MouseEvent): TableEventRecord {
@@ -518,8 +614,9 @@ export class QzTable extends HTMLElement {
     const rows = new Set(this.getSelectedRowIndices());
     const next = clickSelection({ rows, list: this.selectionList }, index, keys, this.platform, this.rowCount());
     this.selectionList = [...next.list];
+    this.selectedRows = next.rows;
     for (const part of this.parts()) {
-      Array.from(part.rows.children).forEach((row, rowIndex) => row.classList.toggle("selected", next.rows.has(rowIndex)));
+      for (const [rowIndex, row] of part.drawn) row.classList.toggle("selected", next.rows.has(rowIndex));
     }
   }
 
@@ -579,7 +676,7 @@ export class QzTable extends HTMLElement {
     const definition = part.columns[column];
     if (!definition) return;
     definition.width = Math.max(0, width);
-    const lines = [part.header, ...Array.from(part.rows.children)];
+    const lines = [part.header, ...part.drawn.values()];
     for (const line of lines) {
       const cell = cellsOf(line)[column];
       if (cell) setWidth(cell, definition.width);
@@ -587,19 +684,45 @@ export class QzTable extends HTMLElement {
     this.onResize();
   }
 
-  // Widens a column to its widest content (never narrows it).
+  // Widens a column to its widest content (never narrows it). Rows out of
+  // view are measured too, in cells made for the measurement only.
   private fitColumn(part: Part, column: number): void {
-    const lines = [part.header, ...Array.from(part.rows.children)];
+    const definition = part.columns[column];
+    if (!definition) return;
+    const lines = [part.header, ...part.drawn.values()];
     let widest = 0;
     for (const line of lines) {
       const cell = cellsOf(line)[column];
       if (cell) widest = Math.max(widest, cell.scrollWidth);
     }
-    const definition = part.columns[column];
-    if (!definition) return;
+    widest = Math.max(widest, this.widestUndrawn(part, column, usableWidth(definition.width)));
     const fitted = widest - 2 * CELL_PADDING;
     // Without a layout (scroll widths of zero) there is nothing to measure.
     this.setColumnWidth(part, column, Math.max(fitted, usableWidth(definition.width)));
+  }
+
+  // The largest scroll width of the cells of `column` in the rows not drawn,
+  // laid out once in a hidden column of cells. Nodes are measured as copies:
+  // the originals stay where the owner keeps them.
+  private widestUndrawn(part: Part, column: number, width: number): number {
+    const measure = div("measure");
+    measure.style.cssText = "position:absolute;left:0;top:0;visibility:hidden;display:flex;flex-direction:column;align-items:flex-start";
+    const cells: HTMLElement[] = [];
+    part.values.forEach((values, index) => {
+      if (part.drawn.has(index)) return;
+      const cell = div("cell");
+      setWidth(cell, width);
+      const value = values[column];
+      fillCell(cell, value instanceof Node ? value.cloneNode(true) : value);
+      cells.push(cell);
+    });
+    if (cells.length === 0) return 0;
+    measure.append(...cells);
+    part.body.append(measure);
+    let widest = 0;
+    for (const cell of cells) widest = Math.max(widest, cell.scrollWidth);
+    measure.remove();
+    return widest;
   }
 }
 
