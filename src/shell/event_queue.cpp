@@ -1,5 +1,6 @@
 #include "shell/event_queue.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace tarnwick::shell {
@@ -30,9 +31,16 @@ std::optional<EventQueue::Batch> EventQueue::take() {
       busy_ = false;
       return std::nullopt;
     }
-    items.swap(items_);
-    batch.json_text.reserve(bytes_ + items.size() + 2);
-    bytes_ = 0;
+    const std::size_t count = std::min(items_.size(), std::max<std::size_t>(limits_.batch, 1));
+    items.reserve(count);
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      bytes += items_.front().size();
+      items.push_back(std::move(items_.front()));
+      items_.pop_front();
+    }
+    bytes_ -= bytes;
+    batch.json_text.reserve(bytes + count + 2);
     batch.dropped = std::exchange(dropped_, 0);
   }
   batch.events = items.size();

@@ -6,6 +6,10 @@
 // run the last one, so events that the page cannot keep up with wait here,
 // where they are bounded, and not in the web view's own queues.
 //
+// A batch holds at most MAX_BATCH_EVENTS events, so that one delivery keeps
+// the page busy for a short while only and the page draws between batches
+// even while a flood of datagrams arrives.
+//
 // The bound: at most MAX_PENDING_EVENTS events or MAX_PENDING_BYTES of their
 // JSON text wait at once. Beyond it an event is dropped and counted; the
 // count comes with the next batch so that the shell can report it in one
@@ -14,6 +18,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -26,10 +31,12 @@ namespace tarnwick::shell {
 
 inline constexpr std::size_t MAX_PENDING_EVENTS = 20000;
 inline constexpr std::size_t MAX_PENDING_BYTES = 32 * 1024 * 1024;
+inline constexpr std::size_t MAX_BATCH_EVENTS = 256;
 
 struct EventLimits {
   std::size_t events = MAX_PENDING_EVENTS;
   std::size_t bytes = MAX_PENDING_BYTES;
+  std::size_t batch = MAX_BATCH_EVENTS;
 };
 
 class EventQueue {
@@ -47,7 +54,8 @@ class EventQueue {
     std::size_t dropped = 0;  // events dropped since the last batch
   };
 
-  // Everything queued so far, as one batch that is then under way; nothing
+  // The oldest events queued (at most `batch` of them), as one batch that is
+  // then under way; nothing
   // when the queue is empty (then no delivery is under way any more).
   std::optional<Batch> take();
 
@@ -58,7 +66,7 @@ class EventQueue {
  private:
   const EventLimits limits_;
   std::mutex mutex_;
-  std::vector<std::string> items_;  // each "[event,payload]"
+  std::deque<std::string> items_;  // each "[event,payload]"
   std::size_t bytes_ = 0;
   std::size_t dropped_ = 0;
   bool busy_ = false;  // a delivery is scheduled or under way

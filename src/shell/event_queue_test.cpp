@@ -1,6 +1,8 @@
 #include "shell/event_queue.hpp"
 
 #include <atomic>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -69,16 +71,49 @@ TEST(EventQueue, DropsBeyondTheBoundAndCountsTheDrops) {
   }
 }
 
-TEST(EventQueue, ABurstOf2000DatagramsFitsWhole) {
+// Takes batches until the queue is idle; gives the events of each batch.
+std::vector<json> drain(EventQueue& queue) {
+  std::vector<json> batches;
+  while (auto batch = queue.take()) {
+    batches.push_back(json::parse(batch->json_text));
+    EXPECT_EQ(batch->dropped, 0u);
+    if (!queue.delivered()) break;
+  }
+  return batches;
+}
+
+TEST(EventQueue, ABurstOf2000DatagramsArrivesWholeInBatchesOfTheBound) {
   EventQueue queue;
   for (int i = 0; i < 2000; ++i) {
     json payload = {{"addr", "10.77.1.2:8880"}, {"data", json::array()}};
     for (char c : "b3-" + std::to_string(i)) payload["data"].push_back(static_cast<int>(c));
     queue.push("udp", payload);
   }
+  std::vector<json> batches = drain(queue);
+  ASSERT_EQ(batches.size(), (2000 + MAX_BATCH_EVENTS - 1) / MAX_BATCH_EVENTS);
+  int next = 0;
+  for (const json& batch : batches) {
+    EXPECT_LE(batch.size(), MAX_BATCH_EVENTS);
+    for (const json& event : batch) {
+      std::string text;
+      for (int c : event[1]["data"]) text += static_cast<char>(c);
+      EXPECT_EQ(text, "b3-" + std::to_string(next++));
+    }
+  }
+  EXPECT_EQ(next, 2000);
+}
+
+TEST(EventQueue, ABatchTakesTheOldestEventsUpToItsSize) {
+  EventQueue queue({100, 1 << 20, 3});
+  for (int i = 0; i < 7; ++i) queue.push("udp", udp(i));
+  std::vector<json> batches = drain(queue);
+  ASSERT_EQ(batches.size(), 3u);
+  EXPECT_EQ(batches[0], json::array({json::array({"udp", udp(0)}), json::array({"udp", udp(1)}), json::array({"udp", udp(2)})}));
+  EXPECT_EQ(batches[2], json::array({json::array({"udp", udp(6)})}));
+  // The byte count follows what was taken: the bound is free again.
+  for (int i = 0; i < 100; ++i) queue.push("udp", udp(i));
   auto batch = queue.take();
   ASSERT_TRUE(batch);
-  EXPECT_EQ(batch->events, 2000u);
   EXPECT_EQ(batch->dropped, 0u);
 }
 
@@ -93,9 +128,9 @@ TEST(EventQueue, PushesFromManyThreadsScheduleOneDelivery) {
   }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(scheduled.load(), 1);
-  auto batch = queue.take();
-  ASSERT_TRUE(batch);
-  EXPECT_EQ(batch->events, 2000u);
+  std::size_t events = 0;
+  for (const json& batch : drain(queue)) events += batch.size();
+  EXPECT_EQ(events, 2000u);
 }
 
 TEST(EventQueue, TextThatIsNotUtf8IsDeliveredWithReplacementCharacters) {
