@@ -2,7 +2,7 @@
 // touched: the raster extent of the floor, the footprint path and its
 // gradient stops, the constraint path, and the raster box outside of which a
 // locator's passes change nothing. A locator that cannot be drawn (no height,
-// stops outside 0..1, values that are not finite) gets no plan.
+// a footprint without extent, values that are not finite) gets no plan.
 
 import type { Floor, Locator, Point2 } from "../project/document";
 import { computeCoverage, RASTER_PIXELS_PER_METRE, type Coverage } from "./coverage";
@@ -33,7 +33,8 @@ export interface FootprintPlan {
   centre: Point2;
   // Outer radius of the gradient.
   radius: number;
-  // Offsets of the four stops: 0, rGood / dMax / 2, dGood / dMax, 1.
+  // Offsets of the four stops: 0, rGood / dMax / 2, dGood / dMax, 1, each
+  // held within 0..1.
   stops: [number, number, number, number];
   // The footprint on the raster.
   path: Point2[];
@@ -98,16 +99,21 @@ function finitePoint(p: Point2): boolean {
   return Number.isFinite(p.x) && Number.isFinite(p.y);
 }
 
-// Stop offsets of a coverage, or null when the canvas would refuse one of
-// them (outside 0..1 or not a number) or the footprint has no extent.
+function clampOffset(offset: number): number {
+  return Math.min(1, Math.max(0, offset));
+}
+
+// Stop offsets of a coverage, held within 0..1 where the canvas takes them:
+// a high or steeply pitched locator has its good zone reach past the
+// footprint's rim (dGood > dMax), and then draws without the red rim. Null
+// when the footprint has no extent or an offset is not a number.
 export function gradientStops(coverage: Coverage): [number, number, number, number] | null {
   const { dMax, rGood, dGood } = coverage;
   if (!(dMax > 0) || !Number.isFinite(dMax)) return null;
-  const stops: [number, number, number, number] = [0, rGood / dMax / 2, dGood / dMax, 1];
-  for (const offset of stops) {
-    if (!(offset >= 0 && offset <= 1)) return null;
-  }
-  return stops;
+  const good = rGood / dMax / 2;
+  const wide = dGood / dMax;
+  if (!Number.isFinite(good) || !Number.isFinite(wide)) return null;
+  return [0, clampOffset(good), clampOffset(wide), 1];
 }
 
 // Pixel box around a set of raster points, widened for antialiasing and cut
