@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { Locator } from "../project/document";
 import { computeCoverage } from "./coverage";
 import {
+  batchFootprints,
   boundingBox,
   constraintPath,
   drawableSurface,
@@ -170,5 +171,45 @@ describe("planFootprint", () => {
     ["an empty polygon", locator(3, { constraint: [] })],
   ])("draws nothing for %s", (_what, l) => {
     expect(planFootprint(l, extent, size)).toBeNull();
+  });
+});
+
+describe("batchFootprints", () => {
+  // 60 x 40 m, origin in the middle; a level locator at 3 m reaches 5.41 m.
+  const wide = { width: 60, height: 40, origin: { x: 30, y: 20 } };
+  const wideExtent = floorExtent(wide);
+  const wideSize = surfaceSize(wide);
+  const at = (x: number, y: number, extra: Partial<Locator> = {}) =>
+    planFootprint(locator(3, { position: { x, y, z: 3 }, ...extra }), wideExtent, wideSize)!;
+
+  it("keeps consecutive locators together while no two write the same pixel", () => {
+    const a = at(-20, 0);
+    const b = at(-5, 0);
+    const c = at(10, 0);
+    const overlapsC = at(14, 0);
+    const d = at(-20, 10);
+    expect(batchFootprints([a, b, c, overlapsC, d])).toEqual([[a, b, c], [overlapsC, d]]);
+  });
+
+  it("never moves a locator past one it overlaps, nor reorders a run", () => {
+    const a = at(0, 0);
+    const b = at(2, 0);
+    const c = at(20, 0);
+    // c lies apart from both, but stays after b.
+    expect(batchFootprints([a, b, c])).toEqual([[a], [b, c]]);
+  });
+
+  it("counts the polygon's box, which its cut writes, as the locator's", () => {
+    // The footprint ends 5.41 m out, the polygon reaches 9 m: a neighbour 14 m
+    // away touches only the polygon's box.
+    const cut = at(0, 0, { constraint: [{ x: -9, y: -1 }, { x: 1, y: -1 }, { x: 1, y: 1 }] });
+    expect(cut.reach.x).toBeLessThan(cut.box.x);
+    const neighbour = at(-14, 0);
+    expect(batchFootprints([cut, neighbour])).toEqual([[cut], [neighbour]]);
+    expect(batchFootprints([at(0, 0), neighbour]).length).toBe(1);
+  });
+
+  it("has no runs for no plans", () => {
+    expect(batchFootprints([])).toEqual([]);
   });
 });

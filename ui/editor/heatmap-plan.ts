@@ -46,6 +46,9 @@ export interface FootprintPlan {
   // The polygon's own box, when there is a polygon: the cut runs over all of
   // it, so that the canvas rasterises the polygon as it would unclipped.
   clipBox: PixelBox | null;
+  // Every pixel of the footprint surface that this locator's passes write
+  // (the footprint's box and the polygon's); `box` lies within it.
+  reach: PixelBox;
 }
 
 export const STOP_COLORS = ["#ffffff", "#ffffff", "#00ffff", "#0000ff"] as const;
@@ -185,8 +188,10 @@ export function planFootprint(locator: Locator, extent: FloorExtent, size: Surfa
   if (!finitePoint(centre)) return null;
   const path = coverage.max.map((p) => ({ x: p.x - ox, y: p.y - oy }));
   if (!path.every(finitePoint)) return null;
-  let box = boundingBox(path, size);
-  if (box === null) return null;
+  const pathBox = boundingBox(path, size);
+  if (pathBox === null) return null;
+  let box: PixelBox | null = pathBox;
+  let reach = pathBox;
   let clip: Point2[] | null = null;
   let clipBox: PixelBox | null = null;
   if (Array.isArray(locator.constraint)) {
@@ -195,8 +200,27 @@ export function planFootprint(locator: Locator, extent: FloorExtent, size: Surfa
     // Outside the polygon the destination-in pass leaves nothing.
     clipBox = boundingBox(clip, size);
     if (clipBox === null) return null;
-    box = intersectBoxes(box, clipBox);
+    box = intersectBoxes(pathBox, clipBox);
     if (box === null) return null;
+    reach = unionBoxes(pathBox, clipBox);
   }
-  return { coverage, centre, radius: coverage.dMax, stops, path, clip, box, clipBox };
+  return { coverage, centre, radius: coverage.dMax, stops, path, clip, box, clipBox, reach };
+}
+
+// The plans cut into runs, in order, within which no two locators write the
+// same pixel of the footprint surface: a run's footprints can share that
+// surface and be copied from it together, each pixel then receiving what it
+// would receive locator by locator, in the same order.
+export function batchFootprints(plans: readonly FootprintPlan[]): FootprintPlan[][] {
+  const runs: FootprintPlan[][] = [];
+  let run: FootprintPlan[] = [];
+  for (const plan of plans) {
+    if (run.some((other) => intersectBoxes(other.reach, plan.reach) !== null)) {
+      runs.push(run);
+      run = [];
+    }
+    run.push(plan);
+  }
+  if (run.length > 0) runs.push(run);
+  return runs;
 }
