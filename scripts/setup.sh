@@ -9,7 +9,8 @@ packages=(build-essential cmake pkg-config
   nlohmann-json3-dev libgtest-dev xvfb xauth)
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(webkit2gtk-driver chromium imagemagick x11-utils xdotool iproute2 curl zstd
-    python3 python3-cryptography python3-xlib nginx-light)
+    python3 python3-cryptography python3-xlib nginx-light
+    clang-format clang-tidy clang-tools)
 fi
 
 missing=()

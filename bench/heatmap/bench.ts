@@ -108,6 +108,11 @@ export interface PictureDifference {
   darkening?: number;
 }
 
+// The surface that the open floor's heat-map picture shows.
+function heatCanvasOf(editor: ProjectEditor): HTMLCanvasElement {
+  return (editor.heatmapLayer!.getChildren()[0] as Konva.Image).image() as HTMLCanvasElement;
+}
+
 function pixelsOf(canvas: HTMLCanvasElement): Uint8ClampedArray {
   return canvas.getContext("2d")!.getImageData(0, 0, canvas.width, canvas.height).data;
 }
@@ -128,7 +133,7 @@ async function renderRows(): Promise<RenderRow[]> {
       const editor = await openEditor(floor);
       const fastMs = time(() => {
         renderHeatmap(editor);
-        settle(editor.heatmapLayer!.getChildren()[0]!.getAttr("image") as HTMLCanvasElement);
+        settle(heatCanvasOf(editor));
       });
       const surfaces = createReferenceSurfaces(floor);
       const referenceMs = time(() => {
@@ -136,7 +141,7 @@ async function renderRows(): Promise<RenderRow[]> {
         settle(surfaces.heatCanvas);
       });
       // A fast picture that is not the reference's is no result at all.
-      const fast = editor.heatmapLayer!.getChildren()[0]!.getAttr("image") as HTMLCanvasElement;
+      const fast = heatCanvasOf(editor);
       const differing = differingChannels(pixelsOf(fast), pixelsOf(surfaces.heatCanvas));
       if (differing !== 0) {
         throw new Error(`the heat map of ${w} x ${h} m with ${count} locators differs from the reference in ${differing} channel values`);
