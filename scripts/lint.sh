@@ -2,21 +2,27 @@
 # Checks the layout and the lint rules of both halves: prettier and eslint for
 # the page, its tests and scripts; clang-format on every tracked C++ file;
 # clang-tidy on src/ with the build's compile_commands.json (build first).
-# With --fix it formats and applies the fixes instead.
-#   scripts/lint.sh [--fix] [--no-tidy | --tidy-only]
+# With --fix it formats and applies the fixes instead. clang-tidy reads every
+# translation unit with Asio, Beast and GTK behind it (about half a minute of
+# processor time each): --since REV limits it to the files of src/ changed
+# since that revision.
+#   scripts/lint.sh [--fix] [--no-tidy | --tidy-only] [--since REV]
 # LINT_JOBS sets how many files are checked at once (default: processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 fix=0
+since=""
 parts=(page format tidy)
-for arg in "$@"; do
-  case "$arg" in
+while (($#)); do
+  case "$1" in
     --fix) fix=1 ;;
     --no-tidy) parts=(page format) ;;
     --tidy-only) parts=(tidy) ;;
-    *) echo "usage: scripts/lint.sh [--fix] [--no-tidy | --tidy-only]" >&2; exit 2 ;;
+    --since) since=${2:?--since needs a revision}; shift ;;
+    *) echo "usage: scripts/lint.sh [--fix] [--no-tidy | --tidy-only] [--since REV]" >&2; exit 2 ;;
   esac
+  shift
 done
 jobs=${LINT_JOBS:-$(nproc)}
 build=${BUILD_DIR:-build}
@@ -58,8 +64,16 @@ tidy() {
     -extra-arg=-DBOOST_ASIO_HAS_CO_AWAIT=1
     -extra-arg=-DBOOST_ASIO_HAS_STD_COROUTINE=1)
   ((fix)) && args+=(-fix)
-  run-clang-tidy "${args[@]}" "^$(pwd)/src/" > "$build/clang-tidy.log" 2>&1 || {
-    grep -E "(warning|error):" "$build/clang-tidy.log" | sort -u >&2
+  local files=("^$(pwd)/src/")
+  if [[ -n "$since" ]]; then
+    mapfile -t files < <(git diff --name-only --diff-filter=d "$since" -- 'src/*.cpp' | sed "s|^|^$(pwd)/|; s|\$|\$|")
+    if ((${#files[@]} == 0)); then
+      echo "clang-tidy: no file of src/ changed since $since"
+      return 0
+    fi
+  fi
+  run-clang-tidy "${args[@]}" "${files[@]}" > "$build/clang-tidy.log" 2>&1 || {
+    grep -aE "(warning|error):" "$build/clang-tidy.log" | sort -u >&2
     echo "clang-tidy: findings above (whole output in $build/clang-tidy.log)" >&2
     return 1
   }
