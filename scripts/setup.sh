@@ -14,7 +14,9 @@ if [[ "${1:-}" == "--tests" ]]; then
   packages+=(webkit2gtk-driver chromium imagemagick x11-utils xdotool iproute2 curl zstd
     python3 python3-cryptography python3-xlib nginx-light
     # The real-window device test reads the clipboard back through GTK.
-    python3-gi gir1.2-gtk-3.0)
+    python3-gi gir1.2-gtk-3.0
+    # The formatter and linter of the native half.
+    clang-format clang-tidy clang-tools)
 fi
 
 missing=()

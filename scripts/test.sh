@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with warnings as errors, and runs every
-# test: the native unit tests, the page's unit tests, the browser tests in
-# chromium, the end-to-end tests of the real window under Xvfb, and the
-# network tests inside network namespaces made for the run.
+# Installs what is missing, checks formatting and lint rules, builds with
+# warnings as errors, and runs every test: the native unit tests, the page's
+# unit tests, the browser tests in chromium, the end-to-end tests of the real
+# window under Xvfb, and the network tests inside network namespaces made for
+# the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --tests
 npx tsc --noEmit -p tsconfig.json
+scripts/lint.sh --no-tidy
 scripts/build.sh -DTARNWICK_WERROR=ON -DTARNWICK_TESTS=ON
+scripts/lint.sh --tidy-only
 npx vitest run
 # Browser tests in chromium, one runner per folder.
 for runner in tests/browser/run.mjs tests/browser/*/run.mjs; do

@@ -1,8 +1,10 @@
 // Heat-map benchmark: renderHeatmap against the whole-surface reference for
-// several floor sizes and locator counts, then the frame time of a pan and of
-// a zoom step with 200 locators: without the symbols' shadows, with them as
-// drawn (copied from pre-blurred bitmaps), and with them blurred by the
-// canvas on every draw (plain Konva shapes with the same attributes).
+// several floor sizes and locator counts (on every floor timed the two
+// pictures must agree pixel for pixel, else the run fails), then the frame
+// time of a pan and of a zoom step with 200 locators: without the symbols'
+// shadows, with them as drawn (copied from pre-blurred bitmaps), and with
+// them blurred by the canvas on every draw (plain Konva shapes with the same
+// attributes).
 
 import Konva from "konva";
 import { setCurrentProject } from "../../ui/editor/current-project";
@@ -106,6 +108,23 @@ export interface PictureDifference {
   darkening?: number;
 }
 
+// The surface that the open floor's heat-map picture shows.
+function heatCanvasOf(editor: ProjectEditor): HTMLCanvasElement {
+  return (editor.heatmapLayer!.getChildren()[0] as Konva.Image).image() as HTMLCanvasElement;
+}
+
+function pixelsOf(canvas: HTMLCanvasElement): Uint8ClampedArray {
+  return canvas.getContext("2d")!.getImageData(0, 0, canvas.width, canvas.height).data;
+}
+
+// Channel values that differ; every value when the sizes differ.
+function differingChannels(a: Uint8ClampedArray, b: Uint8ClampedArray): number {
+  if (a.length !== b.length) return Math.max(a.length, b.length);
+  let differing = 0;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) differing++;
+  return differing;
+}
+
 async function renderRows(): Promise<RenderRow[]> {
   const rows: RenderRow[] = [];
   for (const [w, h] of [[30, 20], [100, 60], [500, 300]] as const) {
@@ -114,13 +133,19 @@ async function renderRows(): Promise<RenderRow[]> {
       const editor = await openEditor(floor);
       const fastMs = time(() => {
         renderHeatmap(editor);
-        settle(editor.heatmapLayer!.getChildren()[0]!.getAttr("image") as HTMLCanvasElement);
+        settle(heatCanvasOf(editor));
       });
       const surfaces = createReferenceSurfaces(floor);
       const referenceMs = time(() => {
         renderReference(floor, surfaces);
         settle(surfaces.heatCanvas);
       });
+      // A fast picture that is not the reference's is no result at all.
+      const fast = heatCanvasOf(editor);
+      const differing = differingChannels(pixelsOf(fast), pixelsOf(surfaces.heatCanvas));
+      if (differing !== 0) {
+        throw new Error(`the heat map of ${w} x ${h} m with ${count} locators differs from the reference in ${differing} channel values`);
+      }
       rows.push({ floor: `${w} x ${h} m`, locators: count, fastMs, referenceMs, ratio: referenceMs / fastMs });
       editor.destroy();
     }

@@ -57,7 +57,8 @@ const { render, rows, differences, page } = await runBench();
 const ms = (v) => v.toFixed(2).padStart(8);
 console.log(`${webkit ? "WebKitGTK" : "chromium"}, drawing ${page.width} x ${page.height} px at pixel ratio ${page.pixelRatio}`);
 if (render.length) {
-  console.log("renderHeatmap (median ms)      fast   reference   ratio");
+  console.log("renderHeatmap (median ms; fast and reference pictures identical on every floor)");
+  console.log("                                  fast   reference   ratio");
   for (const r of render) {
     console.log(`  ${r.floor.padEnd(12)} ${String(r.locators).padStart(4)} locators ${ms(r.fastMs)} ${ms(r.referenceMs)}   ${r.ratio.toFixed(1).padStart(5)}x`);
   }

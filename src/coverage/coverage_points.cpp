@@ -193,7 +193,7 @@ CoveragePoints generate_coverage_points(Point3d locator, Rotate rotate, float av
 
 std::size_t write_float_text(float value, char* out) {
   if (!std::isfinite(value)) {
-    std::memcpy(out, "null", 4);
+    std::memcpy(out, "null", 4);  // NOLINT(bugprone-not-null-terminated-result): the text's length is returned
     return 4;
   }
   auto [end, error] = std::to_chars(out, out + kMaxFloatTextLength, value);

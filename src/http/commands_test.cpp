@@ -97,7 +97,7 @@ TEST_F(AddFile, StoresTheBytesAsReadAndReplacesByName) {
 
 TEST_F(AddFile, UnreadablePathsChangeNothing) {
   ASSERT_TRUE(add("keep.bin", write("keep", "old")));
-  for (std::string path : {(dir_ / "missing.bin").string(), dir_.string(), std::string()}) {
+  for (const std::string& path : {(dir_ / "missing.bin").string(), dir_.string(), std::string()}) {
     Result<nlohmann::json> added = add("keep.bin", path);
     ASSERT_FALSE(added) << path;
     EXPECT_EQ(added.error(), "Error reading file");

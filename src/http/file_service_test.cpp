@@ -104,7 +104,7 @@ TEST_F(FileService, RefusedRangesSendNothingOfTheFile) {
 }
 
 TEST_F(FileService, HeadHasTheHeadersOfGetAndNoBody) {
-  for (std::optional<std::string> range : {std::optional<std::string>(), std::optional<std::string>("100-"),
+  for (const std::optional<std::string>& range : {std::optional<std::string>(), std::optional<std::string>("100-"),
                                            std::optional<std::string>("10-5")}) {
     Response get = handle_request(request(verb::get, "/fw.bin", range), files_);
     Response head = handle_request(request(verb::head, "/fw.bin", range), files_);

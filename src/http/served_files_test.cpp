@@ -44,6 +44,7 @@ TEST(ServedFiles, ConcurrentReadersAndWriter) {
   std::atomic<bool> stop{false};
   std::atomic<int> bad{0};
   std::vector<std::thread> readers;
+  readers.reserve(4);
   for (int r = 0; r < 4; ++r) {
     readers.emplace_back([&] {
       while (!stop) {

@@ -739,7 +739,6 @@ TEST(ProjectPassword, BrokenSettingsFailInsteadOfFallingBack) {
     const char* content;
     const char* expected;
   };
-  const std::string shown = settings;
   const Case cases[] = {
       {"{\"project_password\":", " is not a JSON object"},
       {"[\"project_password\"]", " is not a JSON object"},

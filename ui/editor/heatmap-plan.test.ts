@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { Locator } from "../project/document";
 import { computeCoverage } from "./coverage";
 import {
+  batchFootprints,
   boundingBox,
   constraintPath,
   drawableSurface,
@@ -63,15 +64,34 @@ describe("floor raster", () => {
 });
 
 describe("gradientStops", () => {
+  // Expected offsets: 0, rGood / dMax / 2, dGood / dMax, 1, each held within 0..1.
   it.each([
-    ["level at 3 m", locator(3), true],
-    ["level at 10 m", locator(10), true],
-    ["level at 10.3 m (dGood past dMax)", locator(10.3), false],
-    ["pitched 20° at 5 m", locator(5, { angles: { yaw: 0, pitch: 20, roll: 0 } }), false],
-    ["height 0", locator(0), false],
-    ["negative height", locator(-2), false],
-  ])("%s drawable: %s", (_what, l, drawable) => {
-    expect(gradientStops(computeCoverage(l)) !== null).toBe(drawable);
+    ["level at 3 m", locator(3), [0, 0.4268, 0.8536, 1]],
+    ["TOP model level at 3 m", locator(3, { model: "LX430-TOP-M2" }), [0, 0.1591, 0.3181, 1]],
+    ["level at 10 m", locator(10), [0, 0.4891, 0.9781, 1]],
+    // dGood 15.8606 m past dMax 15.7432 m: the third stop sits on the rim.
+    ["level at 10.3 m", locator(10.3), [0, 0.5037, 1, 1]],
+    ["level at 12 m", locator(12), [0, 0.5869, 1, 1]],
+    // rGood / 2 past the rim as well: white up to the rim.
+    ["level at 30 m", locator(30), [0, 1, 1, 1]],
+    ["pitched 20° at 4 m", locator(4, { angles: { yaw: 0, pitch: 20, roll: 0 } }), [0, 0.1732, 0.9745, 1]],
+    ["pitched 20° at 5 m", locator(5, { angles: { yaw: 0, pitch: 20, roll: 0 } }), [0, 0.2165, 1, 1]],
+    ["TOP model level at 60 m", locator(60, { model: "LX430-TOP-M2" }), [0, 0.9159, 1, 1]],
+  ])("%s: %j", (_what, l, expected) => {
+    const stops = gradientStops(computeCoverage(l));
+    expect(stops).not.toBeNull();
+    stops!.forEach((offset, i) => expect(offset).toBeCloseTo(expected[i]!, 4));
+  });
+
+  it("has none for a footprint without extent (height 0)", () => {
+    expect(gradientStops(computeCoverage(locator(0)))).toBeNull();
+  });
+
+  it("has none for values that are not numbers", () => {
+    const coverage = computeCoverage(locator(3));
+    expect(gradientStops({ ...coverage, dGood: NaN })).toBeNull();
+    expect(gradientStops({ ...coverage, rGood: Infinity })).toBeNull();
+    expect(gradientStops({ ...coverage, dMax: Infinity })).toBeNull();
   });
 });
 
@@ -128,9 +148,19 @@ describe("planFootprint", () => {
   });
 
   it.each([
+    ["level at 12 m", locator(12), 15.7432],
+    ["pitched 20° at 5 m", locator(5, { angles: { yaw: 0, pitch: 20, roll: 0 } }), 17.7784],
+  ])("plans a locator whose good zone reaches past its rim: %s", (_what, l, dMax) => {
+    const plan = planFootprint(l, extent, size)!;
+    expect(plan).not.toBeNull();
+    expect(plan.radius / 3).toBeCloseTo(dMax, 4);
+    expect(plan.stops[2]).toBe(1);
+    expect(plan.stops[3]).toBe(1);
+  });
+
+  it.each([
     ["height 0", locator(0)],
     ["negative height", locator(-3)],
-    ["stops outside 0..1", locator(12)],
     ["a position that is not a number", locator(3, { position: { x: NaN, y: 0, z: 3 } })],
     ["an angle that is not a number", locator(3, { angles: { yaw: 0, pitch: NaN, roll: 0 } })],
     ["an infinite height", locator(Infinity)],
@@ -141,5 +171,45 @@ describe("planFootprint", () => {
     ["an empty polygon", locator(3, { constraint: [] })],
   ])("draws nothing for %s", (_what, l) => {
     expect(planFootprint(l, extent, size)).toBeNull();
+  });
+});
+
+describe("batchFootprints", () => {
+  // 60 x 40 m, origin in the middle; a level locator at 3 m reaches 5.41 m.
+  const wide = { width: 60, height: 40, origin: { x: 30, y: 20 } };
+  const wideExtent = floorExtent(wide);
+  const wideSize = surfaceSize(wide);
+  const at = (x: number, y: number, extra: Partial<Locator> = {}) =>
+    planFootprint(locator(3, { position: { x, y, z: 3 }, ...extra }), wideExtent, wideSize)!;
+
+  it("keeps consecutive locators together while no two write the same pixel", () => {
+    const a = at(-20, 0);
+    const b = at(-5, 0);
+    const c = at(10, 0);
+    const overlapsC = at(14, 0);
+    const d = at(-20, 10);
+    expect(batchFootprints([a, b, c, overlapsC, d])).toEqual([[a, b, c], [overlapsC, d]]);
+  });
+
+  it("never moves a locator past one it overlaps, nor reorders a run", () => {
+    const a = at(0, 0);
+    const b = at(2, 0);
+    const c = at(20, 0);
+    // c lies apart from both, but stays after b.
+    expect(batchFootprints([a, b, c])).toEqual([[a], [b, c]]);
+  });
+
+  it("counts the polygon's box, which its cut writes, as the locator's", () => {
+    // The footprint ends 5.41 m out, the polygon reaches 9 m: a neighbour 14 m
+    // away touches only the polygon's box.
+    const cut = at(0, 0, { constraint: [{ x: -9, y: -1 }, { x: 1, y: -1 }, { x: 1, y: 1 }] });
+    expect(cut.reach.x).toBeLessThan(cut.box.x);
+    const neighbour = at(-14, 0);
+    expect(batchFootprints([cut, neighbour])).toEqual([[cut], [neighbour]]);
+    expect(batchFootprints([at(0, 0), neighbour]).length).toBe(1);
+  });
+
+  it("has no runs for no plans", () => {
+    expect(batchFootprints([])).toEqual([]);
   });
 });

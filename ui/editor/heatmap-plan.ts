@@ -2,7 +2,7 @@
 // touched: the raster extent of the floor, the footprint path and its
 // gradient stops, the constraint path, and the raster box outside of which a
 // locator's passes change nothing. A locator that cannot be drawn (no height,
-// stops outside 0..1, values that are not finite) gets no plan.
+// a footprint without extent, values that are not finite) gets no plan.
 
 import type { Floor, Locator, Point2 } from "../project/document";
 import { computeCoverage, RASTER_PIXELS_PER_METRE, type Coverage } from "./coverage";
@@ -33,7 +33,8 @@ export interface FootprintPlan {
   centre: Point2;
   // Outer radius of the gradient.
   radius: number;
-  // Offsets of the four stops: 0, rGood / dMax / 2, dGood / dMax, 1.
+  // Offsets of the four stops: 0, rGood / dMax / 2, dGood / dMax, 1, each
+  // held within 0..1.
   stops: [number, number, number, number];
   // The footprint on the raster.
   path: Point2[];
@@ -45,6 +46,9 @@ export interface FootprintPlan {
   // The polygon's own box, when there is a polygon: the cut runs over all of
   // it, so that the canvas rasterises the polygon as it would unclipped.
   clipBox: PixelBox | null;
+  // Every pixel of the footprint surface that this locator's passes write
+  // (the footprint's box and the polygon's); `box` lies within it.
+  reach: PixelBox;
 }
 
 export const STOP_COLORS = ["#ffffff", "#ffffff", "#00ffff", "#0000ff"] as const;
@@ -98,16 +102,21 @@ function finitePoint(p: Point2): boolean {
   return Number.isFinite(p.x) && Number.isFinite(p.y);
 }
 
-// Stop offsets of a coverage, or null when the canvas would refuse one of
-// them (outside 0..1 or not a number) or the footprint has no extent.
+function clampOffset(offset: number): number {
+  return Math.min(1, Math.max(0, offset));
+}
+
+// Stop offsets of a coverage, held within 0..1 where the canvas takes them:
+// a high or steeply pitched locator has its good zone reach past the
+// footprint's rim (dGood > dMax), and then draws without the red rim. Null
+// when the footprint has no extent or an offset is not a number.
 export function gradientStops(coverage: Coverage): [number, number, number, number] | null {
   const { dMax, rGood, dGood } = coverage;
   if (!(dMax > 0) || !Number.isFinite(dMax)) return null;
-  const stops: [number, number, number, number] = [0, rGood / dMax / 2, dGood / dMax, 1];
-  for (const offset of stops) {
-    if (!(offset >= 0 && offset <= 1)) return null;
-  }
-  return stops;
+  const good = rGood / dMax / 2;
+  const wide = dGood / dMax;
+  if (!Number.isFinite(good) || !Number.isFinite(wide)) return null;
+  return [0, clampOffset(good), clampOffset(wide), 1];
 }
 
 // Pixel box around a set of raster points, widened for antialiasing and cut
@@ -179,8 +188,10 @@ export function planFootprint(locator: Locator, extent: FloorExtent, size: Surfa
   if (!finitePoint(centre)) return null;
   const path = coverage.max.map((p) => ({ x: p.x - ox, y: p.y - oy }));
   if (!path.every(finitePoint)) return null;
-  let box = boundingBox(path, size);
-  if (box === null) return null;
+  const pathBox = boundingBox(path, size);
+  if (pathBox === null) return null;
+  let box: PixelBox | null = pathBox;
+  let reach = pathBox;
   let clip: Point2[] | null = null;
   let clipBox: PixelBox | null = null;
   if (Array.isArray(locator.constraint)) {
@@ -189,8 +200,27 @@ export function planFootprint(locator: Locator, extent: FloorExtent, size: Surfa
     // Outside the polygon the destination-in pass leaves nothing.
     clipBox = boundingBox(clip, size);
     if (clipBox === null) return null;
-    box = intersectBoxes(box, clipBox);
+    box = intersectBoxes(pathBox, clipBox);
     if (box === null) return null;
+    reach = unionBoxes(pathBox, clipBox);
   }
-  return { coverage, centre, radius: coverage.dMax, stops, path, clip, box, clipBox };
+  return { coverage, centre, radius: coverage.dMax, stops, path, clip, box, clipBox, reach };
+}
+
+// The plans cut into runs, in order, within which no two locators write the
+// same pixel of the footprint surface: a run's footprints can share that
+// surface and be copied from it together, each pixel then receiving what it
+// would receive locator by locator, in the same order.
+export function batchFootprints(plans: readonly FootprintPlan[]): FootprintPlan[][] {
+  const runs: FootprintPlan[][] = [];
+  let run: FootprintPlan[] = [];
+  for (const plan of plans) {
+    if (run.some((other) => intersectBoxes(other.reach, plan.reach) !== null)) {
+      runs.push(run);
+      run = [];
+    }
+    run.push(plan);
+  }
+  if (run.length > 0) runs.push(run);
+  return runs;
 }

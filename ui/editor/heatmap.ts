@@ -1,17 +1,23 @@
 // The coverage heat map of the open floor: every locator's footprint filled
 // with its radial gradient, added up channel by channel, cut to the constraint
 // polygons, then turned into green-yellow-red by a "difference" pass with the
-// union of what was drawn. Drawn on four raster surfaces at 3 pixels per
-// metre and shown as one translucent image above the pictures and the grid.
+// union of what was drawn. Drawn on raster surfaces at 3 pixels per metre and
+// shown as one translucent image above the pictures and the grid.
 //
 // Each locator's passes run only over its box on the raster (the footprint's
-// bounds, cut to its polygon's): outside it they would change nothing. The
-// result is pixel-identical to passes over the whole surface.
+// bounds, cut to its polygon's): outside it they would change nothing.
+// Consecutive locators whose passes touch different pixels are drawn side by
+// side on the footprint and mask surfaces and copied from them as one run:
+// taking a surface's picture for a copy, and making the canvas finish its
+// deferred drawing, cost a fixed price each, which for small footprints
+// outweighed their drawing. The result is pixel-identical to passes over the
+// whole surface, one locator at a time.
 
 import Konva from "konva";
 import { getProject } from "./current-project";
 import { editorHooks } from "./editor-hooks";
 import {
+  batchFootprints,
   drawableSurface,
   floorExtent,
   HEATMAP_OPACITY,
@@ -76,16 +82,42 @@ function tracePolygon(ctx: CanvasRenderingContext2D, points: readonly { x: numbe
   ctx.closePath();
 }
 
-// Draws `source` over `target` at (0, 0), within `box` only. A clip rather
-// than a source rectangle: the canvas then takes the same path as for the
-// whole surface, and the pixels come out the same.
-function copyBox(target: CanvasRenderingContext2D, source: HTMLCanvasElement, box: PixelBox): void {
-  target.save();
-  target.beginPath();
-  target.rect(box.x, box.y, box.width, box.height);
-  target.clip();
-  target.drawImage(source, 0, 0);
-  target.restore();
+// Draws `source` over `target` at the same place, within `boxes` only: each
+// box copied one to one, whole pixels without resampling. (A clip instead
+// gives the same pixels but costs the canvas three times as much.)
+function copyBoxes(target: CanvasRenderingContext2D, source: HTMLCanvasElement, boxes: readonly PixelBox[]): void {
+  target.imageSmoothingEnabled = false;
+  for (const { x, y, width, height } of boxes) target.drawImage(source, x, y, width, height, x, y, width, height);
+}
+
+// One locator's passes on the footprint and mask surfaces: its gradient
+// and the mask colour over its footprint, cut to its polygon.
+function paintFootprint(footprint: CanvasRenderingContext2D, mask: CanvasRenderingContext2D, plan: FootprintPlan): void {
+  const { box } = plan;
+  footprint.clearRect(box.x, box.y, box.width, box.height);
+  mask.clearRect(box.x, box.y, box.width, box.height);
+  const gradient = footprint.createRadialGradient(plan.centre.x, plan.centre.y, 0, plan.centre.x, plan.centre.y, plan.radius);
+  plan.stops.forEach((offset, i) => gradient.addColorStop(offset, STOP_COLORS[i]!));
+  footprint.fillStyle = gradient;
+  for (const ctx of [footprint, mask]) {
+    tracePolygon(ctx, plan.path);
+    ctx.fill("nonzero");
+  }
+
+  if (plan.clip && plan.clipBox) {
+    // The cut runs over the polygon's whole box: the polygon must lie
+    // inside the clip for the canvas to rasterise it as it would unclipped.
+    for (const ctx of [footprint, mask]) {
+      ctx.save();
+      ctx.beginPath();
+      ctx.rect(plan.clipBox.x, plan.clipBox.y, plan.clipBox.width, plan.clipBox.height);
+      ctx.clip();
+      ctx.globalCompositeOperation = "destination-in";
+      tracePolygon(ctx, plan.clip);
+      ctx.fill();
+      ctx.restore();
+    }
+  }
 }
 
 // Paints the footprints of `plans`, in order, onto the surfaces.
@@ -101,51 +133,25 @@ export function paintHeatmap(target: HeatmapSurfaces, plans: readonly FootprintP
   heat.globalCompositeOperation = "lighter";
   unionMask.globalCompositeOperation = "source-over";
   unionMask.clearRect(0, 0, width, height);
+  footprint.globalCompositeOperation = "source-over";
+  mask.globalCompositeOperation = "source-over";
   mask.fillStyle = MASK_COLOR;
 
   let touched: PixelBox | null = null;
-  for (const plan of plans) {
-    const { box } = plan;
-    footprint.clearRect(box.x, box.y, box.width, box.height);
-    footprint.globalCompositeOperation = "source-over";
-    mask.clearRect(box.x, box.y, box.width, box.height);
-    mask.globalCompositeOperation = "source-over";
-
-    const gradient = footprint.createRadialGradient(plan.centre.x, plan.centre.y, 0, plan.centre.x, plan.centre.y, plan.radius);
-    plan.stops.forEach((offset, i) => gradient.addColorStop(offset, STOP_COLORS[i]!));
-    footprint.fillStyle = gradient;
-    for (const ctx of [footprint, mask]) {
-      tracePolygon(ctx, plan.path);
-      ctx.fill("nonzero");
-    }
-
-    if (plan.clip && plan.clipBox) {
-      // The cut runs over the polygon's whole box: the polygon must lie
-      // inside the clip for the canvas to rasterise it as it would unclipped.
-      for (const ctx of [footprint, mask]) {
-        ctx.save();
-        ctx.beginPath();
-        ctx.rect(plan.clipBox.x, plan.clipBox.y, plan.clipBox.width, plan.clipBox.height);
-        ctx.clip();
-        ctx.globalCompositeOperation = "destination-in";
-        tracePolygon(ctx, plan.clip);
-        ctx.fill();
-        ctx.restore();
-      }
-    }
-
-    copyBox(heat, target.footprintCanvas, box);
-    copyBox(unionMask, target.maskCanvas, box);
+  for (const run of batchFootprints(plans)) {
+    for (const plan of run) paintFootprint(footprint, mask, plan);
+    const boxes = run.map((plan) => plan.box);
+    copyBoxes(heat, target.footprintCanvas, boxes);
+    copyBoxes(unionMask, target.maskCanvas, boxes);
     // The canvas defers drawing; finishing the copies now lets go of the
-    // sources' contents, which the next locator's passes would otherwise have
-    // to copy whole before changing them.
+    // sources' contents, which the next run's passes would otherwise have to
+    // copy whole before changing them.
     heat.getImageData(0, 0, 1, 1);
     unionMask.getImageData(0, 0, 1, 1);
-    touched = unionBoxes(touched, box);
+    for (const box of boxes) touched = unionBoxes(touched, box);
   }
-
   heat.globalCompositeOperation = "difference";
-  if (touched) copyBox(heat, target.unionMaskCanvas, touched);
+  if (touched) copyBoxes(heat, target.unionMaskCanvas, [touched]);
 }
 
 export function isHeatmapEnabled(): boolean {

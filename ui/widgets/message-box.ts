@@ -21,7 +21,7 @@ export type DialogContent = string | Node;
 
 interface Dialog {
   modal: QzModal;
-  wire(): void;
+  wire: () => void;
 }
 
 function buildDialog(content: DialogContent, buttons: readonly MessageBoxButton[]): Dialog {

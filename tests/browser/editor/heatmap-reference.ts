@@ -53,12 +53,13 @@ export function renderReference(floor: Floor, surfaces: ReferenceSurfaces = crea
 
   for (const locator of floor.locators) {
     const c = computeCoverage(locator);
-    const stops = [0, c.rGood / c.dMax / 2, c.dGood / c.dMax, 1];
-    const values = [...stops, c.point.x, c.point.y, ...c.max.flatMap((p) => [p.x, p.y])];
+    // Offsets past the rim (a high or pitched locator) are held at 1.
+    const stops = [0, c.rGood / c.dMax / 2, c.dGood / c.dMax, 1].map((s) => Math.min(1, Math.max(0, s)));
+    const values = [c.dMax, c.rGood, c.dGood, c.point.x, c.point.y, ...c.max.flatMap((p) => [p.x, p.y])];
     const vertices = locator.constraint ?? [];
     values.push(...vertices.flatMap((v) => [v.x, v.y]));
     // What the canvas would refuse, or what has no extent, is left out.
-    if (!(locator.position.z > 0) || !values.every(Number.isFinite) || !stops.every((s) => s >= 0 && s <= 1)) continue;
+    if (!(locator.position.z > 0) || !(c.dMax > 0) || !values.every(Number.isFinite)) continue;
 
     footprint.clearRect(0, 0, W, H);
     footprint.globalCompositeOperation = "source-over";

@@ -184,6 +184,9 @@ test("the box-limited heat map equals the whole-surface reference pixel for pixe
       { width: 45.7, height: 33.3, origin: { x: 22.1, y: 1.7 }, n: 80 },
       { width: 8, height: 6, origin: { x: 4, y: 3 }, n: 9 },
       { width: 200, height: 120, origin: { x: 100, y: 60 }, n: 150 },
+      // Warehouse heights: most good zones reach past their rims.
+      { width: 60, height: 40, origin: { x: 30, y: 20 }, n: 30, high: true },
+      { width: 120, height: 80, origin: { x: 60, y: 40 }, n: 40, high: true },
     ];
     await T.open(T.project([T.floor()]));
     const results = [];
@@ -195,7 +198,7 @@ test("the box-limited heat map equals the whole-surface reference pixel for pixe
         const y = -c.origin.y - 5 + rand() * (c.height + 10);
         const l = T.locator({
           x, y,
-          z: i % 11 === 5 ? 0 : 1 + rand() * 5,
+          z: i % 11 === 5 ? 0 : c.high ? 6 + rand() * 30 : 1 + rand() * 5,
           yaw: rand() * 360 - 180,
           pitch: i % 3 === 0 ? rand() * 40 - 20 : 0,
           roll: i % 4 === 0 ? rand() * 30 - 15 : 0,
@@ -242,13 +245,11 @@ test("a bad locator draws nothing and every other locator still draws", async (p
     const bad = [
       T.locator({ x: 0, y: 0, z: 0 }),
       T.locator({ x: 1, y: 1, z: -2 }),
-      T.locator({ x: 2, y: 2, z: 12 }),
-      T.locator({ x: 3, y: 3, z: 5, pitch: 20 }),
       T.locator({ x: NaN, y: 0 }),
       T.locator({ x: 0, y: 0, roll: Infinity }),
       T.locator({ x: 0, y: 0, constraint: [{ x: 0, y: 0 }, { x: NaN, y: 1 }, { x: 1, y: 0 }] }),
     ];
-    const mixed = T.floor({ locators: [bad[0], good[0], ...bad.slice(1, 4), good[1], ...bad.slice(4)] });
+    const mixed = T.floor({ locators: [bad[0], good[0], ...bad.slice(1, 3), good[1], ...bad.slice(3)] });
     let opened = true;
     try {
       await T.open(T.project([mixed]));
@@ -271,6 +272,52 @@ test("a bad locator draws nothing and every other locator still draws", async (p
   check(r.opened && r.events.includes("TITLEBAR_EDIT"), "opening the floor went on to the end");
   check(r.coloured > 100 && r.same, "the good locators draw exactly as without the bad ones");
   check(r.flatNode === false, "a floor without area shows no heat map");
+});
+
+test("a high or steeply pitched locator draws its footprint without the red rim", async (page) => {
+  const r = await page.evaluate(async () => {
+    const T = window.editorTest;
+    // 60 x 40 m, origin in the middle: raster pixel = (metres + 30 | 20) × 3.
+    const floor = (locators) => T.floor({ width: 60, height: 40, origin: { x: 30, y: 20 }, locators });
+    const high = T.locator({ x: -18, y: 0, z: 12 });
+    const pitched = T.locator({ x: 17, y: -10, z: 5, pitch: 20 });
+    await T.open(T.project([floor([high, pitched])]));
+    const both = T.heatPixels();
+    const highOnly = T.renderFloor(floor([high]));
+    const pitchedOnly = T.renderFloor(floor([pitched]));
+    const at = (px, x, y) => {
+      const i = (Math.floor((y + 20) * 3) * 180 + Math.floor((x + 30) * 3)) * 4;
+      return px.slice(i, i + 4);
+    };
+    // Along a ray from the level locator: metres from its centre.
+    const ray = [0, 5, 10, 13, 14.5, 15.3, 16.5, 18].map((d) => ({ d, east: at(highOnly, -18 + d, 0), north: at(highOnly, -18, -d) }));
+    return {
+      ray,
+      pitchedFar: at(pitchedOnly, 17, -10 + 15),
+      pitchedBehind: at(pitchedOnly, 17, -10 - 6),
+      pitchedNear: at(pitchedOnly, 17, -10 + 2),
+      colouredHigh: highOnly.filter((v, i) => i % 4 === 3 && v > 0).length,
+      colouredPitched: pitchedOnly.filter((v, i) => i % 4 === 3 && v > 0).length,
+      colouredBoth: both.filter((v, i) => i % 4 === 3 && v > 0).length,
+    };
+  });
+  // The level locator at 12 m: every ring point pulled in to 15.74 m.
+  check(r.colouredHigh > 5000 && r.colouredPitched > 2000, `coverage drawn: ${r.colouredHigh}, ${r.colouredPitched}`);
+  check(r.colouredBoth === r.colouredHigh + r.colouredPitched, "the two footprints lie apart and both show");
+  for (const { d, east, north } of r.ray) {
+    for (const p of [east, north]) {
+      if (d <= 15) {
+        // Green turning yellow towards the rim, never red: full green, no blue.
+        check(p[3] === 255 && p[1] >= 250 && p[2] <= 10, `${d} m from the centre: ${p}`);
+      } else if (d >= 16.5) {
+        check(p[3] === 0, `${d} m from the centre is outside: ${p}`);
+      }
+    }
+  }
+  check(r.ray[0].east.join() === "0,255,0,255", `centre ${r.ray[0].east}`);
+  // Pitched 20° at 5 m: the long side reaches 17.78 m towards +y, the short side 4.35 m.
+  check(r.pitchedFar[3] === 255 && r.pitchedNear[3] === 255, `long side ${r.pitchedFar}, ${r.pitchedNear}`);
+  check(r.pitchedBehind[3] === 0, `behind the short side ${r.pitchedBehind}`);
 });
 
 test("heat map off, no locators: no picture and no constraint editors; surfaces are reused", async (page) => {
