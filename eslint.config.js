@@ -6,16 +6,42 @@ import js from "@eslint/js";
 import tseslint from "typescript-eslint";
 
 const browser = {
-  window: "readonly", document: "readonly", navigator: "readonly", location: "readonly", performance: "readonly",
-  console: "readonly", setTimeout: "readonly", clearTimeout: "readonly", setInterval: "readonly", clearInterval: "readonly",
-  requestAnimationFrame: "readonly", URL: "readonly", URLSearchParams: "readonly", fetch: "readonly",
+  window: "readonly",
+  document: "readonly",
+  navigator: "readonly",
+  location: "readonly",
+  performance: "readonly",
+  console: "readonly",
+  setTimeout: "readonly",
+  clearTimeout: "readonly",
+  setInterval: "readonly",
+  clearInterval: "readonly",
+  requestAnimationFrame: "readonly",
+  URL: "readonly",
+  URLSearchParams: "readonly",
+  fetch: "readonly",
   // Used inside functions that the browser tests run in the page.
-  getComputedStyle: "readonly", Event: "readonly", MouseEvent: "readonly", File: "readonly",
+  getComputedStyle: "readonly",
+  Event: "readonly",
+  Node: "readonly",
+  MouseEvent: "readonly",
+  File: "readonly",
 };
 const node = {
-  process: "readonly", console: "readonly", setTimeout: "readonly", clearTimeout: "readonly", setInterval: "readonly",
-  clearInterval: "readonly", URL: "readonly", URLSearchParams: "readonly", fetch: "readonly", Buffer: "readonly",
-  AbortController: "readonly", TextDecoder: "readonly", TextEncoder: "readonly", performance: "readonly",
+  process: "readonly",
+  console: "readonly",
+  setTimeout: "readonly",
+  clearTimeout: "readonly",
+  setInterval: "readonly",
+  clearInterval: "readonly",
+  URL: "readonly",
+  URLSearchParams: "readonly",
+  fetch: "readonly",
+  Buffer: "readonly",
+  AbortController: "readonly",
+  TextDecoder: "readonly",
+  TextEncoder: "readonly",
+  performance: "readonly",
 };
 
 export default tseslint.config(
@@ -40,6 +66,9 @@ export default tseslint.config(
       // passed on and rejected as they are.
       "@typescript-eslint/only-throw-error": "off",
       "@typescript-eslint/prefer-promise-reject-errors": ["error", { allowThrowingUnknown: true }],
+      // A parameter named with a leading "_" is kept for its place in a
+      // signature that callers or hooks fix.
+      "@typescript-eslint/no-unused-vars": ["error", { argsIgnorePattern: "^_" }],
     },
   },
   // Tests reach into records and fakes loosely typed on purpose, and apply
@@ -53,6 +82,9 @@ export default tseslint.config(
       "@typescript-eslint/no-unsafe-call": "off",
       "@typescript-eslint/no-unsafe-return": "off",
       "@typescript-eslint/no-floating-promises": "off",
+      "@typescript-eslint/no-unsafe-argument": "off",
+      // Fakes stand in for callbacks with promise-returning implementations.
+      "@typescript-eslint/no-misused-promises": "off",
     },
   },
   // Scripts run by node (tests, benchmarks, tools) and the pages they drive.
@@ -60,7 +92,13 @@ export default tseslint.config(
     files: ["**/*.mjs", "**/*.js", "**/*.cjs"],
     languageOptions: { globals: { ...node, ...browser } },
   },
-  { files: ["**/*.cjs"], languageOptions: { sourceType: "commonjs", globals: { require: "readonly", module: "writable", __dirname: "readonly" } } },
+  {
+    files: ["**/*.cjs"],
+    languageOptions: {
+      sourceType: "commonjs",
+      globals: { require: "readonly", module: "writable", __dirname: "readonly" },
+    },
+  },
   // The shell's service scripts are function bodies: the native side wraps
   // each in a function that defines `bridge`, `invoke` and `values`.
   {

@@ -110,7 +110,10 @@ describe("project files in the real window", () => {
       return true;
     }`);
     // The drawing, not the device lists that share its class.
-    const found = await app.request("POST", "/element", { using: "css selector", value: ".project:not(.device-management-table)" });
+    const found = await app.request("POST", "/element", {
+      using: "css selector",
+      value: ".project:not(.device-management-table)",
+    });
     const drawing = Object.values(found)[0];
     await app.request("POST", "/actions", {
       actions: [
@@ -119,7 +122,13 @@ describe("project files in the real window", () => {
           id: "mouse",
           parameters: { pointerType: "mouse" },
           actions: [
-            { type: "pointerMove", duration: 0, origin: { "element-6066-11e4-a52e-4f735466cecf": drawing }, x: 0, y: 0 },
+            {
+              type: "pointerMove",
+              duration: 0,
+              origin: { "element-6066-11e4-a52e-4f735466cecf": drawing },
+              x: 0,
+              y: 0,
+            },
             { type: "pointerDown", button: 0 },
             { type: "pointerMove", duration: 100, origin: "pointer", x: Math.round(dx / 2), y: 0 },
             { type: "pointerMove", duration: 100, origin: "pointer", x: dx - Math.round(dx / 2), y: 0 },
@@ -273,9 +282,10 @@ describe("project files in the real window", () => {
     assert.deepEqual(entries, [plan(), join(work, "fresh.tw")]);
     await page(`async () => { document.querySelector("#titlebar-recent-projects > *").click(); return true; }`);
     await app.waitFor(
-      () => page(`async () => document.querySelector("#titlebar-recent-projects > *")?.textContent`).then(
-        (first) => first === plan(),
-      ),
+      () =>
+        page(`async () => document.querySelector("#titlebar-recent-projects > *")?.textContent`).then(
+          (first) => first === plan(),
+        ),
       "the reopened project",
     );
     const now = await state();
@@ -294,7 +304,10 @@ describe("project files in the real window", () => {
     assert.deepEqual(recent(), expected);
     // The reopened project is the one saved: written again, the same text.
     assert.equal(openWithReference(`${second}.tw`, work), saved);
-    const log = readFileSync(dialogLog, "utf8").trim().split("\n").map((line) => JSON.parse(line));
+    const log = readFileSync(dialogLog, "utf8")
+      .trim()
+      .split("\n")
+      .map((line) => JSON.parse(line));
     assert.ok(log.length >= 2);
   });
 
@@ -314,9 +327,9 @@ describe("project files in the real window", () => {
     await clickById("titlebar-open-project");
     await waitState((s) => s.prompt, "the unsaved-changes prompt");
     await clickInPrompt("Discard");
-    let now = await waitState((s) => s.message === "Failed to open project", "the failure message");
+    await waitState((s) => s.message === "Failed to open project", "the failure message");
     await clickInPrompt("OK");
-    now = await waitState((s) => s.message === null, "the message closed");
+    const now = await waitState((s) => s.message === null, "the message closed");
     assert.deepEqual([now.undo, now.dirty, now.closeIcon], [true, true, "unsaved"]);
     const drawn = await page(`async () => document.querySelectorAll(".project:not(.device-management-table)").length`);
     assert.equal(drawn, 1);
@@ -324,7 +337,7 @@ describe("project files in the real window", () => {
     // Save goes to the project's own file, without a dialog, with the edit.
     queueDialogs();
     await clickById("titlebar-save");
-    now = await waitState((s) => !s.dirty, "the edit saved");
+    await waitState((s) => !s.dirty, "the edit saved");
     const [moved, ...rest] = positions(openWithReference(current, work));
     const [before, ...others] = positions(saved);
     assert.ok(Math.abs(moved.x - before.x - 0.8) < 0.05, `moved by ${moved.x - before.x}`);

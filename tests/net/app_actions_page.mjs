@@ -54,24 +54,32 @@ export async function runActions(app, run, config, report, log) {
         await app.request("POST", `/element/${found[ELEMENT] ?? Object.values(found)[0]}/click`, {});
         return;
       } catch (error) {
-        if (Date.now() > end) throw new Error(`cannot click ${selector}: ${error.message}`);
+        if (Date.now() > end) throw new Error(`cannot click ${selector}: ${error.message}`, { cause: error });
         await sleep(100);
       }
     }
   };
   const type = (selector, text) =>
-    run(`async (selector, text) => {
+    run(
+      `async (selector, text) => {
       const input = document.querySelector('qz-modal ' + selector);
       input.value = text;
       input.dispatchEvent(new Event('input', { bubbles: true }));
-    }`, selector, text);
+    }`,
+      selector,
+      text,
+    );
   const read = (list) => run(READ, list);
   // The menu takes its place a frame after it opens: click it only then.
   const menu = async (list, macs, entry) => {
     await run(SELECT, list, macs);
     const end = Date.now() + 3000;
-    while (!(await run(`async () => { const m = document.querySelector('qz-context-menu');
-        return !!m && /(left|right):/.test(m.style.cssText); }`)) && Date.now() < end) await sleep(50);
+    while (
+      !(await run(`async () => { const m = document.querySelector('qz-context-menu');
+        return !!m && /(left|right):/.test(m.style.cssText); }`)) &&
+      Date.now() < end
+    )
+      await sleep(50);
     await click(`qz-context-menu #${entry}`);
   };
   const waitRows = async (list, macs, timeoutMs) => {
@@ -123,7 +131,9 @@ export async function runActions(app, run, config, report, log) {
   await menu("locators", [b], "network");
   await type("#ip", "300.1.1.1");
   await click("qz-modal #ok");
-  steps.networkRefusal = await run(`async () => document.querySelector('qz-modal .alarm qz-i18n')?.getAttribute('key') ?? null`);
+  steps.networkRefusal = await run(
+    `async () => document.querySelector('qz-modal .alarm qz-i18n')?.getAttribute('key') ?? null`,
+  );
   await type("#ip", "10.77.1.33");
   await type("#subnet", "255.255.255.0");
   await type("#default-gateway", "10.77.1.254");
@@ -193,10 +203,13 @@ export async function runActions(app, run, config, report, log) {
   // 450 bytes of custom data, the first tag's progress sampled as it goes.
   await menu("tags", config.customTags, "send-custom-data");
   await type("#custom-data", "12 3");
-  steps.customTyping = await run(`async () => document.querySelector('qz-modal #height-error qz-i18n')?.getAttribute('key') ?? null`);
+  steps.customTyping = await run(
+    `async () => document.querySelector('qz-modal #height-error qz-i18n')?.getAttribute('key') ?? null`,
+  );
   await type("#custom-data", config.custom);
   // Every Status the first tag's row shows, as the list writes it.
-  await run(`async (mac) => {
+  await run(
+    `async (mac) => {
     const table = document.querySelector('qz-table[data-list="tags"]');
     const index = Array.from(table.querySelectorAll('.table.left .body .row')).findIndex((r) => r.textContent === mac);
     const cell = () => table.querySelectorAll('.table.right .body .row')[index].querySelector('.cell');
@@ -206,16 +219,23 @@ export async function runActions(app, run, config, report, log) {
     window.__seen = [text()];
     new MutationObserver(() => { const t = text(); if (window.__seen.at(-1) !== t) window.__seen.push(t); })
       .observe(table.querySelector('.table.right'), { subtree: true, childList: true, characterData: true });
-  }`, config.customTags[0]);
+  }`,
+    config.customTags[0],
+  );
   await click("qz-modal #ok");
   const end = Date.now() + 40000;
   const [first, second] = config.customTags;
   let rows = await read("tags");
-  while (Date.now() < end && !(rows[first]?.status === "Success" && rows[second]?.status === config.customOutcomes[1])) {
+  while (
+    Date.now() < end &&
+    !(rows[first]?.status === "Success" && rows[second]?.status === config.customOutcomes[1])
+  ) {
     await sleep(200);
     rows = await read("tags");
   }
-  const seen = (await run("async () => window.__seen")).slice(1).filter((s) => !["In queue", "Sending command"].includes(s));
+  const seen = (await run("async () => window.__seen"))
+    .slice(1)
+    .filter((s) => !["In queue", "Sending command"].includes(s));
   steps.customSeen = seen;
   steps.custom = rows;
   log("custom data done");

@@ -7,7 +7,9 @@ import { installFakeDeviceBridge, settle, type FakeDeviceBridge } from "./testin
 let fake: FakeDeviceBridge;
 let events: string[];
 const onReply = (mac: string, reply: unknown) =>
-  events.push(`reply ${mac} ${reply instanceof DeviceFrame ? `cmd ${reply.cmd} [${Array.from(reply.data)}]` : String(reply)}`);
+  events.push(
+    `reply ${mac} ${reply instanceof DeviceFrame ? `cmd ${reply.cmd} [${Array.from(reply.data).join(",")}]` : String(reply)}`,
+  );
 const onTimeout = (mac: string) => events.push(`timeout ${mac}`);
 
 beforeAll(() => {
@@ -101,7 +103,10 @@ describe("sendFrameCommand", () => {
     const data = [0, 0, 0, 0, 0, 0, 0, 0];
     await sendFrameCommand([{ mac: "a1:b2:c3:d4:e5:f6", kind: 5 }], CMD_SET_HEARTBEAT, data, 1000, onReply, onTimeout);
     const sent = fake.calls.find((c) => c.name === "send_udp")!;
-    expect(sent.args).toEqual({ addr: "10.0.0.9:8880", data: Array.from(new DeviceFrame("a1b2c3d4e5f6", 5, 137, data).toBuffer()) });
+    expect(sent.args).toEqual({
+      addr: "10.0.0.9:8880",
+      data: Array.from(new DeviceFrame("a1b2c3d4e5f6", 5, 137, data).toBuffer()),
+    });
     const log = vi.spyOn(console, "log").mockImplementation(() => {});
     fake.deliver("10.0.0.9:8880", new DeviceFrame("a1b2c3d4e5f6", 5, CMD_SET_NETWORK, [1]).toBuffer());
     fake.deliver("10.0.0.9:8880", [0x55, 0, 12, 5, 1, 2, 3, 4, 5, 6, 137, 0]); // bad check byte
@@ -115,7 +120,11 @@ describe("sendFrameCommand", () => {
   it("sends nothing to a MAC that is not twelve hexadecimal digits and times it out", async () => {
     for (const mac of ["", "a1-b2-c3-d4-e5-f6", "a1:b2:c3"]) learnAddress(mac, `10.0.1.${events.length}:8880`);
     await sendFrameCommand(
-      [{ mac: "", kind: 4 }, { mac: "a1-b2-c3-d4-e5-f6", kind: 4 }, { mac: "a1:b2:c3", kind: 4 }],
+      [
+        { mac: "", kind: 4 },
+        { mac: "a1-b2-c3-d4-e5-f6", kind: 4 },
+        { mac: "a1:b2:c3", kind: 4 },
+      ],
       CMD_SET_NETWORK,
       new Array(13).fill(0),
       1000,

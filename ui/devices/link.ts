@@ -99,7 +99,11 @@ async function sendAndWait<R>(
       safely(() => onTimeout(mac));
       continue;
     }
-    let timer: ReturnType<typeof setTimeout> | undefined;
+    const timer = setTimeout(() => {
+      const index = waits.indexOf(wait);
+      if (index >= 0) waits.splice(index, 1);
+      safely(() => onTimeout(mac));
+    }, timeoutMs);
     const wait: Wait = {
       addr,
       take: target.take,
@@ -109,11 +113,6 @@ async function sendAndWait<R>(
       },
     };
     waits.push(wait);
-    timer = setTimeout(() => {
-      const index = waits.indexOf(wait);
-      if (index >= 0) waits.splice(index, 1);
-      safely(() => onTimeout(mac));
-    }, timeoutMs);
     sendUdp(addr, bytes).catch((error: unknown) => console.error("send_udp", addr, error));
   }
 }
@@ -128,7 +127,12 @@ export function sendAtCommand(
 ): Promise<void> {
   const bytes = asciiBytes(text);
   const take = (message: UdpMessage) => matchAtReply(message, text);
-  return sendAndWait(macs.map((mac) => ({ mac, bytes, take })), timeoutMs, onReply, onTimeout);
+  return sendAndWait(
+    macs.map((mac) => ({ mac, bytes, take })),
+    timeoutMs,
+    onReply,
+    onTimeout,
+  );
 }
 
 export interface FrameTarget {

@@ -20,12 +20,17 @@ import {
 import type { LocatorList, LocatorRow } from "./locator-list";
 import { channelOptions, checkHeartbeatInput, checkNetworkInput, initialChannels } from "./locator-settings";
 
+// The fields that hold a plain text or number.
+type TextField = { [K in keyof LocatorRow]: LocatorRow[K] extends string | number ? K : never }[keyof LocatorRow];
 
-const frequent = (rows: readonly LocatorRow[], field: keyof LocatorRow) =>
+const frequent = (rows: readonly LocatorRow[], field: TextField) =>
   String(mostFrequent(rows.map((row) => row[field])) ?? "");
 
 function selectedRows(list: LocatorList, indices: readonly number[]): LocatorRow[] {
-  return indices.map((i) => list.rows[i]).filter((row): row is LocatorRow => row !== undefined).map((row) => ({ ...row }));
+  return indices
+    .map((i) => list.rows[i])
+    .filter((row): row is LocatorRow => row !== undefined)
+    .map((row) => ({ ...row }));
 }
 
 export function openChannelSettings(list: LocatorList, rows: readonly LocatorRow[]): void {
@@ -51,7 +56,11 @@ export function openChannelSettings(list: LocatorList, rows: readonly LocatorRow
     cancelButton,
     okButton((modal) => {
       modal.remove();
-      void applyChannels(list, rows.map((row) => row.mac), [...chosen]);
+      void applyChannels(
+        list,
+        rows.map((row) => row.mac),
+        [...chosen],
+      );
     }),
   ]);
 }
@@ -67,7 +76,13 @@ export function openNetworkSettings(list: LocatorList, rows: readonly LocatorRow
   const gateway = textInput("default-gateway", frequent(rows, "defaultGateway"), "e.g. 123.123.123.1");
   const message = messageLine("alarm");
   const form = el("div", { id: "form" }, [
-    labelLine("IP", ""), ip, labelLine("Subnet", ""), subnet, labelLine("Default Gateway", ""), gateway, message.element,
+    labelLine("IP", ""),
+    ip,
+    labelLine("Subnet", ""),
+    subnet,
+    labelLine("Default Gateway", ""),
+    gateway,
+    message.element,
   ]);
   form.classList.toggle("hidden", dhcpOn);
   const isOn = () => toggle.getAttribute("checked") === "true";
@@ -98,7 +113,11 @@ export function openHeartbeatSettings(list: LocatorList, rows: readonly LocatorR
   const message = messageLine("alarm");
   for (const input of [address, interval]) input.addEventListener("input", () => message.show(null));
   const content = el("div", { className: "heartbeat-settings" }, [
-    labelLine("NAT Address", ""), address, labelLine("NAT Heartbeat Interval", "(s):"), interval, message.element,
+    labelLine("NAT Address", ""),
+    address,
+    labelLine("NAT Heartbeat Interval", "(s):"),
+    interval,
+    message.element,
   ]);
   showFormModal(content, () => {}, [
     cancelButton,
@@ -124,12 +143,17 @@ export async function openFirmwareUpdate(list: LocatorList, rows: readonly Locat
 }
 
 export function confirmFactoryReset(list: LocatorList, rows: readonly LocatorRow[]): void {
-  const content = el("div", { className: "danger" }, [i18nLabel("Are you sure you want to reset to the factory settings?")]);
+  const content = el("div", { className: "danger" }, [
+    i18nLabel("Are you sure you want to reset to the factory settings?"),
+  ]);
   showMessageBox(content, [
     cancelButton,
     okButton((modal) => {
       modal.remove();
-      void factoryResetLocators(list, rows.map((row) => row.mac));
+      void factoryResetLocators(
+        list,
+        rows.map((row) => row.mac),
+      );
     }),
   ]);
 }
@@ -152,7 +176,16 @@ export function showLocatorMenu(list: LocatorList, event: TableEventRecord): voi
     ],
     [{ id: "dfu", key: "context-menu-dfu", action: run(() => openFirmwareUpdate(list, rows)) }],
     [
-      { id: "restart", key: "context-menu-restart", action: run(() => restartLocators(list, rows.map((r) => r.mac))) },
+      {
+        id: "restart",
+        key: "context-menu-restart",
+        action: run(() =>
+          restartLocators(
+            list,
+            rows.map((r) => r.mac),
+          ),
+        ),
+      },
       { id: "reset-factory", key: "context-menu-reset-factory", action: run(() => confirmFactoryReset(list, rows)) },
     ],
   ]);

@@ -215,12 +215,12 @@ function attemptChunk(
 ): Promise<void> {
   return new Promise((resolve) => {
     const mine = new Map<string, TagAck>();
-    let timer: ReturnType<typeof setTimeout> | undefined;
     const finish = () => {
       clearTimeout(timer);
       for (const [mac, entry] of mine) if (pendingTagAcks.get(mac) === entry) pendingTagAcks.delete(mac);
       resolve();
     };
+    const timer = setTimeout(finish, awaited.length === 0 ? 0 : ACK_WAIT_MS);
     const answered = () => awaited.every((mac) => succeeded.has(mac) || failed.has(mac));
     for (const mac of awaited) {
       const entry: TagAck = {
@@ -234,7 +234,6 @@ function attemptChunk(
       pendingTagAcks.set(mac, entry);
     }
     broadcastUdp(frame).catch((error: unknown) => console.error("broadcast_udp", error));
-    timer = setTimeout(finish, awaited.length === 0 ? 0 : ACK_WAIT_MS);
   });
 }
 

@@ -20,25 +20,29 @@ import {
   rateTable,
   tagChannels,
 } from "./tag-codecs";
-import {
-  SENDING,
-  channelGroups,
-  enqueueTagCommand,
-  markQueued,
-  runChunked,
-  runConfigure,
-} from "./tag-commands";
+import { SENDING, channelGroups, enqueueTagCommand, markQueued, runChunked, runConfigure } from "./tag-commands";
 import type { TagList, TagRow } from "./tag-list";
 
-
 function selectedRows(list: TagList, indices: readonly number[]): TagRow[] {
-  return indices.map((i) => list.rows[i]).filter((row): row is TagRow => row !== undefined).map((row) => ({ ...row }));
+  return indices
+    .map((i) => list.rows[i])
+    .filter((row): row is TagRow => row !== undefined)
+    .map((row) => ({ ...row }));
 }
 
-const frequentText = (rows: readonly TagRow[], field: keyof TagRow) => String(mostFrequent(rows.map((r) => r[field])) ?? "");
+// The fields that hold a plain text or number.
+type TextField = { [K in keyof TagRow]: TagRow[K] extends string | number ? K : never }[keyof TagRow];
+
+const frequentText = (rows: readonly TagRow[], field: TextField) =>
+  String(mostFrequent(rows.map((r) => r[field])) ?? "");
 
 // A value picker: its trigger shows the value, its menu the choices.
-function picker(key: I18nKey, id: string, choices: readonly string[], initial: string): { element: HTMLElement; value(): string } {
+function picker(
+  key: I18nKey,
+  id: string,
+  choices: readonly string[],
+  initial: string,
+): { element: HTMLElement; value(): string } {
   QzDropdown.register();
   let value = initial;
   const text = el("span", {}, [value]);
@@ -63,13 +67,19 @@ function picker(key: I18nKey, id: string, choices: readonly string[], initial: s
 
 // The prefill of a picker: the selection's most frequent text when it is one
 // of the choices, else the default (a rate without a code is never offered).
-const prefill = (text: string, choices: readonly string[], fallback: string) => (choices.includes(text) ? text : fallback);
+const prefill = (text: string, choices: readonly string[], fallback: string) =>
+  choices.includes(text) ? text : fallback;
 
 export function openTagConfigure(list: TagList, rows: readonly TagRow[]): void {
   const channels = tagChannels.map(String);
   const rates = [...rateTable.keys()].map(String);
   const powers = powerLevels.map(String);
-  const channel = picker("Channel", "selected-channel", channels, prefill(frequentText(rows, "channel"), channels, "2402"));
+  const channel = picker(
+    "Channel",
+    "selected-channel",
+    channels,
+    prefill(frequentText(rows, "channel"), channels, "2402"),
+  );
   const rate = picker("Frequency", "selected-frequency", rates, prefill(frequentText(rows, "frequency"), rates, "10"));
   const power = picker("Power", "selected-power", powers, prefill(frequentText(rows, "power"), powers, "0"));
   const content = el("div", { className: "tag-configure" }, [channel.element, rate.element, power.element]);
@@ -80,7 +90,11 @@ export function openTagConfigure(list: TagList, rows: readonly TagRow[]): void {
       const payload = configurePayload(Number(channel.value()), Number(rate.value()), Number(power.value()));
       if (payload === null || running) return;
       running = true;
-      markQueued(list, rows.map((r) => r.mac), SENDING);
+      markQueued(
+        list,
+        rows.map((r) => r.mac),
+        SENDING,
+      );
       enqueueTagCommand(() => runConfigure(list, channelGroups(rows), payload, () => modal.remove())).catch(
         (error: unknown) => {
           running = false;
@@ -132,7 +146,13 @@ export function openTagHeight(list: TagList, rows: readonly TagRow[]): void {
   openChunkedCommand(
     list,
     rows,
-    { key: "Height", id: "height", value: shown === "" ? "0" : shown, pattern: HEIGHT_PATTERN, refusal: "Height must be an integer" },
+    {
+      key: "Height",
+      id: "height",
+      value: shown === "" ? "0" : shown,
+      pattern: HEIGHT_PATTERN,
+      refusal: "Height must be an integer",
+    },
     heightPayload,
     () => null,
   );

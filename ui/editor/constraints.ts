@@ -9,13 +9,7 @@ import Konva from "konva";
 import type { Floor, Locator, Point2 } from "../project/document";
 import { getHistory } from "../project/history";
 import { addConstraintPointOp, constraintPointOp, rmConstraintPointOp } from "../project/ops";
-import {
-  canRemoveVertex,
-  flatPoints,
-  insertIndexForEdge,
-  nearestPolygonEdge,
-  vertexList,
-} from "./constraint-picking";
+import { canRemoveVertex, flatPoints, insertIndexForEdge, nearestPolygonEdge, vertexList } from "./constraint-picking";
 import { getProject } from "./current-project";
 import { renderHeatmap } from "./heatmap";
 import type { ProjectEditor } from "./project-editor";
@@ -191,6 +185,8 @@ export class ConstraintGroup extends Konva.Group {
     if (this.preview) this.preview.moveToTop();
     circle.on("mouseenter", () => this.rmCirlePreview());
     circle.on("dragstart", () => {
+      // The group whose vertex is being dragged, for the heat map's redraw.
+      // eslint-disable-next-line @typescript-eslint/no-this-alias
       dragging = this;
     });
     circle.on("dragmove", () => {
