@@ -21,11 +21,10 @@ namespace {
 
 std::string mime_of(const fs::path& path) {
   static const std::map<std::string, std::string> types = {
-      {".html", "text/html"},   {".js", "text/javascript"},   {".mjs", "text/javascript"},
-      {".css", "text/css"},     {".json", "application/json"}, {".svg", "image/svg+xml"},
-      {".png", "image/png"},    {".jpg", "image/jpeg"},        {".ico", "image/x-icon"},
-      {".ttf", "font/ttf"},     {".otf", "font/otf"},          {".woff", "font/woff"},
-      {".woff2", "font/woff2"}, {".wasm", "application/wasm"}, {".txt", "text/plain"},
+      {".html", "text/html"},        {".js", "text/javascript"},    {".mjs", "text/javascript"}, {".css", "text/css"},
+      {".json", "application/json"}, {".svg", "image/svg+xml"},     {".png", "image/png"},       {".jpg", "image/jpeg"},
+      {".ico", "image/x-icon"},      {".ttf", "font/ttf"},          {".otf", "font/otf"},        {".woff", "font/woff"},
+      {".woff2", "font/woff2"},      {".wasm", "application/wasm"}, {".txt", "text/plain"},
   };
   auto found = types.find(path.extension().string());
   return found == types.end() ? "application/octet-stream" : found->second;
@@ -39,8 +38,8 @@ std::vector<unsigned char> read_all(const fs::path& path) {
 std::vector<unsigned char> compress(const std::vector<unsigned char>& input) {
   std::vector<unsigned char> out(BrotliEncoderMaxCompressedSize(input.size()) + 16);
   std::size_t size = out.size();
-  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
-                             input.size(), input.data(), &size, out.data())) {
+  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, input.size(), input.data(),
+                             &size, out.data())) {
     throw std::runtime_error("brotli compression failed");
   }
   out.resize(size);
@@ -75,11 +74,12 @@ int main(int argc, char** argv) {
     }
     out << "};\n";
     const std::string path = "/" + fs::relative(file, root).generic_string();
-    table << "    {\"" << path << "\", \"" << mime_of(file) << "\", {asset" << index << ", "
-          << stored.size() << "}, " << bytes.size() << "},\n";
+    table << "    {\"" << path << "\", \"" << mime_of(file) << "\", {asset" << index << ", " << stored.size() << "}, "
+          << bytes.size() << "},\n";
     ++index;
   }
-  out << "const shell::Asset table[] = {\n" << table.str() << "};\n}  // namespace\n\n"
+  out << "const shell::Asset table[] = {\n"
+      << table.str() << "};\n}  // namespace\n\n"
       << "std::span<const shell::Asset> embedded_assets() { return table; }\n\n"
       << "}  // namespace tarnwick::config\n";
 

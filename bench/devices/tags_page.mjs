@@ -47,7 +47,9 @@ try {
   result.maxGapMs = probe.max;
   result.medianSecondMaxMs = sorted[Math.floor(sorted.length / 2)] ?? 0;
   result.fullAfterMs = probe.full;
-  result.rows = await app.run(`async () => document.querySelector('qz-table[data-list="tags"]')?.fixedLeftValues.length ?? 0`);
+  result.rows = await app.run(
+    `async () => document.querySelector('qz-table[data-list="tags"]')?.fixedLeftValues.length ?? 0`,
+  );
 } catch (error) {
   result.error = String(error?.stack ?? error);
 } finally {

@@ -19,7 +19,7 @@ const MODELS = ["LX430-TOP-M2", "LX210-M2", "LX320-M2", "LX320-V", "LX320-K"];
 
 function makeFloor(width: number, height: number, count: number, seed: number): Floor {
   let state = seed;
-  const rand = (): number => ((state = (state * 1103515245 + 12345) >>> 0) / 2 ** 32);
+  const rand = (): number => (state = (state * 1103515245 + 12345) >>> 0) / 2 ** 32;
   const origin = { x: width / 2, y: height / 2 };
   const locators: Locator[] = [];
   for (let i = 0; i < count; i++) {
@@ -32,7 +32,11 @@ function makeFloor(width: number, height: number, count: number, seed: number): 
       mac: "",
       locked: false,
       position: { x: -origin.x + rand() * width, y: -origin.y + rand() * height, z },
-      angles: { yaw: rand() * 360 - 180, pitch: rand() < 0.25 ? rand() * 30 - 15 : 0, roll: rand() < 0.15 ? rand() * 20 - 10 : 0 },
+      angles: {
+        yaw: rand() * 360 - 180,
+        pitch: rand() < 0.25 ? rand() * 30 - 15 : 0,
+        roll: rand() < 0.15 ? rand() * 20 - 10 : 0,
+      },
     };
     if (rand() < 0.2) locator.constraint = constraintOctagon(model, z * 0.8);
     locators.push(locator);
@@ -127,7 +131,11 @@ function differingChannels(a: Uint8ClampedArray, b: Uint8ClampedArray): number {
 
 async function renderRows(): Promise<RenderRow[]> {
   const rows: RenderRow[] = [];
-  for (const [w, h] of [[30, 20], [100, 60], [500, 300]] as const) {
+  for (const [w, h] of [
+    [30, 20],
+    [100, 60],
+    [500, 300],
+  ] as const) {
     for (const count of [10, 50, 200]) {
       const floor = makeFloor(w, h, count, w * 1000 + count);
       const editor = await openEditor(floor);
@@ -144,7 +152,9 @@ async function renderRows(): Promise<RenderRow[]> {
       const fast = heatCanvasOf(editor);
       const differing = differingChannels(pixelsOf(fast), pixelsOf(surfaces.heatCanvas));
       if (differing !== 0) {
-        throw new Error(`the heat map of ${w} x ${h} m with ${count} locators differs from the reference in ${differing} channel values`);
+        throw new Error(
+          `the heat map of ${w} x ${h} m with ${count} locators differs from the reference in ${differing} channel values`,
+        );
       }
       rows.push({ floor: `${w} x ${h} m`, locators: count, fastMs, referenceMs, ratio: referenceMs / fastMs });
       editor.destroy();
@@ -238,18 +248,26 @@ async function frameRows(): Promise<{ rows: FrameRow[]; differences: PictureDiff
           what: "pan",
           shadows,
           zoom: percent,
-          ms: time(frame(editor, () => {
-            editor.stage.x(editor.stage.x() + (step = -step) * 10);
-          }), 7, 1000),
+          ms: time(
+            frame(editor, () => {
+              editor.stage.x(editor.stage.x() + (step = -step) * 10);
+            }),
+            7,
+            1000,
+          ),
         });
         let direction: 1 | -1 = 1;
         best({
           what: "zoom step",
           shadows,
           zoom: percent,
-          ms: time(frame(editor, () => {
-            editor._zoom((direction = direction > 0 ? -1 : 1));
-          }), 7, 1000),
+          ms: time(
+            frame(editor, () => {
+              editor._zoom((direction = direction > 0 ? -1 : 1));
+            }),
+            7,
+            1000,
+          ),
         });
       }
       editor.destroy();
@@ -281,6 +299,10 @@ async function main(): Promise<void> {
   (window as unknown as { benchResult: unknown }).benchResult = { render, ...frames, page };
 }
 
-setTimeout(() => void main().catch((error: unknown) => {
-  (window as unknown as { benchError: string }).benchError = String(error instanceof Error ? error.stack : error);
-}), 100);
+setTimeout(
+  () =>
+    void main().catch((error: unknown) => {
+      (window as unknown as { benchError: string }).benchError = String(error instanceof Error ? error.stack : error);
+    }),
+  100,
+);

@@ -44,7 +44,10 @@ async function runBench() {
     const page = await context.newPage();
     page.on("pageerror", (error) => console.error("page error:", error.message));
     await page.goto(`${baseUrl}${path}`, { waitUntil: "commit" });
-    await page.waitForFunction(() => window.benchResult || window.benchError, null, { timeout: TIMEOUT_MS, polling: 500 });
+    await page.waitForFunction(() => window.benchResult || window.benchError, null, {
+      timeout: TIMEOUT_MS,
+      polling: 500,
+    });
     const error = await page.evaluate(() => window.benchError);
     if (error) throw new Error(error);
     return await page.evaluate(() => window.benchResult);
@@ -55,30 +58,40 @@ async function runBench() {
 
 const { render, rows, differences, page } = await runBench();
 const ms = (v) => v.toFixed(2).padStart(8);
-console.log(`${webkit ? "WebKitGTK" : "chromium"}, drawing ${page.width} x ${page.height} px at pixel ratio ${page.pixelRatio}`);
+console.log(
+  `${webkit ? "WebKitGTK" : "chromium"}, drawing ${page.width} x ${page.height} px at pixel ratio ${page.pixelRatio}`,
+);
 if (render.length) {
   console.log("renderHeatmap (median ms; fast and reference pictures identical on every floor)");
   console.log("                                  fast   reference   ratio");
   for (const r of render) {
-    console.log(`  ${r.floor.padEnd(12)} ${String(r.locators).padStart(4)} locators ${ms(r.fastMs)} ${ms(r.referenceMs)}   ${r.ratio.toFixed(1).padStart(5)}x`);
+    console.log(
+      `  ${r.floor.padEnd(12)} ${String(r.locators).padStart(4)} locators ${ms(r.fastMs)} ${ms(r.referenceMs)}   ${r.ratio.toFixed(1).padStart(5)}x`,
+    );
   }
 }
 if (rows.length) {
   console.log("frames, 200 locators on 100 x 60 m (best median of rounds, ms, layer draw with hit graph)");
-  console.log("  shadows: off; bitmap = as drawn, copied from pre-blurred bitmaps; canvas = blurred by the canvas on every draw");
+  console.log(
+    "  shadows: off; bitmap = as drawn, copied from pre-blurred bitmaps; canvas = blurred by the canvas on every draw",
+  );
   console.log("                       off     bitmap     canvas   bitmap/off");
   const at = (what, zoom, shadows) => rows.find((r) => r.what === what && r.zoom === zoom && r.shadows === shadows).ms;
   for (const what of ["pan", "zoom step"]) {
     for (const zoom of [...new Set(rows.map((r) => r.zoom))]) {
       const off = at(what, zoom, "off");
       const bitmap = at(what, zoom, "bitmap");
-      console.log(`  ${what.padEnd(10)} ${String(zoom).padStart(4)} % ${ms(off)}   ${ms(bitmap)}   ${ms(at(what, zoom, "canvas"))}   ${(bitmap / off).toFixed(2).padStart(6)}x`);
+      console.log(
+        `  ${what.padEnd(10)} ${String(zoom).padStart(4)} % ${ms(off)}   ${ms(bitmap)}   ${ms(at(what, zoom, "canvas"))}   ${(bitmap / off).toFixed(2).padStart(6)}x`,
+      );
     }
   }
   console.log("the whole drawing over a white page: largest channel difference, channel values that differ,");
   console.log("and the darkening by the shadows (sum over all channels) of the bitmaps against the canvas's own");
   for (const d of differences) {
     const darkening = d.darkening === undefined ? "" : `   ${d.darkening.toFixed(3)}`;
-    console.log(`  ${d.what.padEnd(26)} ${String(d.zoom).padStart(4)} % ${String(d.largest).padStart(5)} ${String(d.differing).padStart(9)}${darkening}`);
+    console.log(
+      `  ${d.what.padEnd(26)} ${String(d.zoom).padStart(4)} % ${String(d.largest).padStart(5)} ${String(d.differing).padStart(9)}${darkening}`,
+    );
   }
 }

@@ -39,7 +39,7 @@ function scanDataUrl(): string {
 
 function makeFloor(dataUrl: string): Floor {
   let state = 4242;
-  const rand = (): number => ((state = (state * 1103515245 + 12345) >>> 0) / 2 ** 32);
+  const rand = (): number => (state = (state * 1103515245 + 12345) >>> 0) / 2 ** 32;
   const width = SCAN.width * METRES_PER_PIXEL;
   const height = SCAN.height * METRES_PER_PIXEL;
   const origin = { x: width / 2, y: height / 2 };
@@ -129,25 +129,55 @@ async function main(): Promise<void> {
     editor.zoomTo(percent);
     editor.centerStage();
     let step = 1;
-    rows.push({ what: "pan", zoom: percent, ms: time(frame(editor, () => editor.stage.x(editor.stage.x() + (step = -step) * 10))) });
+    rows.push({
+      what: "pan",
+      zoom: percent,
+      ms: time(frame(editor, () => editor.stage.x(editor.stage.x() + (step = -step) * 10))),
+    });
     let direction: 1 | -1 = 1;
-    rows.push({ what: "zoom step", zoom: percent, ms: time(frame(editor, () => editor._zoom((direction = direction > 0 ? -1 : 1)))) });
+    rows.push({
+      what: "zoom step",
+      zoom: percent,
+      ms: time(frame(editor, () => editor._zoom((direction = direction > 0 ? -1 : 1)))),
+    });
   }
   if (new URLSearchParams(location.search).has("split")) {
-    for (const [what, hide] of [["no picture", () => editor.accessoryLayer!.visible(false)], ["no locators", () => { editor.accessoryLayer!.visible(true); editor.locatorLayer!.visible(false); }]] as const) {
+    for (const [what, hide] of [
+      ["no picture", () => editor.accessoryLayer!.visible(false)],
+      [
+        "no locators",
+        () => {
+          editor.accessoryLayer!.visible(true);
+          editor.locatorLayer!.visible(false);
+        },
+      ],
+    ] as const) {
       hide();
       for (const percent of [10, 100]) {
         editor.zoomTo(percent);
         editor.centerStage();
         let step = 1;
-        rows.push({ what: `pan, ${what}`, zoom: percent, ms: time(frame(editor, () => editor.stage.x(editor.stage.x() + (step = -step) * 10))) });
+        rows.push({
+          what: `pan, ${what}`,
+          zoom: percent,
+          ms: time(frame(editor, () => editor.stage.x(editor.stage.x() + (step = -step) * 10))),
+        });
       }
     }
   }
   const page = { width: window.innerWidth - 72, height: window.innerHeight - 60, pixelRatio: window.devicePixelRatio };
-  (window as unknown as { benchResult: unknown }).benchResult = { firstDrawMs, dataUrlBytes: dataUrl.length, rows, page };
+  (window as unknown as { benchResult: unknown }).benchResult = {
+    firstDrawMs,
+    dataUrlBytes: dataUrl.length,
+    rows,
+    page,
+  };
 }
 
-setTimeout(() => void main().catch((error: unknown) => {
-  (window as unknown as { benchError: string }).benchError = String(error instanceof Error ? error.stack : error);
-}), 100);
+setTimeout(
+  () =>
+    void main().catch((error: unknown) => {
+      (window as unknown as { benchError: string }).benchError = String(error instanceof Error ? error.stack : error);
+    }),
+  100,
+);

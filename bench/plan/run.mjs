@@ -35,7 +35,10 @@ async function runBench() {
     const page = await context.newPage();
     page.on("pageerror", (error) => console.error("page error:", error.message));
     await page.goto(`${baseUrl}${path}`, { waitUntil: "commit" });
-    await page.waitForFunction(() => window.benchResult || window.benchError, null, { timeout: TIMEOUT_MS, polling: 500 });
+    await page.waitForFunction(() => window.benchResult || window.benchError, null, {
+      timeout: TIMEOUT_MS,
+      polling: 500,
+    });
     const error = await page.evaluate(() => window.benchError);
     if (error) throw new Error(error);
     return await page.evaluate(() => window.benchResult);
@@ -46,8 +49,12 @@ async function runBench() {
 
 const { firstDrawMs, dataUrlBytes, rows, page } = await runBench();
 const ms = (v) => v.toFixed(2).padStart(8);
-console.log(`${webkit ? "WebKitGTK" : "chromium"}, drawing ${page.width} x ${page.height} px at pixel ratio ${page.pixelRatio}`);
-console.log(`8000 x 6000 px picture (${(dataUrlBytes / 1e6).toFixed(1)} MB as a data URL) under 200 locators on 160 x 120 m`);
+console.log(
+  `${webkit ? "WebKitGTK" : "chromium"}, drawing ${page.width} x ${page.height} px at pixel ratio ${page.pixelRatio}`,
+);
+console.log(
+  `8000 x 6000 px picture (${(dataUrlBytes / 1e6).toFixed(1)} MB as a data URL) under 200 locators on 160 x 120 m`,
+);
 console.log(`  open to first draw ${ms(firstDrawMs)} ms`);
 console.log("frames (median ms, layer draw with hit graph)");
 for (const r of rows) console.log(`  ${r.what.padEnd(22)} ${String(r.zoom).padStart(4)} % ${ms(r.ms)}`);

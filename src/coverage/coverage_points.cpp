@@ -115,25 +115,17 @@ json coordinate_value(float value) {
 
 }  // namespace
 
-Result<Point3d> read_point3d(const json& value) {
-  return to_point(read_object_form(value, kPointName, kPointKeys));
-}
+Result<Point3d> read_point3d(const json& value) { return to_point(read_object_form(value, kPointName, kPointKeys)); }
 
-Result<Point3d> read_point3d_array(const json& value) {
-  return to_point(read_array_form(value, kPointName));
-}
+Result<Point3d> read_point3d_array(const json& value) { return to_point(read_array_form(value, kPointName)); }
 
 Result<Point3d> read_point3d_value(const json& value) {
   return to_point(read_either_form(value, kPointName, kPointKeys));
 }
 
-Result<Rotate> read_rotate(const json& value) {
-  return to_rotate(read_object_form(value, kRotateName, kRotateKeys));
-}
+Result<Rotate> read_rotate(const json& value) { return to_rotate(read_object_form(value, kRotateName, kRotateKeys)); }
 
-Result<Rotate> read_rotate_array(const json& value) {
-  return to_rotate(read_array_form(value, kRotateName));
-}
+Result<Rotate> read_rotate_array(const json& value) { return to_rotate(read_array_form(value, kRotateName)); }
 
 Result<Rotate> read_rotate_value(const json& value) {
   return to_rotate(read_either_form(value, kRotateName, kRotateKeys));

@@ -40,8 +40,7 @@ json parse(const std::string& text) { return json::parse(text); }
 
 // An argument object for the command with the given pieces of JSON text.
 json args(const std::string& locator, const std::string& rotate, const std::string& angle) {
-  return parse(R"({"locatorPoint":)" + locator + R"(,"rotate":)" + rotate + R"(,"availableAngle":)" +
-               angle + "}");
+  return parse(R"({"locatorPoint":)" + locator + R"(,"rotate":)" + rotate + R"(,"availableAngle":)" + angle + "}");
 }
 
 std::string reply_text(const json& arguments) {
@@ -80,13 +79,10 @@ struct TiltCase {
 TEST(CoveragePoints, TiltedFootprintReachesAsFarAsTheConeEdges) {
   // L = (0, 0, 3), cone half-angle 61 degrees, tilted by 20 degrees.
   const TiltCase cases[] = {
-      {kDeg20, 0, 16, true, -18.9413},  // pitch tilts towards -x
-      {kDeg20, 0, 0, true, 2.6079},
-      {-kDeg20, 0, 0, true, 18.9413},  // negative pitch towards +x
-      {-kDeg20, 0, 16, true, -2.6079},
-      {0, kDeg20, 24, false, -18.9413},  // roll tilts towards -y
-      {0, kDeg20, 8, false, 2.6079},
-      {0, -kDeg20, 8, false, 18.9413},
+      {kDeg20, 0, 16, true, -18.9413},                                    // pitch tilts towards -x
+      {kDeg20, 0, 0, true, 2.6079},    {-kDeg20, 0, 0, true, 18.9413},    // negative pitch towards +x
+      {-kDeg20, 0, 16, true, -2.6079}, {0, kDeg20, 24, false, -18.9413},  // roll tilts towards -y
+      {0, kDeg20, 8, false, 2.6079},   {0, -kDeg20, 8, false, 18.9413},
   };
   for (const TiltCase& c : cases) {
     const CoveragePoints q = generate_coverage_points({0, 0, 3}, {0, c.pitch, c.roll}, kDeg61);
@@ -118,8 +114,7 @@ TEST(CoveragePoints, EveryPointLiesOnTheEdgeOfTheTiltedCone) {
       const double vx = double(q[j].x) - l.x, vy = double(q[j].y) - l.y, vz = double(q[j].z) - l.z;
       const double dot = vx * bx + vy * by + vz * bz;
       const double cross = std::hypot(vy * bz - vz * by, vz * bx - vx * bz, vx * by - vy * bx);
-      EXPECT_NEAR(std::atan2(cross, dot), c.angle, 1e-4)
-          << "pitch " << c.pitch << " roll " << c.roll << " Q_" << j;
+      EXPECT_NEAR(std::atan2(cross, dot), c.angle, 1e-4) << "pitch " << c.pitch << " roll " << c.roll << " Q_" << j;
       EXPECT_EQ(q[j].z, 0.0f);
     }
   }
@@ -130,8 +125,8 @@ TEST(CoveragePoints, ShiftingTheLocatorShiftsTheFootprint) {
     float pitch, roll, angle;
   };
   const Case cases[] = {
-      {0, 0, kQuarterPi}, {kDeg20, 0, kDeg61}, {0.3f, -0.2f, 0.9f}, {-0.5f, 0.4f, 0.6f},
-      {kDeg40, 0, kDeg61},  // some rays rise
+      {0, 0, kQuarterPi},  {kDeg20, 0, kDeg61}, {0.3f, -0.2f, 0.9f},
+      {-0.5f, 0.4f, 0.6f}, {kDeg40, 0, kDeg61},  // some rays rise
   };
   for (const Case& c : cases) {
     const CoveragePoints base = generate_coverage_points({0, 0, 3}, {0, c.pitch, c.roll}, c.angle);
@@ -366,9 +361,8 @@ TEST(CoverageCommand, ReplyMatchesTheComputation) {
   const std::string text =
       reply_text(args(R"({"x":0,"y":0,"z":3})", R"({"yaw":0,"pitch":0.34906587,"roll":0})", "1.0646508"));
   EXPECT_EQ(text, coverage_reply_json(generate_coverage_points({0, 0, 3}, {0, kDeg20, 0}, kDeg61)));
-  Result<json> value =
-      run_coverage_command_value(args(R"({"x":0,"y":0,"z":3})", R"({"yaw":0,"pitch":0.34906587,"roll":0})",
-                                      "1.0646508"));
+  Result<json> value = run_coverage_command_value(
+      args(R"({"x":0,"y":0,"z":3})", R"({"yaw":0,"pitch":0.34906587,"roll":0})", "1.0646508"));
   ASSERT_TRUE(value.ok());
   EXPECT_EQ(parse(value->dump()), parse(text));
 }

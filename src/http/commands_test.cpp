@@ -20,9 +20,8 @@ net::NetworkLister lister_of(std::vector<net::LocalNetwork> networks) {
 }
 
 TEST(HttpInfo, NumbersHaveTheFirstOctetHigh) {
-  Result<HttpInfo> info =
-      http_info(lister_of({{ip(10, 1, 2, 3), 8}, {ip(192, 168, 1, 20), 24}, {ip(10, 9, 9, 9), 0}, {ip(10, 8, 0, 6), 32}}),
-                8080);
+  Result<HttpInfo> info = http_info(
+      lister_of({{ip(10, 1, 2, 3), 8}, {ip(192, 168, 1, 20), 24}, {ip(10, 9, 9, 9), 0}, {ip(10, 8, 0, 6), 32}}), 8080);
   ASSERT_TRUE(info) << info.error();
   EXPECT_EQ(info->port, 8080);
   ASSERT_EQ(info->local_addrs.size(), 4u);
@@ -44,7 +43,9 @@ TEST(HttpInfo, NoNetworksGivesAnEmptyList) {
 }
 
 TEST(HttpInfo, Failures) {
-  net::NetworkLister broken = [] { return Result<std::vector<net::LocalNetwork>>(fail("Error listing local networks: x")); };
+  net::NetworkLister broken = [] {
+    return Result<std::vector<net::LocalNetwork>>(fail("Error listing local networks: x"));
+  };
   EXPECT_EQ(http_info(broken, 80).error(), "Error listing local networks: x");
   EXPECT_EQ(http_info(broken, std::nullopt).error(), "Error listing local networks: x");
   EXPECT_EQ(http_info(lister_of({{ip(10, 0, 0, 1), 8}}), std::nullopt).error(), "HTTP server is not listening");

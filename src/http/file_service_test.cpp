@@ -104,8 +104,8 @@ TEST_F(FileService, RefusedRangesSendNothingOfTheFile) {
 }
 
 TEST_F(FileService, HeadHasTheHeadersOfGetAndNoBody) {
-  for (const std::optional<std::string>& range : {std::optional<std::string>(), std::optional<std::string>("100-"),
-                                           std::optional<std::string>("10-5")}) {
+  for (const std::optional<std::string>& range :
+       {std::optional<std::string>(), std::optional<std::string>("100-"), std::optional<std::string>("10-5")}) {
     Response get = handle_request(request(verb::get, "/fw.bin", range), files_);
     Response head = handle_request(request(verb::head, "/fw.bin", range), files_);
     EXPECT_EQ(head.result(), get.result());
@@ -131,11 +131,13 @@ TEST_F(FileService, PathsAndMethods) {
     unsigned status;
   };
   const Case table[] = {
-      {verb::get, "/", 404},          {verb::get, "/fw.bin/", 404},       {verb::get, "/a/fw.bin", 404},
-      {verb::get, "//fw.bin", 404},   {verb::get, "fw.bin", 404},         {verb::get, "*", 404},
+      {verb::get, "/", 404},           {verb::get, "/fw.bin/", 404},
+      {verb::get, "/a/fw.bin", 404},   {verb::get, "//fw.bin", 404},
+      {verb::get, "fw.bin", 404},      {verb::get, "*", 404},
       {verb::get, "/fw.bin?x=1", 200}, {verb::get, "http://h:1/fw.bin", 200},
-      {verb::post, "/fw.bin", 405},   {verb::put, "/x", 405},             {verb::delete_, "/fw.bin", 405},
-      {verb::post, "/", 404},         {verb::post, "/a/b", 404},
+      {verb::post, "/fw.bin", 405},    {verb::put, "/x", 405},
+      {verb::delete_, "/fw.bin", 405}, {verb::post, "/", 404},
+      {verb::post, "/a/b", 404},
   };
   for (const Case& c : table) {
     Response r = handle_request(request(c.method, c.target), files_);
@@ -167,9 +169,16 @@ TEST_F(FileService, NamesArePercentDecoded) {
   files_.insert("a%2", counting_file(4));
   files_.insert("a+b", counting_file(5));
   const std::pair<const char*, unsigned> table[] = {
-      {"/fw%20%C3%A9.bin", 200}, {"/fw%20%c3%a9.bin", 200}, {"/%66w.bin", 200}, {"/a%2", 200},
-      {"/a+b", 200},             {"/a%20b", 404},           {"/%FF", 400},       {"/%C3", 400},
-      {"/%ED%A0%80", 400},       {"/%C0%AF", 400},
+      {"/fw%20%C3%A9.bin", 200},
+      {"/fw%20%c3%a9.bin", 200},
+      {"/%66w.bin", 200},
+      {"/a%2", 200},
+      {"/a+b", 200},
+      {"/a%20b", 404},
+      {"/%FF", 400},
+      {"/%C3", 400},
+      {"/%ED%A0%80", 400},
+      {"/%C0%AF", 400},
   };
   for (auto [target, status] : table) {
     EXPECT_EQ(handle_request(request(verb::get, target), files_).result_int(), status) << target;

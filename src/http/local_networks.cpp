@@ -26,9 +26,7 @@ std::uint32_t prefix_mask(unsigned prefix_len) {
   return ~((std::uint32_t{1} << (32 - prefix_len)) - 1);
 }
 
-std::uint8_t prefix_from_netmask(std::uint32_t netmask) {
-  return static_cast<std::uint8_t>(std::countl_one(netmask));
-}
+std::uint8_t prefix_from_netmask(std::uint32_t netmask) { return static_cast<std::uint8_t>(std::countl_one(netmask)); }
 
 bool is_loopback(std::uint32_t address) { return (address >> 24) == 127; }
 

@@ -77,9 +77,10 @@ TEST(LocalNetworks, ChainsAreFilteredAndKeptInOrder) {
   cases.push_back({"two addresses of one adapter, in order",
                    [](FakeChain& c) { c.v4("eth0", "192.168.1.20", 24).v4("eth0", "10.1.2.3", 8); },
                    {{ip(192, 168, 1, 20), 24}, {ip(10, 1, 2, 3), 8}}});
-  cases.push_back({"IPv6 only contributes nothing",
-                   [](FakeChain& c) { c.v6("eth0", "fe80::1").v6("eth0", "2001:db8::5"); }, {}});
-  cases.push_back({"point-to-point /32 kept", [](FakeChain& c) { c.v4("tun0", "10.8.0.6", 32); }, {{ip(10, 8, 0, 6), 32}}});
+  cases.push_back(
+      {"IPv6 only contributes nothing", [](FakeChain& c) { c.v6("eth0", "fe80::1").v6("eth0", "2001:db8::5"); }, {}});
+  cases.push_back(
+      {"point-to-point /32 kept", [](FakeChain& c) { c.v4("tun0", "10.8.0.6", 32); }, {{ip(10, 8, 0, 6), 32}}});
   cases.push_back({"entries without address skipped, no netmask is /32",
                    [](FakeChain& c) { c.bare("eth0").v4("eth0", "10.0.0.5", std::nullopt).bare("wlan0"); },
                    {{ip(10, 0, 0, 5), 32}}});
@@ -92,17 +93,17 @@ TEST(LocalNetworks, ChainsAreFilteredAndKeptInOrder) {
                          .v4("eth1", "10.77.2.9", 32);
                    },
                    {{ip(10, 77, 2, 1), 24}, {ip(10, 77, 1, 1), 24}, {ip(10, 77, 1, 1), 24}, {ip(10, 77, 2, 9), 32}}});
-  cases.push_back({"edges of the dropped ranges",
-                   [](FakeChain& c) {
-                     c.v4("a", "126.255.255.255", 8)
-                         .v4("a", "127.255.255.254", 8)
-                         .v4("a", "128.0.0.1", 16)
-                         .v4("a", "169.253.255.255", 16)
-                         .v4("a", "169.254.0.0", 16)
-                         .v4("a", "169.255.0.1", 16);
-                   },
-                   {{ip(126, 255, 255, 255), 8}, {ip(128, 0, 0, 1), 16}, {ip(169, 253, 255, 255), 16},
-                    {ip(169, 255, 0, 1), 16}}});
+  cases.push_back(
+      {"edges of the dropped ranges",
+       [](FakeChain& c) {
+         c.v4("a", "126.255.255.255", 8)
+             .v4("a", "127.255.255.254", 8)
+             .v4("a", "128.0.0.1", 16)
+             .v4("a", "169.253.255.255", 16)
+             .v4("a", "169.254.0.0", 16)
+             .v4("a", "169.255.0.1", 16);
+       },
+       {{ip(126, 255, 255, 255), 8}, {ip(128, 0, 0, 1), 16}, {ip(169, 253, 255, 255), 16}, {ip(169, 255, 0, 1), 16}}});
   cases.push_back({"a prefix of 0 is kept", [](FakeChain& c) { c.v4("a", "10.9.9.9", 0); }, {{ip(10, 9, 9, 9), 0}}});
   cases.push_back({"empty chain", [](FakeChain&) {}, {}});
 
@@ -114,9 +115,14 @@ TEST(LocalNetworks, ChainsAreFilteredAndKeptInOrder) {
 }
 
 TEST(LocalNetworks, PrefixMask) {
-  const std::pair<unsigned, std::uint32_t> table[] = {
-      {0, 0}, {1, 0x80000000u}, {8, 0xFF000000u}, {16, 0xFFFF0000u}, {24, 0xFFFFFF00u},
-      {31, 0xFFFFFFFEu}, {32, 0xFFFFFFFFu}, {40, 0xFFFFFFFFu}};
+  const std::pair<unsigned, std::uint32_t> table[] = {{0, 0},
+                                                      {1, 0x80000000u},
+                                                      {8, 0xFF000000u},
+                                                      {16, 0xFFFF0000u},
+                                                      {24, 0xFFFFFF00u},
+                                                      {31, 0xFFFFFFFEu},
+                                                      {32, 0xFFFFFFFFu},
+                                                      {40, 0xFFFFFFFFu}};
   for (auto [prefix, mask] : table) EXPECT_EQ(prefix_mask(prefix), mask) << prefix;
 }
 

@@ -193,8 +193,8 @@ asio::awaitable<void> serve_connection(tcp::socket socket, const ServedFiles& fi
       if (!first && buffer.size() == 0) {
         // Kept alive: the next request may take a while to begin.
         stream->expires_after(CONNECTION_IDLE_TIMEOUT);
-        std::size_t n = co_await stream->async_read_some(buffer.prepare(REQUEST_HEADER_LIMIT),
-                                                         redirect_error(use_awaitable, ec));
+        std::size_t n =
+            co_await stream->async_read_some(buffer.prepare(REQUEST_HEADER_LIMIT), redirect_error(use_awaitable, ec));
         buffer.commit(n);
       }
       if (!ec) {

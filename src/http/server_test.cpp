@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include <gtest/gtest.h>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/detached.hpp>
@@ -13,7 +14,6 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
-#include <gtest/gtest.h>
 
 #include "http/file_service.hpp"
 #include "lib/runtime.hpp"
@@ -35,7 +35,8 @@ class LoopbackServer : public ::testing::Test {
     big_ = bytes;
     files_.insert("big.bin", big_);
     files_.insert("small.bin", std::make_shared<std::vector<std::uint8_t>>(std::vector<std::uint8_t>{'a', 'b', 'c'}));
-    Result<tcp::acceptor> listener = bind_listener(runtime_.context(), tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+    Result<tcp::acceptor> listener =
+        bind_listener(runtime_.context(), tcp::endpoint(asio::ip::address_v4::loopback(), 0));
     ASSERT_TRUE(listener) << listener.error();
     port_ = listener->local_endpoint().port();
     asio::co_spawn(runtime_.executor(), serve_listener(std::move(*listener), files_), asio::detached);
@@ -91,9 +92,8 @@ TEST_F(LoopbackServer, KeepAliveServesSeveralRequestsOnOneConnection) {
   beast_http::read(socket, buffer, parser);
   const std::string& body = parser.get().body();
   ASSERT_EQ(body.size(), big_->size());
-  EXPECT_TRUE(std::equal(body.begin(), body.end(), big_->begin(), [](char c, std::uint8_t b) {
-    return static_cast<std::uint8_t>(c) == b;
-  }));
+  EXPECT_TRUE(std::equal(body.begin(), body.end(), big_->begin(),
+                         [](char c, std::uint8_t b) { return static_cast<std::uint8_t>(c) == b; }));
 }
 
 TEST_F(LoopbackServer, PipelinedRequestsAreAnsweredInOrderAndHeadHasNoBody) {
@@ -106,8 +106,9 @@ TEST_F(LoopbackServer, PipelinedRequestsAreAnsweredInOrderAndHeadHasNoBody) {
   beast::error_code ec;
   std::string all = read_until_closed(socket, ec);
   EXPECT_EQ(ec, asio::error::eof);
-  std::string expected_head = "HTTP/1.1 200 OK\r\nAccept-Ranges: bytes\r\nContent-Length: " +
-                              std::to_string(big_->size()) + "\r\nAccess-Control-Allow-Origin: *\r\n\r\n";
+  std::string expected_head =
+      "HTTP/1.1 200 OK\r\nAccept-Ranges: bytes\r\nContent-Length: " + std::to_string(big_->size()) +
+      "\r\nAccess-Control-Allow-Origin: *\r\n\r\n";
   std::string expected_small =
       "HTTP/1.1 206 Partial Content\r\nAccept-Ranges: bytes\r\nContent-Length: 2\r\nContent-Range: bytes 1-3/3\r\n"
       "Access-Control-Allow-Origin: *\r\n\r\nbc";

@@ -60,8 +60,7 @@ int run_app(const shell::RunOptions& options) {
   builder.commands(&dispatch_command);
 
   std::optional<Result<shell::AppConfig>> config;
-  if (auto started = run_on_thread(CONTEXT_STACK_SIZE, [&] { config = config::build_app_config(); });
-      !started) {
+  if (auto started = run_on_thread(CONTEXT_STACK_SIZE, [&] { config = config::build_app_config(); }); !started) {
     std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", started.error().c_str());
     return 101;
   }

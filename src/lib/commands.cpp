@@ -1,12 +1,12 @@
 #include "lib/commands.hpp"
 
 #include "coverage/coverage_points.hpp"
+#include "http/http.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/json_read.hpp"
 #include "lib/runtime.hpp"
-#include "http/http.hpp"
-#include "udp/udp.hpp"
 #include "tw/project_file.hpp"
+#include "udp/udp.hpp"
 
 namespace tarnwick::commands {
 

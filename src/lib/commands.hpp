@@ -4,8 +4,8 @@
 #pragma once
 
 #include <optional>
-#include <utility>  // before Asio 1.74, whose awaitable.hpp needs std::exchange
 #include <string>
+#include <utility>  // before Asio 1.74, whose awaitable.hpp needs std::exchange
 
 #include <boost/asio/awaitable.hpp>
 #include <nlohmann/json.hpp>

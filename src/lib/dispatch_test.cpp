@@ -51,8 +51,8 @@ Dispatched dispatch(std::string name, json args) {
 }
 
 TEST(Dispatch, NamesMatchWholeAndExactly) {
-  for (const char* name : {"Save_tw", "save_tw ", "save", "", "open_tw2", "generate_coverage_point",
-                           "GET_HTTP_INFO", "save_tw\n"}) {
+  for (const char* name :
+       {"Save_tw", "save_tw ", "save", "", "open_tw2", "generate_coverage_point", "GET_HTTP_INFO", "save_tw\n"}) {
     EXPECT_FALSE(dispatch(name, json::object()).taken) << name;
   }
 }
@@ -66,19 +66,25 @@ TEST(Dispatch, ArgumentsAreCheckedInTableOrder) {
   const Case cases[] = {
       {"save_tw", json::object(),
        "invalid args `path` for command `save_tw`: command save_tw missing required key path"},
-      {"save_tw", {{"data", "x"}},
+      {"save_tw",
+       {{"data", "x"}},
        "invalid args `path` for command `save_tw`: command save_tw missing required key path"},
-      {"save_tw", {{"path", "/nonexistent/x.tw"}},
+      {"save_tw",
+       {{"path", "/nonexistent/x.tw"}},
        "invalid args `data` for command `save_tw`: command save_tw missing required key data"},
-      {"save_tw", {{"path", nullptr}, {"data", "x"}},
+      {"save_tw",
+       {{"path", nullptr}, {"data", "x"}},
        "invalid args `path` for command `save_tw`: invalid type: null, expected a string"},
-      {"save_tw", {{"path", 5}, {"data", "x"}},
+      {"save_tw",
+       {{"path", 5}, {"data", "x"}},
        "invalid args `path` for command `save_tw`: invalid type: integer `5`, expected a string"},
-      {"open_tw", {{"path", json::array()}},
+      {"open_tw",
+       {{"path", json::array()}},
        "invalid args `path` for command `open_tw`: invalid type: sequence, expected a string"},
       {"open_tw", json("not an object"),
        "invalid args `path` for command `open_tw`: command open_tw missing required key path"},
-      {"generate_coverage_points", {{"rotate", {0, 0, 0}}, {"availableAngle", 1}},
+      {"generate_coverage_points",
+       {{"rotate", {0, 0, 0}}, {"availableAngle", 1}},
        "invalid args `locatorPoint` for command `generate_coverage_points`: command "
        "generate_coverage_points missing required key locatorPoint"},
   };
@@ -92,9 +98,7 @@ TEST(Dispatch, ArgumentsAreCheckedInTableOrder) {
 TEST(Dispatch, CoveragePointsAreAnsweredAtOnceWithIntegerAngle) {
   auto channel = std::make_shared<CapturedReply>();
   shell::Call call{"generate_coverage_points",
-                   {{"locatorPoint", {{"x", 0}, {"y", 0}, {"z", 3}}},
-                    {"rotate", {0, 0, 0}},
-                    {"availableAngle", 1}},
+                   {{"locatorPoint", {{"x", 0}, {"y", 0}, {"z", 3}}}, {"rotate", {0, 0, 0}}, {"availableAngle", 1}},
                    shell::Reply(channel)};
   ASSERT_TRUE(dispatch_command(call));
   json answer = channel->wait();  // already set: no runtime involved
@@ -197,8 +201,8 @@ TEST(Dispatch, ACommandThatThrowsIsAnsweredWithItsName) {
 }
 
 TEST(ArgReader, ByteArraysAreIntegersFrom0To255) {
-  const json args = {{"ok", {0, 255}},      {"big", {1, 256}},   {"neg", {-1}},
-                     {"float", {1.5}},      {"text", "abc"},     {"nested", {json::array()}}};
+  const json args = {{"ok", {0, 255}}, {"big", {1, 256}}, {"neg", {-1}},
+                     {"float", {1.5}}, {"text", "abc"},   {"nested", {json::array()}}};
   ArgReader reader(args, "send_udp");
   EXPECT_EQ(*reader.read("ok", &json_read::read_bytes), (std::vector<std::uint8_t>{0, 255}));
   const std::pair<const char*, const char*> refused[] = {

@@ -21,9 +21,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 // strerror_r comes in two shapes; take the text from either.
 [[maybe_unused]] const char* error_text_of(int /*xsi_result*/, const char* buffer) { return buffer; }
-[[maybe_unused]] const char* error_text_of(const char* gnu_result, const char* /*buffer*/) {
-  return gnu_result;
-}
+[[maybe_unused]] const char* error_text_of(const char* gnu_result, const char* /*buffer*/) { return gnu_result; }
 
 }  // namespace
 
@@ -114,8 +112,7 @@ std::optional<Bytes> read_whole_file(const std::string& path, int& error) {
 // Six characters for a temporary name; unpredictable enough that two
 // writers never pick the same one (O_EXCL settles the rest).
 std::string random_suffix() {
-  static constexpr char alphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   thread_local std::mt19937_64 engine{std::random_device{}()};
   std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 2);
   std::string suffix(6, '\0');
@@ -158,7 +155,8 @@ void remove_abandoned(const TempNames& names) {
     if (fd < 0) fd = ::openat(dir_fd, entry->d_name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     Fd held(fd);
-    struct stat opened {}, named {};
+    struct stat opened {
+    }, named{};
     if (::fstat(held.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) continue;
     if (::flock(held.get(), LOCK_EX | LOCK_NB) != 0) continue;  // a save in progress
     // Still the same file under that name (not renamed over the target since).
@@ -172,8 +170,7 @@ void remove_abandoned(const TempNames& names) {
 // system has no locks the save goes on without it; the clean-up then cannot
 // take the lock either, and removes nothing.
 void lock_temporary(int fd) {
-  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-  }
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {}
 }
 
 // errno values with which open() says that the folder's file system (or the
@@ -208,7 +205,8 @@ Status create_named(const TempNames& names, mode_t mode, std::optional<Fd>& file
     }
     file.emplace(fd);
     lock_temporary(fd);
-    struct stat opened {}, named {};
+    struct stat opened {
+    }, named{};
     if (::fstat(fd, &opened) == 0 && ::lstat(temp.c_str(), &named) == 0 && same_file(opened, named)) {
       return ok_status();
     }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -59,9 +59,7 @@ std::string read_raw(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void write_raw(const std::string& path, std::string_view content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
+void write_raw(const std::string& path, std::string_view content) { std::ofstream(path, std::ios::binary) << content; }
 
 std::span<const std::uint8_t> span_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -99,8 +97,7 @@ struct ChildKiller {
   ~ChildKiller() {
     kill(pid, SIGKILL);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   }
 };
 
@@ -185,12 +182,12 @@ TEST(ReplaceFile, AbandonedTemporariesOfTheTargetAreRemovedOthersKept) {
   for (TempFile temp : {TempFile::unnamed, TempFile::named}) {
     TempDir dir;
     const std::string kept[] = {
-        ".site.tw.tmp-abc",       // not six characters
-        ".site.tw.tmp-abc12-",    // not letters and digits
-        ".other.tw.tmp-AbC123",   // another file's
-        "site.tw.tmp-AbC123",     // not hidden
-        ".site.tw.tmp-Held01",    // a save in progress holds it
-        ".site.tw.tmp-Link01",    // a symbolic link, not a file
+        ".site.tw.tmp-abc",      // not six characters
+        ".site.tw.tmp-abc12-",   // not letters and digits
+        ".other.tw.tmp-AbC123",  // another file's
+        "site.tw.tmp-AbC123",    // not hidden
+        ".site.tw.tmp-Held01",   // a save in progress holds it
+        ".site.tw.tmp-Link01",   // a symbolic link, not a file
     };
     for (const auto& name : kept) write_raw(dir.file(name), "other");
     fs::remove(dir.file(".site.tw.tmp-Link01"));
@@ -250,8 +247,8 @@ std::string run_as_unprivileged_user(const std::function<std::string()>& body) {
     close(report[0]);
     const passwd* nobody = getpwnam("nobody");
     std::string failures = "cannot become nobody";
-    if (nobody != nullptr && setgroups(0, nullptr) == 0 && setgid(nobody->pw_gid) == 0 &&
-        setuid(nobody->pw_uid) == 0 && geteuid() != 0) {
+    if (nobody != nullptr && setgroups(0, nullptr) == 0 && setgid(nobody->pw_gid) == 0 && setuid(nobody->pw_uid) == 0 &&
+        geteuid() != 0) {
       failures = body();
     }
     (void)!write(report[1], failures.data(), failures.size());
@@ -358,8 +355,7 @@ TEST(ReplaceFile, BothWaysKeepModeFollowLinksWriteFifosAndLeaveTheOldFileOnFailu
 
     EXPECT_EQ(error_of(replace_file(dir.file("missing/new.tw"), span_of("x"), temp)),
               "No such file or directory (os error 2)");
-    EXPECT_EQ(error_of(replace_file(dir.file("real.tw/new.tw"), span_of("x"), temp)),
-              "Not a directory (os error 20)");
+    EXPECT_EQ(error_of(replace_file(dir.file("real.tw/new.tw"), span_of("x"), temp)), "Not a directory (os error 20)");
     EXPECT_EQ(read_raw(real), "via link");
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"link.tw", "pipe.tw", "real.tw"}));
   }

@@ -58,9 +58,7 @@ Failure invalid_length(std::size_t length, std::string_view expected) {
   return fail("invalid length " + std::to_string(length) + ", expected " + std::string(expected));
 }
 
-Failure missing_field(std::string_view name) {
-  return fail("missing field `" + std::string(name) + "`");
-}
+Failure missing_field(std::string_view name) { return fail("missing field `" + std::string(name) + "`"); }
 
 Result<std::string> read_string(const json& value) {
   if (!value.is_string()) return invalid_type(value, "a string");

@@ -4,9 +4,9 @@
 #include <future>
 #include <system_error>
 
+#include <gtest/gtest.h>
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_future.hpp>
-#include <gtest/gtest.h>
 
 namespace tarnwick::runtime {
 namespace {
@@ -48,9 +48,8 @@ TEST(Runtime, RunsWorkOnTheThreadsItStarted) {
   std::atomic<int> ended{0};
   Runtime runtime(2, failing_at(0, started, ended));
   EXPECT_EQ(started.load(), 2);
-  std::future<std::thread::id> ran = boost::asio::post(runtime.executor(), boost::asio::use_future([] {
-    return std::this_thread::get_id();
-  }));
+  std::future<std::thread::id> ran =
+      boost::asio::post(runtime.executor(), boost::asio::use_future([] { return std::this_thread::get_id(); }));
   EXPECT_NE(ran.get(), std::this_thread::get_id());
 }
 

@@ -72,7 +72,6 @@ struct RunOptions {
   bool exit_on_load = false;
 };
 
-
 class Builder {
  public:
   Builder& service(std::unique_ptr<Service> service);

@@ -15,19 +15,19 @@ using services::testing::KeptReply;
 
 TEST(MendJsonText, LoneSurrogatesBecomeTheReplacementCharacter) {
   const std::pair<std::string, std::string> table[] = {
-      {R"("a\ud800b")", R"("a\ufffdb")"},                  // lone high half
-      {R"("a\uDC00b")", R"("a\ufffdb")"},                  // lone low half
-      {R"("\ud800")", R"("\ufffd")"},                      // high half at the end of a string
-      {R"("\ud800\u0041")", R"("\ufffd\u0041")"},          // high half before a plain escape
+      {R"("a\ud800b")", R"("a\ufffdb")"},                      // lone high half
+      {R"("a\uDC00b")", R"("a\ufffdb")"},                      // lone low half
+      {R"("\ud800")", R"("\ufffd")"},                          // high half at the end of a string
+      {R"("\ud800\u0041")", R"("\ufffd\u0041")"},              // high half before a plain escape
       {R"("\ud800\ud800\udc00")", R"("\ufffd\ud800\udc00")"},  // lone, then a pair
-      {R"("\udc00\ud800")", R"("\ufffd\ufffd")"},          // halves in the wrong order
-      {R"("\ud83d\ude00")", R"("\ud83d\ude00")"},          // a pair stays
-      {R"("\\ud800")", R"("\\ud800")"},                    // an escaped backslash, then text
+      {R"("\udc00\ud800")", R"("\ufffd\ufffd")"},              // halves in the wrong order
+      {R"("\ud83d\ude00")", R"("\ud83d\ude00")"},              // a pair stays
+      {R"("\\ud800")", R"("\\ud800")"},                        // an escaped backslash, then text
       {R"("\\\ud800")", R"("\\\ufffd")"},
       {R"("\n\"\u00e9")", R"("\n\"\u00e9")"},
       {"\"\xED\xA0\x80\"", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},  // a surrogate as UTF-8 bytes
       {"\"\xFF\"", "\"\xEF\xBF\xBD\""},
-      {R"("\u12")", R"("\u12")"},                          // too short: left for the reader to refuse
+      {R"("\u12")", R"("\u12")"},  // too short: left for the reader to refuse
   };
   for (const auto& [given, mended] : table) EXPECT_EQ(mend_json_text(given), mended) << given;
 }

@@ -39,8 +39,8 @@ struct WindowConfig {
   bool center = false;
   bool always_on_top = false;
   bool skip_taskbar = false;
-  bool file_drop = true;     // native file drops onto the window
-  bool zoom_hotkeys = false; // Ctrl+= / Ctrl+- zoom the web view itself
+  bool file_drop = true;      // native file drops onto the window
+  bool zoom_hotkeys = false;  // Ctrl+= / Ctrl+- zoom the web view itself
 };
 
 // The default window icon: 32 x 32 RGBA pixels.

@@ -49,7 +49,7 @@ class EventQueue {
   bool push(std::string_view event, const nlohmann::json& payload, bool may_drop = true);
 
   struct Batch {
-    std::string json_text;    // [[event, payload], ...] in the order pushed
+    std::string json_text;  // [[event, payload], ...] in the order pushed
     std::size_t events = 0;
     std::size_t dropped = 0;  // events dropped since the last batch
   };

@@ -2,8 +2,8 @@
 
 #include <atomic>
 #include <string>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -108,7 +108,8 @@ TEST(EventQueue, ABatchTakesTheOldestEventsUpToItsSize) {
   for (int i = 0; i < 7; ++i) queue.push("udp", udp(i));
   std::vector<json> batches = drain(queue);
   ASSERT_EQ(batches.size(), 3u);
-  EXPECT_EQ(batches[0], json::array({json::array({"udp", udp(0)}), json::array({"udp", udp(1)}), json::array({"udp", udp(2)})}));
+  EXPECT_EQ(batches[0],
+            json::array({json::array({"udp", udp(0)}), json::array({"udp", udp(1)}), json::array({"udp", udp(2)})}));
   EXPECT_EQ(batches[2], json::array({json::array({"udp", udp(6)})}));
   // The byte count follows what was taken: the bound is free again.
   for (int i = 0; i < 100; ++i) queue.push("udp", udp(i));

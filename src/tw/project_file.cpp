@@ -17,9 +17,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <nlohmann/json.hpp>
 #include <sodium.h>
 #include <zstd.h>
+#include <nlohmann/json.hpp>
 
 #include "lib/files.hpp"
 
@@ -61,9 +61,7 @@ void ensure_sodium() {
   (void)ready;
 }
 
-Failure too_short(std::size_t size) {
-  return fail("project file too short: " + std::to_string(size) + " bytes");
-}
+Failure too_short(std::size_t size) { return fail("project file too short: " + std::to_string(size) + " bytes"); }
 
 // ---- Settings -------------------------------------------------------------------
 
@@ -92,8 +90,7 @@ std::optional<std::string> settings_file_path() {
 constexpr bool is_continuation(std::uint8_t b) { return (b & 0xC0) == 0x80; }
 
 Failure invalid_sequence(std::size_t length, std::size_t index) {
-  return fail("invalid utf-8 sequence of " + std::to_string(length) + " bytes from index " +
-              std::to_string(index));
+  return fail("invalid utf-8 sequence of " + std::to_string(length) + " bytes from index " + std::to_string(index));
 }
 
 Failure incomplete_sequence(std::size_t index) {
@@ -107,8 +104,8 @@ Failure incomplete_sequence(std::size_t index) {
 Result<Bytes> compress_project(std::span<const std::uint8_t> text) {
   CctxPtr cctx(ZSTD_createCCtx());
   if (!cctx) throw std::bad_alloc();
-  for (auto [param, value] : {std::pair{ZSTD_c_compressionLevel, COMPRESSION_LEVEL},
-                              std::pair{ZSTD_c_checksumFlag, 0}}) {
+  for (auto [param, value] :
+       {std::pair{ZSTD_c_compressionLevel, COMPRESSION_LEVEL}, std::pair{ZSTD_c_checksumFlag, 0}}) {
     if (std::size_t rc = ZSTD_CCtx_setParameter(cctx.get(), param, value); ZSTD_isError(rc)) {
       return zstd_failure(rc);
     }
@@ -332,13 +329,27 @@ std::string project_text_json(std::string_view text) {
     out.append(text, run, i - run);
     run = i + 1;
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default: {
         const char escaped[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
         out.append(escaped, sizeof escaped);
@@ -401,9 +412,8 @@ Bytes encrypt_project(Bytes buffer, const Key& key) {
   randombytes_buf(nonce.data(), nonce.size());
   std::array<std::uint8_t, TAG_SIZE> tag;
   buffer.reserve(buffer.size() + TAG_SIZE + NONCE_SIZE);
-  crypto_aead_chacha20poly1305_ietf_encrypt_detached(buffer.data(), tag.data(), nullptr, buffer.data(),
-                                                     buffer.size(), nullptr, 0, nullptr, nonce.data(),
-                                                     key.data());
+  crypto_aead_chacha20poly1305_ietf_encrypt_detached(buffer.data(), tag.data(), nullptr, buffer.data(), buffer.size(),
+                                                     nullptr, 0, nullptr, nonce.data(), key.data());
   buffer.insert(buffer.end(), tag.begin(), tag.end());
   buffer.insert(buffer.end(), nonce.begin(), nonce.end());
   return buffer;
@@ -421,8 +431,8 @@ Result<Bytes> decrypt_project(Bytes file, const Key& key) {
   const std::size_t ciphertext_size = file.size() - TAG_SIZE - NONCE_SIZE;
   const std::uint8_t* tag = file.data() + ciphertext_size;
   const std::uint8_t* nonce = tag + TAG_SIZE;
-  if (crypto_aead_chacha20poly1305_ietf_decrypt_detached(file.data(), nullptr, file.data(), ciphertext_size,
-                                                         tag, nullptr, 0, nonce, key.data()) != 0) {
+  if (crypto_aead_chacha20poly1305_ietf_decrypt_detached(file.data(), nullptr, file.data(), ciphertext_size, tag,
+                                                         nullptr, 0, nonce, key.data()) != 0) {
     return fail("Unauthenticated aad.");
   }
   file.resize(ciphertext_size);
@@ -451,8 +461,8 @@ namespace {
 Status save_with(std::string_view path, std::string_view data, const Key* key) {
   auto compressed = compress_project(data);
   if (!compressed) return compressed.failure();
-  Result<Bytes> sealed = key ? Result<Bytes>(encrypt_project(std::move(*compressed), *key))
-                             : encrypt_project(std::move(*compressed));
+  Result<Bytes> sealed =
+      key ? Result<Bytes>(encrypt_project(std::move(*compressed), *key)) : encrypt_project(std::move(*compressed));
   if (!sealed) return sealed.failure();
   return write_project_file(path, *sealed);
 }

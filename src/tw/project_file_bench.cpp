@@ -71,8 +71,8 @@ void run_shell(const std::string& line) { must(std::system(line.c_str()) == 0, l
 void print_pair(const char* what, const Times& ours, const Times& tool) {
   const double wall = median(ours.wall_ms), tool_wall = median(tool.wall_ms);
   const double cpu = median(ours.cpu_ms), tool_cpu = median(tool.cpu_ms);
-  std::printf("%-22s %9.2f %9.2f %7.3f   %9.2f %9.2f %7.3f\n", what, wall, tool_wall, wall / tool_wall, cpu,
-              tool_cpu, cpu / tool_cpu);
+  std::printf("%-22s %9.2f %9.2f %7.3f   %9.2f %9.2f %7.3f\n", what, wall, tool_wall, wall / tool_wall, cpu, tool_cpu,
+              cpu / tool_cpu);
 }
 
 }  // namespace
@@ -119,8 +119,7 @@ int main(int argc, char** argv) {
     measure(decrypt, [&] { opened_frame = decrypt_project(sealed, key).value(); });
     measure(decompress, [&] { decoded = decompress_project_text(opened_frame).value(); });
     measure(check, [&] {
-      must(bool(check_utf8({reinterpret_cast<const std::uint8_t*>(decoded.view().data()), decoded.size()})),
-           "utf-8");
+      must(bool(check_utf8({reinterpret_cast<const std::uint8_t*>(decoded.view().data()), decoded.size()})), "utf-8");
     });
   }
 

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zstd.h>
 #include <zstd_errors.h>
+#include <nlohmann/json.hpp>
 
 #include "tw/sample_project_text.hpp"
 
@@ -30,9 +30,7 @@ Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); 
 
 Key test_key(std::string_view password = "unit-test-password") { return make_project_key(password).value(); }
 
-Bytes seal(std::string_view text, const Key& key) {
-  return encrypt_project(compress_project(text).value(), key);
-}
+Bytes seal(std::string_view text, const Key& key) { return encrypt_project(compress_project(text).value(), key); }
 
 // Opens a sealed buffer the way open_tw does, minus the file.
 Result<std::string> unseal(Bytes file, const Key& key) {
@@ -73,9 +71,7 @@ class TempDir {
   fs::path path_;
 };
 
-void write_raw(const std::string& path, std::string_view content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
+void write_raw(const std::string& path, std::string_view content) { std::ofstream(path, std::ios::binary) << content; }
 
 std::string read_raw(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -182,7 +178,9 @@ TEST(ProjectFileLayout, TwoSavesOfOneTextDifferEverywhereButLength) {
   Bytes b = seal(text, key);
   ASSERT_EQ(a.size(), b.size());
   const std::size_t body = a.size() - TAG_SIZE - NONCE_SIZE;
-  auto part = [](const Bytes& f, std::size_t from, std::size_t n) { return Bytes(f.begin() + from, f.begin() + from + n); };
+  auto part = [](const Bytes& f, std::size_t from, std::size_t n) {
+    return Bytes(f.begin() + from, f.begin() + from + n);
+  };
   EXPECT_NE(part(a, 0, body), part(b, 0, body)) << "ciphertexts";
   EXPECT_NE(part(a, body, TAG_SIZE), part(b, body, TAG_SIZE)) << "tags";
   EXPECT_NE(part(a, body + TAG_SIZE, NONCE_SIZE), part(b, body + TAG_SIZE, NONCE_SIZE)) << "nonces";
@@ -259,9 +257,9 @@ TEST(ProjectFileSeal, EveryFlippedByteIsCaught) {
     std::size_t index;
   };
   const Position positions[] = {
-      {"first ciphertext byte", 0},      {"middle of ciphertext", (n - 28) / 2},
-      {"last ciphertext byte", n - 29},  {"first tag byte", n - 28},
-      {"last tag byte", n - 13},         {"first nonce byte", n - 12},
+      {"first ciphertext byte", 0},     {"middle of ciphertext", (n - 28) / 2},
+      {"last ciphertext byte", n - 29}, {"first tag byte", n - 28},
+      {"last tag byte", n - 13},        {"first nonce byte", n - 12},
       {"last nonce byte", n - 1},
   };
   for (const auto& p : positions) {
@@ -326,7 +324,7 @@ TEST(ProjectFileFrame, NotAFrameOrCorruptFrameGivesTheLibraryErrorName) {
   Bytes reserved_bit = good;
   reserved_bit[4] |= 0x08;  // reserved bit of the frame header descriptor
   Bytes huge_window = {0x28, 0xB5, 0x2F, 0xFD, 0x00, 0xF8, 0x01, 0x00, 0x00};  // window of 2^41 bytes
-  Bytes bad_block = {0x28, 0xB5, 0x2F, 0xFD, 0x20, 0x05, 0x07, 0x00, 0x00};   // block type 3 (reserved)
+  Bytes bad_block = {0x28, 0xB5, 0x2F, 0xFD, 0x20, 0x05, 0x07, 0x00, 0x00};    // block type 3 (reserved)
   struct Case {
     const char* what;
     Bytes data;
@@ -357,8 +355,7 @@ TEST(ProjectFileFrame, AcceptsFramesWithOrWithoutContentSizeAndWithChecksum) {
     ZSTD_outBuffer out{frame.data(), frame.size(), 0};
     ZSTD_inBuffer in{text.data(), text.size(), 0};
     ZSTD_compressStream2(cctx, &out, &in, ZSTD_e_continue);
-    while (ZSTD_compressStream2(cctx, &out, &in, ZSTD_e_end) != 0) {
-    }
+    while (ZSTD_compressStream2(cctx, &out, &in, ZSTD_e_end) != 0) {}
     ZSTD_freeCCtx(cctx);
     frame.resize(out.pos);
     ASSERT_EQ(ZSTD_getFrameContentSize(frame.data(), frame.size()), ZSTD_CONTENTSIZE_UNKNOWN);
@@ -452,8 +449,9 @@ TEST(ProjectFileFrame, OpeningRefusesTextsPast512MiB) {
     EXPECT_EQ(error_of(decompress_project(forged)), c.expected) << c.claimed;
     EXPECT_EQ(error_of(decompress_project_text(forged)), c.expected) << c.claimed;
     TempDir dir;
-    write_raw(dir.file("forged.tw"), std::string_view(reinterpret_cast<const char*>(encrypt_project(forged, key).data()),
-                                                      forged.size() + TAG_SIZE + NONCE_SIZE));
+    write_raw(dir.file("forged.tw"),
+              std::string_view(reinterpret_cast<const char*>(encrypt_project(forged, key).data()),
+                               forged.size() + TAG_SIZE + NONCE_SIZE));
     EXPECT_EQ(error_of(open_project(dir.file("forged.tw"), key)), c.expected) << c.claimed;
   }
 }
@@ -488,13 +486,13 @@ TEST(ProjectFileText, InvalidUtf8IsReportedLikeTheStandardLibrary) {
   const Case cases[] = {
       {"", nullptr},
       {"plain", nullptr},
-      {"\xC2\x80\xDF\xBF", nullptr},                 // U+0080, U+07FF
+      {"\xC2\x80\xDF\xBF", nullptr},                      // U+0080, U+07FF
       {"\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80", nullptr},  // U+0800, U+D7FF, U+E000
-      {"\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", nullptr},  // U+10000, U+10FFFF
+      {"\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", nullptr},      // U+10000, U+10FFFF
       {"\x80", "invalid utf-8 sequence of 1 bytes from index 0"},
       {"ab\xBF", "invalid utf-8 sequence of 1 bytes from index 2"},
-      {"\xC0\x80", "invalid utf-8 sequence of 1 bytes from index 0"},      // overlong NUL
-      {"\xC1\xBF", "invalid utf-8 sequence of 1 bytes from index 0"},      // overlong
+      {"\xC0\x80", "invalid utf-8 sequence of 1 bytes from index 0"},  // overlong NUL
+      {"\xC1\xBF", "invalid utf-8 sequence of 1 bytes from index 0"},  // overlong
       {"\xC3", "incomplete utf-8 byte sequence from index 0"},
       {"a\xC3(", "invalid utf-8 sequence of 1 bytes from index 1"},
       {"\xE0\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},  // overlong
@@ -503,8 +501,8 @@ TEST(ProjectFileText, InvalidUtf8IsReportedLikeTheStandardLibrary) {
       {"\xE0", "incomplete utf-8 byte sequence from index 0"},
       {"\xE0\x80", "invalid utf-8 sequence of 1 bytes from index 0"},
       {"\xE2\x82(", "invalid utf-8 sequence of 2 bytes from index 0"},
-      {"\xED\xA0\x80", "invalid utf-8 sequence of 1 bytes from index 0"},  // surrogate U+D800
-      {"x\xED\xBF\xBF", "invalid utf-8 sequence of 1 bytes from index 1"}, // surrogate U+DFFF
+      {"\xED\xA0\x80", "invalid utf-8 sequence of 1 bytes from index 0"},      // surrogate U+D800
+      {"x\xED\xBF\xBF", "invalid utf-8 sequence of 1 bytes from index 1"},     // surrogate U+DFFF
       {"\xF0\x80\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},  // overlong
       {"\xF0\x8F\xBF\xBF", "invalid utf-8 sequence of 1 bytes from index 0"},  // overlong
       {"\xF0\x90(", "invalid utf-8 sequence of 2 bytes from index 0"},
@@ -776,9 +774,9 @@ TEST(ProjectPasswordDeathTest, LongPasswordMakesEverySaveAndOpenFail) {
     setenv(PROJECT_PASSWORD_ENV, std::string(33, 'k').c_str(), 1);
     const std::string refused = "project_password is longer than 32 bytes";
     bool ok = error_of(save_project(dir.file("new.tw"), "{}")) == refused &&
-              error_of(save_project(dir.file("new.tw"), "{}")) == refused &&
-              error_of(open_project(path)) == refused && error_of(init_project_key()) == refused &&
-              error_of(encrypt_project(Bytes{1, 2, 3})) == refused && !fs::exists(dir.file("new.tw"));
+              error_of(save_project(dir.file("new.tw"), "{}")) == refused && error_of(open_project(path)) == refused &&
+              error_of(init_project_key()) == refused && error_of(encrypt_project(Bytes{1, 2, 3})) == refused &&
+              !fs::exists(dir.file("new.tw"));
     std::error_code ignored;
     fs::remove_all(dir.path(), ignored);  // exit() skips the destructor
     std::exit(ok ? 0 : 1);

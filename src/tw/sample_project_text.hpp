@@ -49,14 +49,14 @@ inline std::string project_text(std::size_t approximate_size, std::uint64_t seed
                   "\"data:image/png;base64,iVBORw0KGgo\",\"locked\":true,\"x\":0,\"y\":0,\"width\":2048,"
                   "\"height\":1536,\"scaleX\":%.6f,\"scaleY\":%.6f,\"rotation\":0}],\"dimensions\":[",
                   rng.hex_id().c_str(), names[floor % 5], floor + 1, rng.real(20, 200), rng.real(20, 200),
-                  rng.real(0, 10), rng.real(0, 10), rng.real(2.5, 6), rng.hex_id().c_str(),
-                  rng.real(0.01, 0.1), rng.real(0.01, 0.1));
+                  rng.real(0, 10), rng.real(0, 10), rng.real(2.5, 6), rng.hex_id().c_str(), rng.real(0.01, 0.1),
+                  rng.real(0.01, 0.1));
     text += buffer;
     for (int d = 0; d < 3; ++d) {
       std::snprintf(buffer, sizeof buffer,
                     "%s{\"id\":\"%s\",\"name\":\"Dimension %d\",\"points\":[%.3f,%.3f,%.3f,%.3f],\"locked\":%s}",
-                    d ? "," : "", rng.hex_id().c_str(), d + 1, rng.real(-50, 50), rng.real(-50, 50),
-                    rng.real(-50, 50), rng.real(-50, 50), rng.next() & 1 ? "true" : "false");
+                    d ? "," : "", rng.hex_id().c_str(), d + 1, rng.real(-50, 50), rng.real(-50, 50), rng.real(-50, 50),
+                    rng.real(-50, 50), rng.next() & 1 ? "true" : "false");
       text += buffer;
     }
     text += "],\"locators\":[";
@@ -66,9 +66,8 @@ inline std::string project_text(std::size_t approximate_size, std::uint64_t seed
                     "\"position\":{\"x\":%.3f,\"y\":%.3f,\"z\":%.2f},\"angles\":{\"yaw\":%.1f,\"pitch\":%.1f,"
                     "\"roll\":%.1f}",
                     l ? "," : "", rng.hex_id().c_str(), l + 1, models[rng.next() % 5],
-                    rng.next() % 3 ? "" : "C0:FF:EE:12:34:56", rng.next() & 1 ? "true" : "false",
-                    rng.real(-80, 80), rng.real(-80, 80), rng.real(2.5, 6), rng.real(-180, 180),
-                    rng.real(-90, 0), rng.real(-10, 10));
+                    rng.next() % 3 ? "" : "C0:FF:EE:12:34:56", rng.next() & 1 ? "true" : "false", rng.real(-80, 80),
+                    rng.real(-80, 80), rng.real(2.5, 6), rng.real(-180, 180), rng.real(-90, 0), rng.real(-10, 10));
       text += buffer;
       if (rng.next() % 4 == 0) {
         text += ",\"constraint\":[";

@@ -23,13 +23,14 @@ TEST(Broadcast, DirectedBroadcastAddresses) {
       {{ip(10, 8, 0, 6), 31}, ip(10, 8, 0, 7)},
       {{ip(10, 8, 0, 6), 0}, ip(255, 255, 255, 255)},  // every bit a host bit
       {{ip(200, 1, 2, 3), 1}, ip(255, 255, 255, 255)},
-      {{ip(127, 0, 0, 1), 8}, std::nullopt},         // loopback
-      {{ip(169, 254, 10, 20), 16}, std::nullopt},    // link-local
-      {{ip(126, 1, 2, 3), 7}, std::nullopt},         // lands in 127/8
+      {{ip(127, 0, 0, 1), 8}, std::nullopt},               // loopback
+      {{ip(169, 254, 10, 20), 16}, std::nullopt},          // link-local
+      {{ip(126, 1, 2, 3), 7}, std::nullopt},               // lands in 127/8
       {{ip(169, 252, 1, 1), 14}, ip(169, 255, 255, 255)},  // spans 169.254/16, target outside it
   };
   for (const Case& c : table) {
-    EXPECT_EQ(directed_broadcast(c.network), c.target) << net::dotted(c.network.address) << "/" << int(c.network.prefix_len);
+    EXPECT_EQ(directed_broadcast(c.network), c.target)
+        << net::dotted(c.network.address) << "/" << int(c.network.prefix_len);
   }
 }
 

@@ -73,9 +73,9 @@ TEST_F(UdpCommands, SendUdpFailures) {
   Receiver receiver;
   std::string host = receiver.endpoint().address().to_string();
   const std::pair<std::string, std::vector<std::uint8_t>> failing[] = {
-      {host, {1}},                             // no port
-      {host + ":", {1}},                       // empty port
-      {"127.0.0.1:0", {1}},                    // the system refuses port 0
+      {host, {1}},                                          // no port
+      {host + ":", {1}},                                    // empty port
+      {"127.0.0.1:0", {1}},                                 // the system refuses port 0
       {receiver.text(), std::vector<std::uint8_t>(65508)},  // larger than any IPv4 datagram
   };
   for (const auto& [addr, data] : failing) {
@@ -164,9 +164,9 @@ TEST_F(UdpCommands, EachTargetGetsALineThenTheDatagramAndFailuresAreSkipped) {
   std::vector<std::uint8_t> data = {65, 84, 43};
   testing::await_on(runtime_, send_to_each(*socket_, targets, data, console_));
   EXPECT_EQ(console_.str(), "sending 3 bytes to " + first.text() + " - [65, 84, 43]\n" +
-                                "sending 3 bytes to 127.0.0.1:0 - [65, 84, 43]\n" +
-                                "sending 3 bytes to " + second.text() + " - [65, 84, 43]\n" +
-                                "sending 3 bytes to " + first.text() + " - [65, 84, 43]\n");
+                                "sending 3 bytes to 127.0.0.1:0 - [65, 84, 43]\n" + "sending 3 bytes to " +
+                                second.text() + " - [65, 84, 43]\n" + "sending 3 bytes to " + first.text() +
+                                " - [65, 84, 43]\n");
   EXPECT_EQ(first.take(), data);
   EXPECT_EQ(first.take(), data);
   EXPECT_EQ(second.take(), data);

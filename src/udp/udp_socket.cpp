@@ -33,8 +33,7 @@ void raise_receive_buffer(int fd) {
   (void)::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &wanted, sizeof wanted);
 }
 
-asio::awaitable<void> start_udp_task(asio::io_context& io, std::shared_ptr<shell::EventSink> app,
-                                     udp::endpoint local) {
+asio::awaitable<void> start_udp_task(asio::io_context& io, std::shared_ptr<shell::EventSink> app, udp::endpoint local) {
   Result<std::unique_ptr<UdpSocket>> bound = UdpSocket::bind(io, local);
   if (!bound) {
     write_console_line(std::cerr, "error binding udp socket: " + bound.error());

@@ -1,8 +1,8 @@
 #include "udp/udp_socket.hpp"
 
+#include <gtest/gtest.h>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
-#include <gtest/gtest.h>
 
 #include "http/test_support.hpp"
 #include "udp/address.hpp"
@@ -86,7 +86,8 @@ TEST(UdpSocketBind, FailureIsTheSystemText) {
   runtime::Runtime runtime(1);
   auto first = UdpSocket::bind(runtime.context(), loopback_any);
   ASSERT_TRUE(first);
-  auto second = UdpSocket::bind(runtime.context(), udp::endpoint(boost::asio::ip::address_v4::loopback(), (*first)->port()));
+  auto second =
+      UdpSocket::bind(runtime.context(), udp::endpoint(boost::asio::ip::address_v4::loopback(), (*first)->port()));
   ASSERT_FALSE(second);
   EXPECT_EQ(second.error(), "Address already in use");
 }

@@ -16,12 +16,16 @@ const here = dirname(fileURLToPath(import.meta.url));
 const repo = join(here, "..", "..");
 const artifacts = join(repo, "test-results", "browser");
 
-
-
 async function startVite(port) {
   const child = spawn(
     process.execPath,
-    [join(repo, "node_modules", "vite", "bin", "vite.js"), "--config", join(here, "vite.config.mjs"), "--port", String(port)],
+    [
+      join(repo, "node_modules", "vite", "bin", "vite.js"),
+      "--config",
+      join(here, "vite.config.mjs"),
+      "--port",
+      String(port),
+    ],
     { cwd: repo, stdio: ["ignore", "pipe", "pipe"] },
   );
   let output = "";
@@ -61,7 +65,9 @@ function installFakeBridge() {
 
 async function loadTests(filter) {
   const tests = [];
-  const files = readdirSync(here).filter((name) => name.endsWith(".browser.mjs")).sort();
+  const files = readdirSync(here)
+    .filter((name) => name.endsWith(".browser.mjs"))
+    .sort();
   for (const file of files) {
     const module = await import(pathToFileURL(join(here, file)).href);
     for (const [name, run] of Object.entries(module.tests ?? {})) {
@@ -104,7 +110,11 @@ async function main() {
         console.log(`ok    ${test.name}`);
       } catch (error) {
         failed++;
-        console.log(`FAIL  ${test.name}\n      ${String(error?.stack ?? error).split("\n").join("\n      ")}`);
+        console.log(
+          `FAIL  ${test.name}\n      ${String(error?.stack ?? error)
+            .split("\n")
+            .join("\n      ")}`,
+        );
       } finally {
         await page.close();
       }

@@ -11,9 +11,13 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // is running any more. The limit only guards against a hang.
 async function settled(page) {
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-  await page.waitForFunction(() => document.getAnimations().every((animation) => animation.playState !== "running"), null, {
-    timeout: 30_000,
-  });
+  await page.waitForFunction(
+    () => document.getAnimations().every((animation) => animation.playState !== "running"),
+    null,
+    {
+      timeout: 30_000,
+    },
+  );
 }
 
 // Waits until `selector` matches nothing.
@@ -61,7 +65,12 @@ async function openContextMenu(page, x, y) {
     const menu = document.getElementById("cm");
     const r = menu.getBoundingClientRect();
     return {
-      left: r.left, right: r.right, top: r.top, bottom: r.bottom, width: r.width, height: r.height,
+      left: r.left,
+      right: r.right,
+      top: r.top,
+      bottom: r.bottom,
+      width: r.width,
+      height: r.height,
       classes: [...menu.classList],
     };
   });
@@ -140,7 +149,10 @@ export const tests = {
     const x = 800 - probe.width;
     const y = 600 - probe.height;
     const menu = await openContextMenu(page, x, y);
-    assert.deepEqual(menu.classes.filter((name) => name.startsWith("overflow")), []);
+    assert.deepEqual(
+      menu.classes.filter((name) => name.startsWith("overflow")),
+      [],
+    );
     near(menu.left, x, "left edge");
     near(menu.top, y, "top edge");
   },
@@ -234,7 +246,13 @@ export const tests = {
     const shown = await page.evaluate(() => {
       const modal = document.querySelector("qz-modal");
       const r = modal.getBoundingClientRect();
-      return { bg: getComputedStyle(modal).backgroundColor, z: getComputedStyle(modal).zIndex, w: r.width, h: r.height, hit: document.elementFromPoint(30, 310) === modal };
+      return {
+        bg: getComputedStyle(modal).backgroundColor,
+        z: getComputedStyle(modal).zIndex,
+        w: r.width,
+        h: r.height,
+        hit: document.elementFromPoint(30, 310) === modal,
+      };
     });
     assert.deepEqual(shown, { bg: "rgba(0, 0, 0, 0.6)", z: "100000", w: 800, h: 600, hit: true });
     const box = await rectOf(page, ".modal-box");
@@ -242,7 +260,11 @@ export const tests = {
     await page.click("#Save"); // no callback: stays
     assert.ok(await connected(page, "qz-modal"));
     await page.click("#Cancel");
-    assert.equal(await page.evaluate(() => document.querySelector("qz-modal")?.childElementCount), 0, "content not gone at once");
+    assert.equal(
+      await page.evaluate(() => document.querySelector("qz-modal")?.childElementCount),
+      0,
+      "content not gone at once",
+    );
     await page.mouse.click(30, 310); // the page below takes clicks during the fade
     assert.equal(await page.evaluate(() => document.getElementById("below").dataset.clicks), "1");
     await gone(page, "qz-modal");
@@ -293,13 +315,17 @@ export const tests = {
       document.body.addEventListener("change", (event) => window.changes.push(event.detail));
     });
     const knob = (id) => page.evaluate((id) => document.querySelector(`#${id} .toggle-indicator`).offsetLeft, id);
-    const track = (id) => page.evaluate((id) => getComputedStyle(document.querySelector(`#${id} .toggle-bg`)).backgroundColor, id);
+    const track = (id) =>
+      page.evaluate((id) => getComputedStyle(document.querySelector(`#${id} .toggle-bg`)).backgroundColor, id);
     assert.equal(await knob("t1"), 2);
     await page.click("#t1");
     await settled(page);
     assert.equal(await knob("t1"), 26);
     assert.equal(await track("t1"), "rgb(15, 122, 255)");
-    assert.deepEqual(await page.evaluate(() => [window.changes, document.getElementById("t1").getAttribute("checked")]), [[true], "true"]);
+    assert.deepEqual(
+      await page.evaluate(() => [window.changes, document.getElementById("t1").getAttribute("checked")]),
+      [[true], "true"],
+    );
     await page.click("#t2");
     await settled(page);
     assert.equal(await knob("t2"), 2, "noaction toggle moved");
@@ -344,7 +370,10 @@ export const tests = {
 
   async "editable delivers the trimmed number on Enter"(page) {
     await page.evaluate(() => {
-      document.body.insertAdjacentHTML("beforeend", `<qz-editable id="e" type="number" style="position: fixed; left: 20px; top: 20px; color: white; min-width: 80px">1</qz-editable>`);
+      document.body.insertAdjacentHTML(
+        "beforeend",
+        `<qz-editable id="e" type="number" style="position: fixed; left: 20px; top: 20px; color: white; min-width: 80px">1</qz-editable>`,
+      );
       window.values = [];
       document.getElementById("e").addEventListener("change", (event) => window.values.push(event.detail));
     });
@@ -362,14 +391,24 @@ export const tests = {
     const [chooser] = await Promise.all([
       page.waitForEvent("filechooser"),
       page.evaluate(() => {
-        window.picked = window.tw.pickFile(".glb").then(async (file) => file && [file.name, file.type, await window.tw.fileToDataUrl(file)]);
+        window.picked = window.tw
+          .pickFile(".glb")
+          .then(async (file) => file && [file.name, file.type, await window.tw.fileToDataUrl(file)]);
       }),
     ]);
     assert.equal(await chooser.element().getAttribute("accept"), ".glb");
     await chooser.setFiles({ name: "model.glb", mimeType: "model/gltf-binary", buffer: Buffer.from([1, 2, 3]) });
-    assert.deepEqual(await page.evaluate(() => window.picked), ["model.glb", "model/gltf-binary", "data:model/gltf-binary;base64,AQID"]);
+    assert.deepEqual(await page.evaluate(() => window.picked), [
+      "model.glb",
+      "model/gltf-binary",
+      "data:model/gltf-binary;base64,AQID",
+    ]);
     const untyped = await page.evaluate(() =>
-      Promise.all([new File([new Uint8Array([1, 2, 3])], "fw"), new File([], "empty")].map((file) => window.tw.fileToDataUrl(file))),
+      Promise.all(
+        [new File([new Uint8Array([1, 2, 3])], "fw"), new File([], "empty")].map((file) =>
+          window.tw.fileToDataUrl(file),
+        ),
+      ),
     );
     assert.deepEqual(untyped, ["data:application/octet-stream;base64,AQID", "data:application/octet-stream;base64,"]);
     const [dismissed] = await Promise.all([
@@ -394,10 +433,16 @@ export const tests = {
       return {
         faces: [...document.fonts].map((face) => [face.family.replaceAll('"', ""), face.status]).sort(),
         checks: ["Square", "NameSmile", "Number"].map((family) => document.fonts.check(`12px "${family}"`, "0")),
-        differs: ['"Square"', '"NameSmile"', '"Number"'].map((family) => width(`20px ${family}, monospace`, "8888,") !== width("20px monospace", "8888,")),
+        differs: ['"Square"', '"NameSmile"', '"Number"'].map(
+          (family) => width(`20px ${family}, monospace`, "8888,") !== width("20px monospace", "8888,"),
+        ),
       };
     });
-    assert.deepEqual(state.faces, [["NameSmile", "loaded"], ["Number", "loaded"], ["Square", "loaded"]]);
+    assert.deepEqual(state.faces, [
+      ["NameSmile", "loaded"],
+      ["Number", "loaded"],
+      ["Square", "loaded"],
+    ]);
     assert.deepEqual(state.checks, [true, true, true]);
     assert.deepEqual(state.differs, [true, true, true]);
   },
@@ -416,7 +461,13 @@ export const tests = {
         shortcut: window.tw.formatShortcut(window.tw.platform, "Ctrl+Shift+S", true),
       };
     });
-    assert.deepEqual(state, { primary: "#0a64f0", bg: "rgb(17, 17, 17)", overflow: "hidden", hidden: "none", shortcut: "SHIFT + CTRL + S" });
+    assert.deepEqual(state, {
+      primary: "#0a64f0",
+      bg: "rgb(17, 17, 17)",
+      overflow: "hidden",
+      hidden: "none",
+      shortcut: "SHIFT + CTRL + S",
+    });
   },
 
   async "screenshot of the widget set"(page) {

@@ -23,9 +23,13 @@ const HOST = process.env.TARNWICK_DEPLOY_HOST ?? "127.0.0.1";
 
 // The simulated server, ended by its pid (its standard input closing ends it too).
 async function startServer() {
-  const child = spawn("/usr/bin/python3", [join(root, "tests/deploy/server.py"), "--password", PASSWORD, "--host", HOST], {
-    stdio: ["pipe", "pipe", "inherit"],
-  });
+  const child = spawn(
+    "/usr/bin/python3",
+    [join(root, "tests/deploy/server.py"), "--password", PASSWORD, "--host", HOST],
+    {
+      stdio: ["pipe", "pipe", "inherit"],
+    },
+  );
   const line = await new Promise((done, failed) => {
     const lines = createInterface({ input: child.stdout });
     lines.once("line", done);
@@ -73,9 +77,9 @@ describe("the deployment panel in the real window", () => {
     execFileSync("/usr/bin/python3", [join(root, "tests/tools/tw_reference.py"), "open", plan(), out]);
     return JSON.parse(readFileSync(out, "utf8"));
   };
-  const click = (id) =>
-    page(`async (id) => { document.getElementById(id).click(); return true; }`, id);
-  const element = async (css) => Object.values(await app.request("POST", "/element", { using: "css selector", value: css }))[0];
+  const click = (id) => page(`async (id) => { document.getElementById(id).click(); return true; }`, id);
+  const element = async (css) =>
+    Object.values(await app.request("POST", "/element", { using: "css selector", value: css }))[0];
   // Real keystrokes into an input, after emptying it.
   const type = async (css, text) => {
     const id = await element(css);
@@ -178,7 +182,10 @@ describe("the deployment panel in the real window", () => {
     const saved = readSaved();
     assert.deepEqual(saved.zrvServer, { url: server.base, password: PASSWORD });
     // Showing the panel gave every floor a zero placement, written by the save.
-    assert.deepEqual(Object.values(saved.floor3d), saved.floors.map(() => ({ x: 0, y: 0, z: 0, angle: 0 })));
+    assert.deepEqual(
+      Object.values(saved.floor3d),
+      saved.floors.map(() => ({ x: 0, y: 0, z: 0, angle: 0 })),
+    );
   });
 
   it("saves the 3-D mode, the GIS anchor and a floor placement as typed", async () => {
@@ -201,7 +208,8 @@ describe("the deployment panel in the real window", () => {
     await type(".floor-card input[name='angle']", "90");
     await page(`async () => { document.querySelector(".floor-card button[name='save']").click(); return true; }`);
     await app.waitFor(
-      () => page(`async () => document.querySelector(".floor-card button[name='save']").classList.contains("bg-success")`),
+      () =>
+        page(`async () => document.querySelector(".floor-card button[name='save']").classList.contains("bg-success")`),
       "the saved placement",
     );
     const saved = readSaved();
@@ -280,7 +288,10 @@ describe("the deployment panel in the real window", () => {
       ],
     );
     assert.equal(sent[1].length, readFileSync(plan()).length);
-    assert.ok([3, 7].every((i) => sent[i].length === 0), "uninstall and install carry no body");
+    assert.ok(
+      [3, 7].every((i) => sent[i].length === 0),
+      "uninstall and install carry no body",
+    );
     mkdirSync(shots, { recursive: true });
     writeFileSync(join(shots, "deploy-panel.png"), Buffer.from(await app.request("GET", "/screenshot"), "base64"));
   });
@@ -308,7 +319,10 @@ describe("the deployment panel in the real window", () => {
     await server.reset();
     assert.deepEqual(await deploy(), ["Connecting to server OK", "Uploading files OK", "Restarting service OK"]);
     assert.deepEqual(
-      (await server.requests()).filter((r) => r.method !== "OPTIONS").map((r) => r.path).slice(2),
+      (await server.requests())
+        .filter((r) => r.method !== "OPTIONS")
+        .map((r) => r.path)
+        .slice(2),
       ["/api/status/master", "/api/install/master"],
     );
     const errors = await page(`async () => window.__tarnwickConsoleErrors`);

@@ -36,7 +36,8 @@ describe("udp events in the page", () => {
 
     const sender = createSocket("udp4");
     await new Promise((resolve) => sender.bind(0, "127.0.0.1", resolve));
-    const send = (data) => new Promise((resolve, reject) => sender.send(data, port, "127.0.0.1", (e) => (e ? reject(e) : resolve())));
+    const send = (data) =>
+      new Promise((resolve, reject) => sender.send(data, port, "127.0.0.1", (e) => (e ? reject(e) : resolve())));
     // Sizes 1..2000 bytes tell the datagrams apart.
     for (let i = 1; i <= 2000; i++) await send(Buffer.alloc(i, i & 0xff));
     sender.close();
@@ -47,6 +48,9 @@ describe("udp events in the page", () => {
       if (got.length < 2000) await sleep(100);
     }
     assert.equal(got.length, 2000);
-    assert.deepEqual(got, Array.from({ length: 2000 }, (_, i) => i + 1));
+    assert.deepEqual(
+      got,
+      Array.from({ length: 2000 }, (_, i) => i + 1),
+    );
   });
 });

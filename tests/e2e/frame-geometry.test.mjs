@@ -60,7 +60,12 @@ describe("the frame's geometry and stacking in the real window", () => {
       ["sidebar item", ".sidebar-item", null, { left: 0, width: 72, height: 72 }],
       ["folded panel", ".sidebar-menu", null, { left: -207, top: 0, bottom: 0, width: 264, z: "9999" }],
       ["status bar", ".statusbar", null, { left: 72, bottom: 0, right: 0, height: 24, z: "101" }],
-      ["work area", ".project:not(.device-management-table)", null, { left: 72, top: 36, right: 0, bottom: 24, z: "100" }],
+      [
+        "work area",
+        ".project:not(.device-management-table)",
+        null,
+        { left: 72, top: 36, right: 0, bottom: 24, z: "100" },
+      ],
       [
         "device list",
         // A list in front (the page's own lists lie behind the drawing).
@@ -79,7 +84,12 @@ describe("the frame's geometry and stacking in the real window", () => {
         { z: "20000", position: "fixed" },
       ],
       // Above everything, the deployment panel included.
-      ["modal backdrop", "qz-modal", `<qz-modal noaction="true"></qz-modal>`, { left: 0, top: 0, right: 0, bottom: 0, z: "100000" }],
+      [
+        "modal backdrop",
+        "qz-modal",
+        `<qz-modal noaction="true"></qz-modal>`,
+        { left: 0, top: 0, right: 0, bottom: 0, z: "100000" },
+      ],
     ];
     for (const [name, css, make, expected] of rows) {
       const got = await measure(css, make);

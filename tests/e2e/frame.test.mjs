@@ -42,7 +42,11 @@ describe("the frame in the real window", () => {
     work = mkdtempSync(join(tmpdir(), "tarnwick-e2e-frame-"));
     writeFileSync(answers(), "[]");
     app = await startApp({ display: display.display, env: { TARNWICK_TEST_DIALOGS: answers() } });
-    const text = JSON.stringify({ id: "p", name: "Three floors", floors: [floor("f1", "One"), floor("f2", "Two"), floor("f3", "Three")] });
+    const text = JSON.stringify({
+      id: "p",
+      name: "Three floors",
+      floors: [floor("f1", "One"), floor("f2", "Two"), floor("f3", "Three")],
+    });
     assert.deepEqual(await app.invoke("save_tw", { path: plan(), data: text }), { ok: null });
     writeFileSync(answers(), JSON.stringify([plan()]));
     await app.run(`async () => { document.getElementById("titlebar-open-project").click(); return true; }`);
@@ -55,7 +59,9 @@ describe("the frame in the real window", () => {
     // The panel slides in before it can be pointed at.
     await app.waitFor(
       () =>
-        app.run(`async () => document.querySelector("#sidebar-menu-content .floor-item").getBoundingClientRect().left >= 72`),
+        app.run(
+          `async () => document.querySelector("#sidebar-menu-content .floor-item").getBoundingClientRect().left >= 72`,
+        ),
       "the open panel",
     );
     await new Promise((r) => setTimeout(r, 200));
@@ -71,7 +77,9 @@ describe("the frame in the real window", () => {
     // The real pointer of the X server: WebKit starts a drag and drop only
     // from a pointer the window system moves.
     const x11 = (...args) =>
-      execFileSync("xdotool", args, { env: { ...process.env, DISPLAY: display.display } }).toString().trim();
+      execFileSync("xdotool", args, { env: { ...process.env, DISPLAY: display.display } })
+        .toString()
+        .trim();
     const [windowId] = x11("search", "--onlyvisible", "--name", "^Tarnwick$").split("\n");
     const geometry = Object.fromEntries(
       x11("getwindowgeometry", "--shell", windowId)

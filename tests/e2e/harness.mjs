@@ -159,9 +159,6 @@ export async function startApp({ display, home, env = {} } = {}) {
       if (ownHome) await removeDir(home);
     },
   };
-  await waitFor(
-    () => app.run("async () => document.readyState === 'complete' && !!window.__tarnwick"),
-    "the page",
-  );
+  await waitFor(() => app.run("async () => document.readyState === 'complete' && !!window.__tarnwick"), "the page");
   return app;
 }

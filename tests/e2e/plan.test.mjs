@@ -17,7 +17,13 @@ import { removeDir, startApp, startDisplay } from "./harness.mjs";
 const GROUPING_MS = 200;
 const MODELS = ["LX430-TOP-M2", "LX210-M2", "LX320-M2", "LX320-V", "LX320-K"];
 // Where each model's locator is added on the new floor (metres).
-const SPOTS = [[-16, -6], [-8, -6], [0, -6], [8, -6], [-8, 6]];
+const SPOTS = [
+  [-16, -6],
+  [-8, -6],
+  [0, -6],
+  [8, -6],
+  [-8, 6],
+];
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // A PNG of `width` x `height` in two colours (left half blue, right half orange).
@@ -119,7 +125,9 @@ describe("a floor plan built in the real window", { timeout: 240000 }, () => {
   };
 
   const menuPlaced = () =>
-    page(`async () => { const m = document.querySelector("qz-context-menu"); return !!m && (m.style.left !== "" || m.style.right !== ""); }`);
+    page(
+      `async () => { const m = document.querySelector("qz-context-menu"); return !!m && (m.style.left !== "" || m.style.right !== ""); }`,
+    );
 
   // Right-clicks the floor point (x, y) and chooses the menu entry `css`.
   const menu = async (x, y, css, submenu) => {
@@ -129,11 +137,19 @@ describe("a floor plan built in the real window", { timeout: 240000 }, () => {
     await sleep(300);
     if (submenu) {
       const entry = await centreOf("qz-context-menu .has-submenu");
-      await withRetries(() => pointer([at(entry)]), () => centreOf(submenu), "the submenu");
+      await withRetries(
+        () => pointer([at(entry)]),
+        () => centreOf(submenu),
+        "the submenu",
+      );
       await sleep(300);
     }
     const target = await app.waitFor(() => centreOf(css), css);
-    await withRetries(() => click(target), async () => !(await centreOf("qz-context-menu")), "the menu to close");
+    await withRetries(
+      () => click(target),
+      async () => !(await centreOf("qz-context-menu")),
+      "the menu to close",
+    );
   };
 
   const grouped = () => sleep(GROUPING_MS + 150);
@@ -200,7 +216,11 @@ describe("a floor plan built in the real window", { timeout: 240000 }, () => {
 
   it("adds a locator of each model, each selected alone", async () => {
     for (const [i, model] of MODELS.entries()) {
-      await menu(...SPOTS[i], `qz-context-menu button[data-id="${model}"]`, `qz-context-menu button[data-id="${model}"]`);
+      await menu(
+        ...SPOTS[i],
+        `qz-context-menu button[data-id="${model}"]`,
+        `qz-context-menu button[data-id="${model}"]`,
+      );
       const added = JSON.parse(
         await inEditor(`const l = editor.floor.locators.at(-1);
           return JSON.stringify({ model: l.model, x: l.position.x, selected: editor.transformer.nodes().map((n) => n.id()), id: l.id });`),
@@ -215,7 +235,10 @@ describe("a floor plan built in the real window", { timeout: 240000 }, () => {
   it("adds a picture from a PNG file and a dimension", async () => {
     queueDialogs(join(work, "plan.png"));
     await menu(-15, 2, "qz-context-menu #add-picture");
-    await app.waitFor(() => inEditor("return editor.floor.images.length === 1 && editor.accessoryLayer.getChildren().length === 1;"), "the picture");
+    await app.waitFor(
+      () => inEditor("return editor.floor.images.length === 1 && editor.accessoryLayer.getChildren().length === 1;"),
+      "the picture",
+    );
     const picture = JSON.parse(await inEditor("return JSON.stringify(editor.floor.images[0]);"));
     assert.ok(picture.dataUrl.startsWith("data:image/png;base64,"));
     assert.deepEqual([picture.width, picture.height, picture.scaleX, picture.rotation], [200, 100, 0.02, 0]);
@@ -231,7 +254,10 @@ describe("a floor plan built in the real window", { timeout: 240000 }, () => {
     await drag(await toPage(-14, 3), await toPage(-12, 4));
     await grouped();
     const moved = await image();
-    assert.ok(Math.abs(moved.x - (before.x + 2)) < 0.1 && Math.abs(moved.y - (before.y + 1)) < 0.1, JSON.stringify(moved));
+    assert.ok(
+      Math.abs(moved.x - (before.x + 2)) < 0.1 && Math.abs(moved.y - (before.y + 1)) < 0.1,
+      JSON.stringify(moved),
+    );
     assert.equal(moved.x, Math.round(moved.x * 1000) / 1000);
     // The transformer's anchors belong to the selection; its transform end is
     // what the picture records.
@@ -245,7 +271,9 @@ describe("a floor plan built in the real window", { timeout: 240000 }, () => {
 
   it("drags a dimension's handle and shows its new length", async () => {
     const start = JSON.parse(await inEditor("return JSON.stringify(editor.floor.dimensions[0].points);"));
-    await inEditor(`const g = editor.dimensionLayer.getChildren()[0]; editor.layers.get(editor.floor.id).select([g]); return true;`);
+    await inEditor(
+      `const g = editor.dimensionLayer.getChildren()[0]; editor.layers.get(editor.floor.id).select([g]); return true;`,
+    );
     await drag(await toPage(start[2], start[3]), await toPage(start[0] + 3, start[1] + 4));
     await grouped();
     const after = JSON.parse(
@@ -261,7 +289,8 @@ describe("a floor plan built in the real window", { timeout: 240000 }, () => {
     const L = { x: 8, y: -6 };
     await click(await toPage(L.x, L.y), 2);
     await grouped();
-    const polygon = () => inEditor("return JSON.stringify(editor.floor.locators[3].constraint ?? null);").then(JSON.parse);
+    const polygon = () =>
+      inEditor("return JSON.stringify(editor.floor.locators[3].constraint ?? null);").then(JSON.parse);
     const octagon = await polygon();
     assert.equal(octagon.length, 8);
     // Alpha of the heat map at a floor point.
@@ -283,7 +312,10 @@ describe("a floor plan built in the real window", { timeout: 240000 }, () => {
     const mid = { x: L.x + (octagon[0].x + octagon[1].x) / 2, y: L.y + (octagon[0].y + octagon[1].y) / 2 };
     const onEdge = await toPage(mid.x, mid.y);
     await pointer([at({ x: onEdge.x + 12, y: onEdge.y }), at(onEdge, 50)]);
-    await app.waitFor(() => inEditor(`return !!editor.constraintLayer.findOne(".constraint-circle-preview");`), "the preview");
+    await app.waitFor(
+      () => inEditor(`return !!editor.constraintLayer.findOne(".constraint-circle-preview");`),
+      "the preview",
+    );
     await click(onEdge);
     await grouped();
     const inserted = await polygon();
@@ -311,8 +343,13 @@ describe("a floor plan built in the real window", { timeout: 240000 }, () => {
     const before = JSON.parse(await inEditor("return JSON.stringify(editor.floor.origin);"));
     await menu(2, 3, "qz-context-menu #set-origin-to-current-position");
     await grouped();
-    const after = JSON.parse(await inEditor("return JSON.stringify({ origin: editor.floor.origin, l: editor.floor.locators[0].position });"));
-    assert.ok(Math.abs(after.origin.x - (before.x + 2)) < 0.1 && Math.abs(after.origin.y - (before.y + 3)) < 0.1, JSON.stringify(after));
+    const after = JSON.parse(
+      await inEditor("return JSON.stringify({ origin: editor.floor.origin, l: editor.floor.locators[0].position });"),
+    );
+    assert.ok(
+      Math.abs(after.origin.x - (before.x + 2)) < 0.1 && Math.abs(after.origin.y - (before.y + 3)) < 0.1,
+      JSON.stringify(after),
+    );
     last = await documentJson();
   });
 
@@ -336,11 +373,20 @@ describe("a floor plan built in the real window", { timeout: 240000 }, () => {
   it("saves and reopens the same document", async () => {
     queueDialogs(join(work, "built"));
     await page(`async () => { document.getElementById("titlebar-save-as").click(); return true; }`);
-    await app.waitFor(async () => !(await page(`async () => document.getElementById("titlebar-controls-close").classList.contains("dirty")`)), "the save");
-    queueDialogs(join(work, "built.tw"));
-    await page(`async () => { window.__planEditor = undefined; document.getElementById("titlebar-open-project").click(); return true; }`);
     await app.waitFor(
-      () => page(`async () => { const e = window.Konva.stages.map((s) => s.findOne(".dimension-line")).find(Boolean)?.getParent().project; return !!e && e.filePath.endsWith("built.tw"); }`),
+      async () =>
+        !(await page(`async () => document.getElementById("titlebar-controls-close").classList.contains("dirty")`)),
+      "the save",
+    );
+    queueDialogs(join(work, "built.tw"));
+    await page(
+      `async () => { window.__planEditor = undefined; document.getElementById("titlebar-open-project").click(); return true; }`,
+    );
+    await app.waitFor(
+      () =>
+        page(
+          `async () => { const e = window.Konva.stages.map((s) => s.findOne(".dimension-line")).find(Boolean)?.getParent().project; return !!e && e.filePath.endsWith("built.tw"); }`,
+        ),
       "the reopened project",
     );
     assert.equal(await documentJson(), last);

@@ -21,7 +21,7 @@ export function decodePng(bytes) {
   let height = 0;
   let channels = 0;
   const data = [];
-  for (let at = 8; at < bytes.length; ) {
+  for (let at = 8; at < bytes.length;) {
     const length = bytes.readUInt32BE(at);
     const type = bytes.toString("latin1", at + 4, at + 8);
     const body = bytes.subarray(at + 8, at + 8 + length);
@@ -54,12 +54,23 @@ export function decodePng(bytes) {
       const value = line[x];
       let result;
       switch (filter) {
-        case 0: result = value; break;
-        case 1: result = value + left; break;
-        case 2: result = value + up; break;
-        case 3: result = value + ((left + up) >> 1); break;
-        case 4: result = value + paeth(left, up, upLeft); break;
-        default: throw new Error(`unknown PNG filter ${filter}`);
+        case 0:
+          result = value;
+          break;
+        case 1:
+          result = value + left;
+          break;
+        case 2:
+          result = value + up;
+          break;
+        case 3:
+          result = value + ((left + up) >> 1);
+          break;
+        case 4:
+          result = value + paeth(left, up, upLeft);
+          break;
+        default:
+          throw new Error(`unknown PNG filter ${filter}`);
       }
       pixels[out + x] = result & 0xff;
     }

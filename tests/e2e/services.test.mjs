@@ -193,7 +193,10 @@ describe("shell services in the real window", () => {
     const refused = await app.invoke("shell:fs|read_file", { path: picture });
     assert.equal(refused.err, `forbidden path: ${picture} is outside the file-access scope`);
     assert.match((await app.invoke("shell:fs|exists", { path: "/etc/passwd" })).err, /^forbidden path/);
-    assert.match((await app.invoke("shell:fs|read_text_file", { path: `${dir}/../dialogs.jsonl` })).err, /^forbidden path/);
+    assert.match(
+      (await app.invoke("shell:fs|read_text_file", { path: `${dir}/../dialogs.jsonl` })).err,
+      /^forbidden path/,
+    );
 
     queueDialog(picture);
     const filters = [{ name: "Images", extensions: ["png", "jpg"] }];
@@ -207,7 +210,8 @@ describe("shell services in the real window", () => {
     assert.deepEqual(viaUrl, [137, 80, 78, 71, 0, 255]);
     assert.match((await app.invoke("shell:fs|read_file", { path: sibling })).err, /^forbidden path/);
     // A one-time address serves once, and only what was granted.
-    const again = await app.run(`async (path) => {
+    const again = await app.run(
+      `async (path) => {
       const { url } = await window.__tarnwick.invoke("shell:fs|read_file", { path, form: "url" });
       const first = (await fetch(url)).ok;
       let second;
@@ -215,7 +219,9 @@ describe("shell services in the real window", () => {
       let guessed;
       try { guessed = (await fetch("/__file/00000000000000000000000000000000")).ok; } catch { guessed = "failed"; }
       return { first, second, guessed };
-    }`, picture);
+    }`,
+      picture,
+    );
     assert.deepEqual(again, { first: true, second: "failed", guessed: "failed" });
     // A cancelled dialog grants nothing.
     queueDialog(null);
@@ -232,7 +238,8 @@ describe("shell services in the real window", () => {
     const digest = createHash("sha256").update(bytes).digest("hex");
     queueDialog(big);
     assert.deepEqual(await openDialog({ filters: [{ name: "GLB", extensions: ["glb"] }] }), { ok: big });
-    const measured = await app.run(`async (path, bench) => {
+    const measured = await app.run(
+      `async (path, bench) => {
       const hex = async (data) => Array.from(new Uint8Array(await crypto.subtle.digest("SHA-256", data)),
         (b) => b.toString(16).padStart(2, "0")).join("");
       let t0 = performance.now();
@@ -245,7 +252,10 @@ describe("shell services in the real window", () => {
         out.jsonDigest = await hex(viaJson);
       }
       return out;
-    }`, big, !!process.env.TARNWICK_BENCH);
+    }`,
+      big,
+      !!process.env.TARNWICK_BENCH,
+    );
     assert.equal(measured.urlDigest, digest);
     let figures = `20 MiB through the one-time URL: ${measured.urlMs.toFixed(0)} ms`;
     if (measured.jsonDigest) {
@@ -256,10 +266,20 @@ describe("shell services in the real window", () => {
   });
 
   it("opens only mailto, tel, http and https addresses, and never really launches in tests", async () => {
-    for (const url of ["https://example.com/help", "mailto:support@example.com", "tel:+4930123456", "http://10.77.0.1/"]) {
+    for (const url of [
+      "https://example.com/help",
+      "mailto:support@example.com",
+      "tel:+4930123456",
+      "http://10.77.0.1/",
+    ]) {
       assert.deepEqual(await app.invoke("shell:opener|open_url", { url }), { ok: null }, url);
     }
-    for (const url of ["file:///etc/passwd", "javascript:alert(1)", "ftp://example.com/", "tarnwick://localhost/index.html"]) {
+    for (const url of [
+      "file:///etc/passwd",
+      "javascript:alert(1)",
+      "ftp://example.com/",
+      "tarnwick://localhost/index.html",
+    ]) {
       assert.deepEqual(await app.invoke("shell:opener|open_url", { url }), { err: `Not allowed to open url ${url}` });
     }
     assert.deepEqual(
@@ -303,19 +323,24 @@ describe("shell services in the real window", () => {
     const server = createServer((req, res) => {
       requests.push(req.url);
       res.setHeader("content-type", "text/html");
-      res.end("<script>window.webkit.messageHandlers.tarnwick.postMessage({name:'shell:window|close',args:{}})</script>");
+      res.end(
+        "<script>window.webkit.messageHandlers.tarnwick.postMessage({name:'shell:window|close',args:{}})</script>",
+      );
     });
     await new Promise((r) => server.listen(0, "127.0.0.1", r));
     try {
       const { port } = server.address();
-      await app.run(`async (port) => {
+      await app.run(
+        `async (port) => {
         for (const src of ["http://127.0.0.1:" + port + "/frame", "data:text/html,<script>window.webkit.messageHandlers.tarnwick.postMessage({name:'shell:window|close',args:{}})</script>"]) {
           const frame = document.createElement("iframe");
           frame.src = src;
           document.body.append(frame);
         }
         await new Promise((r) => setTimeout(r, 1500));
-      }`, port);
+      }`,
+        port,
+      );
       assert.deepEqual(requests, []);
       assert.deepEqual(await app.invoke("shell:window|is_visible"), { ok: true });
     } finally {

@@ -28,8 +28,7 @@ export async function runDevices(app, run, config, report, log) {
     await app.request("POST", `/element/${found[ELEMENT] ?? Object.values(found)[0]}/click`, {});
   };
   const read = () => run(READ_LIST);
-  const complete = (list) =>
-    list !== null && config.macs.every((mac) => list.rows.some((row) => row.left[0] === mac));
+  const complete = (list) => list !== null && config.macs.every((mac) => list.rows.some((row) => row.left[0] === mac));
   const waitComplete = async (timeoutMs) => {
     const end = Date.now() + timeoutMs;
     let list = await read();

@@ -34,7 +34,7 @@ const log = (line) => process.stderr.write(`app_page: ${line}\n`);
 // network that holds the locator's address.
 const ipNumber = (dotted) => dotted.split(".").reduce((n, octet) => n * 256 + Number(octet), 0);
 const dotted = (n) => [24, 16, 8, 0].map((s) => Math.floor(n / 2 ** s) % 256).join(".");
-const sameSubnet = (a, b, mask) => ((a & mask) >>> 0) === ((b & mask) >>> 0);
+const sameSubnet = (a, b, mask) => (a & mask) >>> 0 === (b & mask) >>> 0;
 
 const report = { steps: {}, output: "" };
 let app;

@@ -11,7 +11,11 @@ const linterPackages = /[\\/]node_modules[\\/](@typescript-eslint[\\/][^\\/]+|ty
 const resolve = Module._resolveFilename;
 
 Module._resolveFilename = function (request, parent, ...rest) {
-  if ((request === "typescript" || request.startsWith("typescript/")) && parent?.filename && linterPackages.test(parent.filename)) {
+  if (
+    (request === "typescript" || request.startsWith("typescript/")) &&
+    parent?.filename &&
+    linterPackages.test(parent.filename)
+  ) {
     const target = "typescript-6" + request.slice("typescript".length);
     return resolve.call(this, target, Module._cache[path.join(__dirname, "typescript-6.cjs")] ?? parent, ...rest);
   }

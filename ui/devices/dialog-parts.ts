@@ -8,7 +8,11 @@ import type { QzModal } from "../widgets/modal";
 
 // The two buttons of every device dialog: "Cancel" (id "cancel") closes it
 // with no effect, "OK" (id "ok") runs the dialog's action.
-export const cancelButton: MessageBoxButton = Object.freeze({ text: "Cancel", id: "cancel", callback: (modal: QzModal) => modal.remove() });
+export const cancelButton: MessageBoxButton = Object.freeze({
+  text: "Cancel",
+  id: "cancel",
+  callback: (modal: QzModal) => modal.remove(),
+});
 
 export const okButton = (callback: (modal: QzModal) => void): MessageBoxButton => ({
   text: "OK",

@@ -36,7 +36,7 @@ export function formatIpv4(n: number): string {
 }
 
 export function sameSubnet(a: number, b: number, mask: number): boolean {
-  return ((a & mask) >>> 0) === ((b & mask) >>> 0);
+  return (a & mask) >>> 0 === (b & mask) >>> 0;
 }
 
 // The dotted address of an "address:port" text.

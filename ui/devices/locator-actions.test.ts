@@ -37,7 +37,9 @@ const status = (mac: string) => {
   return typeof s === "string" ? s : s.key;
 };
 const sent = () =>
-  fake.calls.filter((c) => c.name === "send_udp").map((c): [string, number[]] => [String(c.args.addr), c.args.data as number[]]);
+  fake.calls
+    .filter((c) => c.name === "send_udp")
+    .map((c): [string, number[]] => [String(c.args.addr), c.args.data as number[]]);
 
 beforeAll(() => {
   fake = installFakeDeviceBridge();
@@ -113,7 +115,11 @@ describe("channels", () => {
     fake.deliver(addr(1), "+OKSET_BLECHANNEL");
     await settle();
     expect([status(MACS[0]!), list.rowOf(MACS[0]!)!.scanChannel]).toEqual(["Saving...", "2426,2401"]);
-    expect(sent().slice(2).map(([to, data]) => [to, String.fromCharCode(...data)])).toEqual([
+    expect(
+      sent()
+        .slice(2)
+        .map(([to, data]) => [to, String.fromCharCode(...data)]),
+    ).toEqual([
       [addr(0), "AT+BLESAVE_CFG"],
       [addr(1), "AT+BLESAVE_CFG"],
     ]);
@@ -158,7 +164,11 @@ describe("network", () => {
     [{ dhcp: false, ip: "300.1.1.1", subnet: "255.0.0.0", gateway: "1.1.1.1" }, 1, "IP is invalid"],
     [{ dhcp: false, ip: "1.1.1.1", subnet: "255.0.0.0/8", gateway: "1.1.1.1" }, 1, "Subnet is invalid"],
     [{ dhcp: false, ip: "1.1.1.1", subnet: "255.0.0.0", gateway: "" }, 1, "Default Gateway is invalid"],
-    [{ dhcp: false, ip: "1.1.1.1", subnet: "255.0.0.0", gateway: "1.1.1.254" }, 2, "A fixed IP address can be set on one locator at a time"],
+    [
+      { dhcp: false, ip: "1.1.1.1", subnet: "255.0.0.0", gateway: "1.1.1.254" },
+      2,
+      "A fixed IP address can be set on one locator at a time",
+    ],
     [{ dhcp: false, ip: "1.1.1.1", subnet: "255.0.0.0", gateway: "1.1.1.254" }, 1, null],
     [{ dhcp: true, ip: "", subnet: "", gateway: "" }, 3, null],
   ])("checks %j for %d rows: %j", (input, count, refusal) => expect(checkNetworkInput(input, count)).toBe(refusal));
@@ -182,13 +192,19 @@ describe("heartbeat", () => {
     ["10.0.0.5:9000", "60", "NAT Heartbeat Interval must be a number between 0 and 60"],
     ["10.0.0.5:9000", "-1", "NAT Heartbeat Interval must be a number between 0 and 60"],
     ["10.0.0.5:9000", "5.", "NAT Heartbeat Interval must be a number between 0 and 60"],
-  ])("refuses %j every %j", (address, interval, refusal) => expect(checkHeartbeatInput(address, interval)).toBe(refusal));
+  ])("refuses %j every %j", (address, interval, refusal) =>
+    expect(checkHeartbeatInput(address, interval)).toBe(refusal),
+  );
 
   it("shows the typed texts once accepted", async () => {
     await applyHeartbeat(list, [list.rowOf(MACS[0]!)!], "10.0.0.5:9000", "12.5");
     fake.deliver(addr(0), new DeviceFrame(MACS[0]!, 4, CMD_SET_HEARTBEAT, [1]).toBuffer());
     const row = list.rowOf(MACS[0]!)!;
-    expect([row.heartbeatAddress, row.heartbeatInterval, status(MACS[0]!)]).toEqual(["10.0.0.5:9000", "12.5", "Configured successfully"]);
+    expect([row.heartbeatAddress, row.heartbeatInterval, status(MACS[0]!)]).toEqual([
+      "10.0.0.5:9000",
+      "12.5",
+      "Configured successfully",
+    ]);
   });
 });
 

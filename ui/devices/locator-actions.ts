@@ -92,10 +92,14 @@ export function applyChannels(list: LocatorList, macs: readonly string[], channe
   );
 }
 
-const frameTargets = (rows: readonly LocatorRow[]) => rows.map((row) => ({ mac: row.mac, kind: deviceKindOf(row.model) }));
+const frameTargets = (rows: readonly LocatorRow[]) =>
+  rows.map((row) => ({ mac: row.mac, kind: deviceKindOf(row.model) }));
 
 export function applyNetwork(list: LocatorList, rows: readonly LocatorRow[], input: NetworkInput): Promise<void> {
-  markSending(list, rows.map((row) => row.mac));
+  markSending(
+    list,
+    rows.map((row) => row.mac),
+  );
   return sendFrameCommand(
     frameTargets(rows),
     CMD_SET_NETWORK,
@@ -119,7 +123,10 @@ export function applyHeartbeat(
   address: string,
   interval: string,
 ): Promise<void> {
-  markSending(list, rows.map((row) => row.mac));
+  markSending(
+    list,
+    rows.map((row) => row.mac),
+  );
   return sendFrameCommand(
     frameTargets(rows),
     CMD_SET_HEARTBEAT,

@@ -41,10 +41,14 @@ export class LocatorList {
 
   constructor(readonly table: QzTable) {
     this.times = new RowTimes(table, (index) => this.rows[index]?.ts);
-    this.appender = new RowAppender(table, () => this.rows.length, (index) => {
-      const row = this.rows[index]!;
-      return { left: [row.mac], middle: middleValues(row), right: [statusCell(row.status), row.ts] };
-    });
+    this.appender = new RowAppender(
+      table,
+      () => this.rows.length,
+      (index) => {
+        const row = this.rows[index]!;
+        return { left: [row.mac], middle: middleValues(row), right: [statusCell(row.status), row.ts] };
+      },
+    );
   }
 
   // Draws every row still waiting for its batch (tests, and before reading the table).
@@ -124,7 +128,6 @@ export class LocatorList {
     this.indexByMac.clear();
     this.table.clear();
   }
-
 }
 
 function middleValues(row: LocatorValues): string[] {

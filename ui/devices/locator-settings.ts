@@ -5,7 +5,14 @@ import { ipv4Octets, isIpPort, isIpv4 } from "./ipv4";
 
 // The channels offered in the channel dialog, in its order.
 export const channelOptions: readonly string[] = Object.freeze([
-  "2401", "2402", "2425", "2426", "2427", "2479", "2480", "2481",
+  "2401",
+  "2402",
+  "2425",
+  "2426",
+  "2427",
+  "2479",
+  "2480",
+  "2481",
 ]);
 
 // The locators' channel table, sent with every channel command: bit k of the

@@ -18,18 +18,35 @@ let fake: FakeDeviceBridge;
 const TABLE = "01:02:1a:50:51:19:1b:4f";
 const info = (fields: Partial<Record<number, string>> = {}, count = 15) => {
   const base: Record<number, string> = {
-    1: "LX210-M2", 2: "10.77.1.2", 3: "a1:b2:c3:d4:e5:01", 4: "1", 5: "1.0.7", 6: "1", 7: "26",
-    8: "0.0.0.0", 9: "0", 10: "0", 11: "255.255.255.0", 12: "10.77.1.254", 13: TABLE, 14: "13", 15: "0",
+    1: "LX210-M2",
+    2: "10.77.1.2",
+    3: "a1:b2:c3:d4:e5:01",
+    4: "1",
+    5: "1.0.7",
+    6: "1",
+    7: "26",
+    8: "0.0.0.0",
+    9: "0",
+    10: "0",
+    11: "255.255.255.0",
+    12: "10.77.1.254",
+    13: TABLE,
+    14: "13",
+    15: "0",
   };
   const merged = { ...base, ...fields };
   return "+OKBLEDEVICE_INFO=" + Array.from({ length: count }, (_, i) => merged[i + 1] ?? "").join(",");
 };
-const broadcasts = () => fake.sentTexts().filter(([to]) => to === "broadcast").map(([, text]) => text);
+const broadcasts = () =>
+  fake
+    .sentTexts()
+    .filter(([to]) => to === "broadcast")
+    .map(([, text]) => text);
 const cells = (part: "left" | "middle" | "right", row: number) => {
   getLocatorList()!.flushRows();
-  return Array.from(getLocatorTable()!.querySelectorAll(`.table.${part} .body .row`)[row]!.querySelectorAll(".cell")).map(
-    (cell) => cell.textContent,
-  );
+  return Array.from(
+    getLocatorTable()!.querySelectorAll(`.table.${part} .body .row`)[row]!.querySelectorAll(".cell"),
+  ).map((cell) => cell.textContent);
 };
 const statusLabel = (row: number) =>
   getLocatorTable()!.querySelectorAll(".table.right .body .row")[row]!.querySelector(".cell qz-i18n");
@@ -91,7 +108,13 @@ describe("info replies", () => {
   ])("DHCP flag %j shows %j", (flag, shown) => expect(parseInfoReply(info({ 6: flag })).dhcp).toBe(shown));
 
   it("reads missing fields as empty and ignores extra ones", () => {
-    expect(parseInfoReply("+OKBLEDEVICE_INFO=LX320-V,10.0.0.9")).toMatchObject({ model: "LX320-V", ip: "10.0.0.9", mac: "", version: "", subnet: "" });
+    expect(parseInfoReply("+OKBLEDEVICE_INFO=LX320-V,10.0.0.9")).toMatchObject({
+      model: "LX320-V",
+      ip: "10.0.0.9",
+      mac: "",
+      version: "",
+      subnet: "",
+    });
     expect(parseInfoReply(info({}, 15) + ",x,y,z").defaultGateway).toBe("10.77.1.254");
   });
 });
@@ -130,7 +153,17 @@ describe("the list", () => {
     fake.deliver("10.77.1.2:8880", info({ 3: "a1:b2:c3:d4:e5:01" }));
     fake.deliver("10.77.2.2:8880", info({ 3: "a1:b2:c3:d4:e5:02", 1: "LX320-K", 2: "10.77.2.2" }));
     expect(cells("left", 0)).toEqual(["a1:b2:c3:d4:e5:01"]);
-    expect(cells("middle", 1)).toEqual(["LX320-K", "1.0.7", "0", "10.77.2.2", "NO", "255.255.255.0", "10.77.1.254", "", ""]);
+    expect(cells("middle", 1)).toEqual([
+      "LX320-K",
+      "1.0.7",
+      "0",
+      "10.77.2.2",
+      "NO",
+      "255.255.255.0",
+      "10.77.1.254",
+      "",
+      "",
+    ]);
     expect(addrByMac.get("a1:b2:c3:d4:e5:02")).toBe("10.77.2.2:8880");
     const list = getLocatorList()!;
     list.setStatus("a1:b2:c3:d4:e5:01", "45%");
@@ -198,7 +231,10 @@ describe("the list", () => {
     fake.deliver("10.77.1.2:8880", "+OKBLE_UPDATE=10%");
     fake.deliver("10.77.2.2:8880", info({ 3: "b" }));
     fake.deliver("10.77.1.2:8880", info({ 3: "a" }));
-    expect(getLocatorList()!.rows.map((r) => [r.mac, r.status])).toEqual([["b", ""], ["a", ""]]);
+    expect(getLocatorList()!.rows.map((r) => [r.mac, r.status])).toEqual([
+      ["b", ""],
+      ["a", ""],
+    ]);
   });
 
   it("opens the locator menu only with a selection", () => {

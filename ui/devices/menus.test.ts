@@ -4,7 +4,13 @@ import { QzTable } from "../widgets/table";
 import { clearAddresses, learnAddress } from "./addresses";
 import { parseInfoReply } from "./locator-info";
 import { LocatorList } from "./locator-list";
-import { confirmFactoryReset, openChannelSettings, openHeartbeatSettings, openNetworkSettings, showLocatorMenu } from "./locator-menu";
+import {
+  confirmFactoryReset,
+  openChannelSettings,
+  openHeartbeatSettings,
+  openNetworkSettings,
+  showLocatorMenu,
+} from "./locator-menu";
 import { TagList } from "./tag-list";
 import { openTagConfigure, openTagCustomData, openTagHeight } from "./tag-menu";
 import { installFakeDeviceBridge, settle, type FakeDeviceBridge } from "./testing";
@@ -43,7 +49,11 @@ beforeEach(() => {
   tags.setColumns();
   for (const [i, mac] of ["a1:b2:c3:d4:e5:01", "a1:b2:c3:d4:e5:02"].entries()) {
     learnAddress(mac, `10.77.1.${i + 2}:8880`);
-    locators.upsert(parseInfoReply(`+OKBLEDEVICE_INFO=LX210-M2,10.77.1.${i + 2},${mac},1,1.0,1,1,,,,255.255.255.0,10.77.1.1,01:02:1a,7,0`));
+    locators.upsert(
+      parseInfoReply(
+        `+OKBLEDEVICE_INFO=LX210-M2,10.77.1.${i + 2},${mac},1,1.0,1,1,,,,255.255.255.0,10.77.1.1,01:02:1a,7,0`,
+      ),
+    );
   }
 });
 
@@ -54,11 +64,29 @@ afterEach(() => {
 
 describe("locator dialogs", () => {
   it("offers the menu's entries in their groups", () => {
-    showLocatorMenu(locators, { type: "row", index: 0, meta: false, ctrl: false, shift: false, alt: false, x: 5, y: 5, selected: [0] });
+    showLocatorMenu(locators, {
+      type: "row",
+      index: 0,
+      meta: false,
+      ctrl: false,
+      shift: false,
+      alt: false,
+      x: 5,
+      y: 5,
+      selected: [0],
+    });
     const menu = document.querySelector("qz-context-menu")!;
     expect(Array.from(menu.children).map((c) => c.id || c.className)).toEqual([
-      "copy-mac", "qz-dropdown-menu-divider", "scan-channel", "network", "heartbeat", "qz-dropdown-menu-divider",
-      "dfu", "qz-dropdown-menu-divider", "restart", "reset-factory",
+      "copy-mac",
+      "qz-dropdown-menu-divider",
+      "scan-channel",
+      "network",
+      "heartbeat",
+      "qz-dropdown-menu-divider",
+      "dfu",
+      "qz-dropdown-menu-divider",
+      "restart",
+      "reset-factory",
     ]);
   });
 
@@ -66,7 +94,11 @@ describe("locator dialogs", () => {
     // The rows show 2401,2402,2426 (mask 7 of the three-entry table).
     openChannelSettings(locators, [locators.rows[0]!]);
     const boxes = Array.from(modal().querySelectorAll<HTMLElement>("qz-checkbox"));
-    expect(boxes.filter((b) => b.getAttribute("checked") === "true").map((b) => b.dataset.channel)).toEqual(["2401", "2402", "2426"]);
+    expect(boxes.filter((b) => b.getAttribute("checked") === "true").map((b) => b.dataset.channel)).toEqual([
+      "2401",
+      "2402",
+      "2426",
+    ]);
     boxes.find((b) => b.dataset.channel === "2402")!.click();
     boxes.find((b) => b.dataset.channel === "2481")!.click();
     button("ok").click();
@@ -108,7 +140,10 @@ describe("tag dialogs", () => {
   });
 
   it("keeps the message line of Height and Custom Data in the danger class", () => {
-    for (const [open, id, good] of [[openTagHeight, "height", "12"], [openTagCustomData, "custom-data", "0102"]] as const) {
+    for (const [open, id, good] of [
+      [openTagHeight, "height", "12"],
+      [openTagCustomData, "custom-data", "0102"],
+    ] as const) {
       open(tags, tags.rows);
       const line = modal().querySelector("#height-error")!;
       typeInto(id, "x");
@@ -121,7 +156,9 @@ describe("tag dialogs", () => {
 
   it("prefills Configure only with values that have a code", () => {
     openTagConfigure(tags, tags.rows);
-    const shown = ["selected-channel", "selected-frequency", "selected-power"].map((id) => modal().querySelector(`#${id}`)!.textContent);
+    const shown = ["selected-channel", "selected-frequency", "selected-power"].map(
+      (id) => modal().querySelector(`#${id}`)!.textContent,
+    );
     expect(shown).toEqual(["2426", "10", "0"]);
     // Each trigger is the dropdown's button, showing the value and the chevron.
     const triggers = [...modal().querySelectorAll(".qz-dropdown > :first-child")];

@@ -5,7 +5,11 @@ import { formatIpv4, hostOf, ipv4Octets, isIpPort, isIpv4, parseIpv4, sameSubnet
 import { macBytes, macDigits } from "./mac";
 import { deviceKindOf } from "./models";
 
-const hex = (text: string) => text.split(/\s+/).filter(Boolean).map((pair) => parseInt(pair, 16));
+const hex = (text: string) =>
+  text
+    .split(/\s+/)
+    .filter(Boolean)
+    .map((pair) => parseInt(pair, 16));
 const msg = (text: string, addr = "10.0.0.2:8880") => ({ addr, data: asciiBytes(text) });
 
 afterEach(() => vi.restoreAllMocks());

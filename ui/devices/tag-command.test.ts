@@ -18,15 +18,25 @@ import {
   rateTable,
 } from "./tag-codecs";
 
-const hex = (text: string) => text.split(/\s+/).filter(Boolean).map((pair) => parseInt(pair, 16));
-const macs = (n: number) => Array.from({ length: n }, (_, i) => `a1:b2:c3:d4:${(i >> 8).toString(16).padStart(2, "0")}:${(i & 255).toString(16).padStart(2, "0")}`);
+const hex = (text: string) =>
+  text
+    .split(/\s+/)
+    .filter(Boolean)
+    .map((pair) => parseInt(pair, 16));
+const macs = (n: number) =>
+  Array.from(
+    { length: n },
+    (_, i) => `a1:b2:c3:d4:${(i >> 8).toString(16).padStart(2, "0")}:${(i & 255).toString(16).padStart(2, "0")}`,
+  );
 
 describe("tag command chunks", () => {
   it("builds the height chunk and frame of one tag byte for byte", () => {
     // Take ids until the next one is 0, so the worked example's id holds.
     while (lastTagCommandId() !== 255 && lastTagCommandId() !== -1) buildTagCommandChunks([], []);
     const [chunk] = buildTagCommandChunks(["a1:b2:c3:d4:e5:f6"], [0x00, 0x0f]);
-    const chunkBytes = hex("02 05 00" + " 00".repeat(13) + " 0c 00 00 01 00 64 0b b8 03 00 02 00 0f 01 a1 b2 c3 d4 e5 f6");
+    const chunkBytes = hex(
+      "02 05 00" + " 00".repeat(13) + " 0c 00 00 01 00 64 0b b8 03 00 02 00 0f 01 a1 b2 c3 d4 e5 f6",
+    );
     expect(Array.from(chunk!)).toEqual(chunkBytes);
     expect(lastTagCommandId()).toBe(0);
     while (lastTagCommandId() !== 255) buildTagCommandChunks([], []);
@@ -51,7 +61,8 @@ describe("tag command chunks", () => {
       [60, id, 2, 3, 50],
     ]);
     expect(chunks.flatMap((c) => Array.from(c.subarray(27, 27 + ((c[25]! << 8) | c[26]!))))).toEqual(payload);
-    for (const c of chunks) expect(Array.from(c.subarray(c.length - 12))).toEqual(hex("a1 b2 c3 d4 00 00 a1 b2 c3 d4 00 01"));
+    for (const c of chunks)
+      expect(Array.from(c.subarray(c.length - 12))).toEqual(hex("a1 b2 c3 d4 00 00 a1 b2 c3 d4 00 01"));
   });
 
   it("takes ids 0 to 255 and then 0 again, empty payloads included", () => {
@@ -115,7 +126,18 @@ describe("payloads", () => {
     expect(configurePayload(2426, 15, 0)).toBeNull();
     expect(configurePayload(2403, 10, 0)).toBeNull();
     expect(configurePayload(2402, 10, 5)).toBeNull();
-    expect(powerLevels.map((_, code) => powerText(code))).toEqual(["0", "3", "4", "-40", "-20", "-16", "-12", "-8", "-4", "-30"]);
+    expect(powerLevels.map((_, code) => powerText(code))).toEqual([
+      "0",
+      "3",
+      "4",
+      "-40",
+      "-20",
+      "-16",
+      "-12",
+      "-8",
+      "-4",
+      "-30",
+    ]);
     expect(powerText(10)).toBe("");
   });
 

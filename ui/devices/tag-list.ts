@@ -37,10 +37,14 @@ export class TagList {
 
   constructor(readonly table: QzTable) {
     this.times = new RowTimes(table, (index) => this.rows[index]?.ts);
-    this.appender = new RowAppender(table, () => this.rows.length, (index) => {
-      const row = this.rows[index]!;
-      return { left: [row.mac], middle: middleValues(row), right: [statusCell(row.status), row.ts] };
-    });
+    this.appender = new RowAppender(
+      table,
+      () => this.rows.length,
+      (index) => {
+        const row = this.rows[index]!;
+        return { left: [row.mac], middle: middleValues(row), right: [statusCell(row.status), row.ts] };
+      },
+    );
   }
 
   // Draws every row still waiting for its batch (tests, and before reading the table).
@@ -71,8 +75,17 @@ export class TagList {
     const now = timestamp();
     if (index < 0) {
       const row: TagRow = {
-        mac, channel: "", frequency: "", power: "", batteryLevel: "", sos: "", gsensors: "", height: "",
-        ...values, status: "", ts: now,
+        mac,
+        channel: "",
+        frequency: "",
+        power: "",
+        batteryLevel: "",
+        sos: "",
+        gsensors: "",
+        height: "",
+        ...values,
+        status: "",
+        ts: now,
       };
       this.indexByMac.set(mac, this.rows.length);
       this.rows.push(row);

@@ -28,7 +28,11 @@ const status = (mac: string) => {
   const s = getTagList()!.rowOf(mac)?.status;
   return s === undefined ? undefined : typeof s === "string" ? s : s.key;
 };
-const broadcasts = () => fake.sentTexts().filter(([to]) => to === "broadcast").map(([, t]) => t);
+const broadcasts = () =>
+  fake
+    .sentTexts()
+    .filter(([to]) => to === "broadcast")
+    .map(([, t]) => t);
 const scanBroadcasts = () => broadcasts().filter((t) => t.startsWith("AT+BLESCAN_START="));
 const relayFrames = () =>
   fake.calls
@@ -64,8 +68,16 @@ afterEach(() => {
 
 describe("tag reports", () => {
   it.each([
-    { what: "status", data: full(T1, 0x50, 0x12, 0x98, 74), values: { channel: "2426", power: "3", sos: "YES", batteryLevel: "90", frequency: "10" } },
-    { what: "status, power code 12, channel index 6", data: full(T1, 0, 0xc6, 0x00, 65), values: { channel: "", power: "", sos: "NO", batteryLevel: "0", frequency: "1" } },
+    {
+      what: "status",
+      data: full(T1, 0x50, 0x12, 0x98, 74),
+      values: { channel: "2426", power: "3", sos: "YES", batteryLevel: "90", frequency: "10" },
+    },
+    {
+      what: "status, power code 12, channel index 6",
+      data: full(T1, 0, 0xc6, 0x00, 65),
+      values: { channel: "", power: "", sos: "NO", batteryLevel: "0", frequency: "1" },
+    },
     { what: "height 1.5", data: full(T1, 6, 0x00, 0x0f, 0), values: { height: "1.5" } },
     { what: "height -0.5", data: full(T1, 6, 0xff, 0xfb, 0), values: { height: "-0.5" } },
     { what: "height 2", data: full(T1, 6, 0x00, 0x14, 0), values: { height: "2" } },
@@ -75,12 +87,22 @@ describe("tag reports", () => {
   });
 
   it("reads acknowledgements, the short form, and drops other types and short data", () => {
-    expect(decodeTagReport(full(T1, 3, 7, 1, 0))).toEqual({ mac: T1, values: {}, ack: { id: 7, chunk: 1, result: 0, subType: 3 } });
+    expect(decodeTagReport(full(T1, 3, 7, 1, 0))).toEqual({
+      mac: T1,
+      values: {},
+      ack: { id: 7, chunk: 1, result: 0, subType: 3 },
+    });
     expect(decodeTagReport([0, 0, 0, 0, 0, 0, 0x12, 0x34, 0xf0, 0x56, 1])).toEqual({
       mac: "fe:19:88:00:12:34",
       values: { sos: "YES", channel: "", gsensors: "MOVING", batteryLevel: "50", frequency: "5", power: "0" },
     });
-    expect(decodeTagReport([0, 0, 0, 0, 0, 0, 0x12, 0x34, 0x20, 0x00, 1])!.values).toMatchObject({ channel: "2426", sos: "NO", gsensors: "IDLE", frequency: "1", power: "-20" });
+    expect(decodeTagReport([0, 0, 0, 0, 0, 0, 0x12, 0x34, 0x20, 0x00, 1])!.values).toMatchObject({
+      channel: "2426",
+      sos: "NO",
+      gsensors: "IDLE",
+      frequency: "1",
+      power: "-20",
+    });
     expect(decodeTagReport(full(T1, 0, 0, 0, 0).slice(0, 10))).toBeNull();
     expect(decodeTagReport([...full(T1, 0, 0, 0, 0).slice(0, 10), 2])).toBeNull();
   });
@@ -151,7 +173,12 @@ describe("tag commands", () => {
       { channel: "2426", macs: [T2] },
     ]);
     expect(["2401", "2402", "2426", "2480", "2481", ""].map(channelSwitchText)).toEqual([
-      "AT+BLESCAN_START=2", "AT+BLESCAN_START=3", "AT+BLESCAN_START=27", "AT+BLESCAN_START=81", "AT+BLESCAN_START=82", null,
+      "AT+BLESCAN_START=2",
+      "AT+BLESCAN_START=3",
+      "AT+BLESCAN_START=27",
+      "AT+BLESCAN_START=81",
+      "AT+BLESCAN_START=82",
+      null,
     ]);
   });
 
@@ -207,7 +234,15 @@ describe("tag commands", () => {
     // Every chunk carries the whole MAC list; chunks 1 and 2 simply await T3 no more.
     const frames = relayFrames();
     expect(frames.map((f) => [f.data[18], f.data[27 + ((f.data[25]! << 8) | f.data[26]!)]])).toEqual([
-      [0, 2], [0, 2], [0, 2], [1, 2], [1, 2], [1, 2], [2, 2], [2, 2], [2, 2],
+      [0, 2],
+      [0, 2],
+      [0, 2],
+      [1, 2],
+      [1, 2],
+      [1, 2],
+      [2, 2],
+      [2, 2],
+      [2, 2],
     ]);
     expect(status(T3)).toBe("Timeout");
   });
@@ -254,12 +289,20 @@ describe("tag commands", () => {
     vi.spyOn(console, "error").mockImplementation(() => {});
     let switches = 0;
     fake.answers.broadcast_udp = (args: { data: number[] }) => {
-      if (String.fromCharCode(...args.data).startsWith("AT+BLESCAN_START=") && ++switches === 2) throw "Error sending udp data";
+      if (String.fromCharCode(...args.data).startsWith("AT+BLESCAN_START=") && ++switches === 2)
+        throw "Error sending udp data";
       return null;
     };
     const list = getTagList()!;
     for (const mac of [T1, T2]) list.setStatus(mac, { key: "Sending command", cls: "warning" }, true);
-    const run = runConfigure(list, [{ channel: "2402", macs: [T1] }, { channel: "2426", macs: [T2] }], [2, 0, 74, 0]);
+    const run = runConfigure(
+      list,
+      [
+        { channel: "2402", macs: [T1] },
+        { channel: "2426", macs: [T2] },
+      ],
+      [2, 0, 74, 0],
+    );
     await expect(run).rejects.toThrow();
     expect([status(T1), status(T2)]).toEqual(["Sending command", "Failed"]);
     // The first group's frame went out: its tag can still acknowledge.
@@ -277,7 +320,10 @@ describe("tag commands", () => {
   });
 
   it("splits a group of 300 tags into commands of 255 and 45, each with its own id", async () => {
-    const macs = Array.from({ length: 300 }, (_, i) => `d1:00:00:00:${(i >> 8).toString(16).padStart(2, "0")}:${(i & 255).toString(16).padStart(2, "0")}`);
+    const macs = Array.from(
+      { length: 300 },
+      (_, i) => `d1:00:00:00:${(i >> 8).toString(16).padStart(2, "0")}:${(i & 255).toString(16).padStart(2, "0")}`,
+    );
     const run = runConfigure(getTagList()!, [{ channel: "2402", macs }], [2, 0, 74, 0]);
     await settle(20);
     const frames = relayFrames();

@@ -16,7 +16,14 @@ import { decodeTagReport } from "./tag-report";
 import { asUdpMessage } from "./udp-message";
 
 export const SCAN_INTERVAL_MS = 5000;
-export const scanChannelOptions: readonly string[] = Object.freeze(["All Channels", "2401", "2402", "2426", "2480", "2481"]);
+export const scanChannelOptions: readonly string[] = Object.freeze([
+  "All Channels",
+  "2401",
+  "2402",
+  "2426",
+  "2480",
+  "2481",
+]);
 
 let list: TagList | null = null;
 let scanTimer: ReturnType<typeof setInterval> | null = null;

@@ -45,7 +45,10 @@ export function addLocator(editor: ProjectEditor, model: string): Locator | unde
   const index = floor.locators.length;
   insertLocator(floor, locator, index);
   getHistory()?.push([addLocatorOp(floor.id, index, locator)]);
-  const node = editor.layers.get(floor.id)?.locatorLayer.getChildren().find((child) => child.id() === locator.id);
+  const node = editor.layers
+    .get(floor.id)
+    ?.locatorLayer.getChildren()
+    .find((child) => child.id() === locator.id);
   selectAlone(editor, floor, node);
   emitAppEvent(AppEvents.TITLEBAR_EDIT, "locator", locator);
   return locator;

@@ -20,9 +20,27 @@ interface FieldSpec {
 }
 
 const FIELDS: readonly FieldSpec[] = [
-  { id: "name", label: "titlebar-edit-floor-name", initial: "new floor", placeholder: "e.g. new floor", check: floorNameError },
-  { id: "width", label: "titlebar-edit-width", initial: "50", placeholder: "e.g. 50", check: (text) => floorSideError(text, "width") },
-  { id: "height", label: "titlebar-edit-height", initial: "50", placeholder: "e.g. 50", check: (text) => floorSideError(text, "height") },
+  {
+    id: "name",
+    label: "titlebar-edit-floor-name",
+    initial: "new floor",
+    placeholder: "e.g. new floor",
+    check: floorNameError,
+  },
+  {
+    id: "width",
+    label: "titlebar-edit-width",
+    initial: "50",
+    placeholder: "e.g. 50",
+    check: (text) => floorSideError(text, "width"),
+  },
+  {
+    id: "height",
+    label: "titlebar-edit-height",
+    initial: "50",
+    placeholder: "e.g. 50",
+    check: (text) => floorSideError(text, "height"),
+  },
 ];
 
 // A new floor of the given size with its origin in the middle.
@@ -80,28 +98,24 @@ function checkField(root: ParentNode, field: FieldSpec): boolean {
 
 export function showAddFloorDialog(editor: ProjectEditor): void {
   const form = buildForm();
-  showFormModal(
-    form,
-    () => {
-      for (const field of FIELDS) input(form, field.id)?.addEventListener("input", () => checkField(form, field));
-    },
-    [
-      { text: "Cancel", callback: (modal) => modal.remove() },
-      {
-        text: "OK",
-        className: "primary",
-        callback: (modal) => {
-          const passed = FIELDS.map((field) => checkField(form, field));
-          if (passed.includes(false)) return;
-          const value = (id: string): string => (input(form, id)?.value ?? "").trim();
-          const floor = newFloor(value("name"), Number(value("width")), Number(value("height")));
-          editor.twData.floors.push(floor);
-          modal.remove();
-          void showNewFloor(editor, floor);
-        },
+  showFormModal(form, () => {
+    for (const field of FIELDS) input(form, field.id)?.addEventListener("input", () => checkField(form, field));
+  }, [
+    { text: "Cancel", callback: (modal) => modal.remove() },
+    {
+      text: "OK",
+      className: "primary",
+      callback: (modal) => {
+        const passed = FIELDS.map((field) => checkField(form, field));
+        if (passed.includes(false)) return;
+        const value = (id: string): string => (input(form, id)?.value ?? "").trim();
+        const floor = newFloor(value("name"), Number(value("width")), Number(value("height")));
+        editor.twData.floors.push(floor);
+        modal.remove();
+        void showNewFloor(editor, floor);
       },
-    ],
-  );
+    },
+  ]);
 }
 
 async function showNewFloor(editor: ProjectEditor, floor: Floor): Promise<void> {

@@ -66,7 +66,12 @@ function locatorSubmenu(editor: ProjectEditor): HTMLElement {
 export function showStageContextMenu(editor: ProjectEditor, x: number, y: number): QzContextMenu {
   const locators = document.createElement("div");
   locators.className = "qz-dropdown-menu-item has-submenu";
-  locators.append(i18nLabel("context-menu-add-locator"), spacer(), ...iconNodes(chevronRightIcon), locatorSubmenu(editor));
+  locators.append(
+    i18nLabel("context-menu-add-locator"),
+    spacer(),
+    ...iconNodes(chevronRightIcon),
+    locatorSubmenu(editor),
+  );
   return openMenu(
     [
       locators,
@@ -88,6 +93,10 @@ export function installProjectContextMenu(editor: ProjectEditor): void {
   editor.container.addEventListener("contextmenu", (event) => {
     if (editor.floor) return;
     event.preventDefault();
-    openMenu([entry("add-floor", i18nLabel("context-menu-add-floor"), () => showAddFloorDialog(editor))], event.clientX, event.clientY);
+    openMenu(
+      [entry("add-floor", i18nLabel("context-menu-add-floor"), () => showAddFloorDialog(editor))],
+      event.clientX,
+      event.clientY,
+    );
   });
 }

@@ -115,7 +115,10 @@ export class DimensionGroup extends Konva.Group {
     this.text.opacity(SELECTED_OPACITY);
     const scale = this.getStage()?.scaleX() ?? PIXELS_PER_METRE;
     for (const handle of [this.start, this.end]) {
-      handle.setAttrs({ radius: screenSize(HANDLE_RADIUS_PX, scale), strokeWidth: screenSize(HANDLE_OUTLINE_PX, scale) });
+      handle.setAttrs({
+        radius: screenSize(HANDLE_RADIUS_PX, scale),
+        strokeWidth: screenSize(HANDLE_OUTLINE_PX, scale),
+      });
       this.add(handle);
     }
   }

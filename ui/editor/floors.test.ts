@@ -49,9 +49,33 @@ const ids = (host: FloorHost) => host.twData.floors.map((f) => f.id);
 
 describe("removeFloor", () => {
   it.each([
-    { what: "the open first floor", floors: ["a", "b", "c"], open: "a", remove: "a", left: ["b", "c"], calls: ["close a", "open b"], events: ["floors"] },
-    { what: "another floor than the open one", floors: ["a", "b", "c"], open: "a", remove: "c", left: ["a", "b"], calls: ["close c", "open a"], events: ["edit none"] },
-    { what: "the last floor", floors: ["a"], open: "a", remove: "a", left: [], calls: ["close a"], events: ["edit none"] },
+    {
+      what: "the open first floor",
+      floors: ["a", "b", "c"],
+      open: "a",
+      remove: "a",
+      left: ["b", "c"],
+      calls: ["close a", "open b"],
+      events: ["floors"],
+    },
+    {
+      what: "another floor than the open one",
+      floors: ["a", "b", "c"],
+      open: "a",
+      remove: "c",
+      left: ["a", "b"],
+      calls: ["close c", "open a"],
+      events: ["edit none"],
+    },
+    {
+      what: "the last floor",
+      floors: ["a"],
+      open: "a",
+      remove: "a",
+      left: [],
+      calls: ["close a"],
+      events: ["edit none"],
+    },
     { what: "an id not in the document", floors: ["a"], open: "a", remove: "x", left: ["a"], calls: [], events: [] },
   ])("$what", async ({ floors, open, remove, left, calls, events }) => {
     const host = editor(floors, open);

@@ -97,9 +97,33 @@ describe("gradientStops", () => {
 
 describe("pixel boxes", () => {
   it("widens the bounds by two pixels and cuts them to the surface", () => {
-    expect(boundingBox([{ x: 10.5, y: 20.2 }, { x: 30.1, y: 25 }], size)).toEqual({ x: 8, y: 18, width: 25, height: 9 });
-    expect(boundingBox([{ x: -50, y: -50 }, { x: 200, y: 10 }], size)).toEqual({ x: 0, y: 0, width: 90, height: 12 });
-    expect(boundingBox([{ x: 100, y: 5 }, { x: 120, y: 9 }], size)).toBeNull();
+    expect(
+      boundingBox(
+        [
+          { x: 10.5, y: 20.2 },
+          { x: 30.1, y: 25 },
+        ],
+        size,
+      ),
+    ).toEqual({ x: 8, y: 18, width: 25, height: 9 });
+    expect(
+      boundingBox(
+        [
+          { x: -50, y: -50 },
+          { x: 200, y: 10 },
+        ],
+        size,
+      ),
+    ).toEqual({ x: 0, y: 0, width: 90, height: 12 });
+    expect(
+      boundingBox(
+        [
+          { x: 100, y: 5 },
+          { x: 120, y: 9 },
+        ],
+        size,
+      ),
+    ).toBeNull();
     expect(boundingBox([], size)).toBeNull();
   });
 
@@ -142,7 +166,18 @@ describe("planFootprint", () => {
     expect(plan.clipBox).toEqual({ x: 34, y: 25, width: 7, height: 10 });
     // A polygon larger than the footprint: the cut covers the polygon's box,
     // the locator changes only the footprint's.
-    const wide = planFootprint({ ...l, constraint: [{ x: -20, y: -20 }, { x: 20, y: -20 }, { x: 0, y: 20 }] }, extent, size)!;
+    const wide = planFootprint(
+      {
+        ...l,
+        constraint: [
+          { x: -20, y: -20 },
+          { x: 20, y: -20 },
+          { x: 0, y: 20 },
+        ],
+      },
+      extent,
+      size,
+    )!;
     expect(wide.clipBox).toEqual({ x: 0, y: 0, width: 90, height: 60 });
     expect(wide.box).toEqual({ x: 17, y: 8, width: 38, height: 38 });
   });
@@ -164,10 +199,28 @@ describe("planFootprint", () => {
     ["a position that is not a number", locator(3, { position: { x: NaN, y: 0, z: 3 } })],
     ["an angle that is not a number", locator(3, { angles: { yaw: 0, pitch: NaN, roll: 0 } })],
     ["an infinite height", locator(Infinity)],
-    ["a vertex that is not a number", locator(3, { constraint: [{ x: 0, y: 0 }, { x: NaN, y: 1 }, { x: 1, y: 1 }] })],
+    [
+      "a vertex that is not a number",
+      locator(3, {
+        constraint: [
+          { x: 0, y: 0 },
+          { x: NaN, y: 1 },
+          { x: 1, y: 1 },
+        ],
+      }),
+    ],
     ["no position at all", { ...locator(3), position: undefined as unknown as Locator["position"] }],
     ["coverage entirely off the floor", locator(3, { position: { x: 100, y: 0, z: 3 } })],
-    ["a polygon entirely off the floor", locator(3, { constraint: [{ x: 50, y: 0 }, { x: 51, y: 0 }, { x: 51, y: 1 }] })],
+    [
+      "a polygon entirely off the floor",
+      locator(3, {
+        constraint: [
+          { x: 50, y: 0 },
+          { x: 51, y: 0 },
+          { x: 51, y: 1 },
+        ],
+      }),
+    ],
     ["an empty polygon", locator(3, { constraint: [] })],
   ])("draws nothing for %s", (_what, l) => {
     expect(planFootprint(l, extent, size)).toBeNull();
@@ -188,7 +241,10 @@ describe("batchFootprints", () => {
     const c = at(10, 0);
     const overlapsC = at(14, 0);
     const d = at(-20, 10);
-    expect(batchFootprints([a, b, c, overlapsC, d])).toEqual([[a, b, c], [overlapsC, d]]);
+    expect(batchFootprints([a, b, c, overlapsC, d])).toEqual([
+      [a, b, c],
+      [overlapsC, d],
+    ]);
   });
 
   it("never moves a locator past one it overlaps, nor reorders a run", () => {
@@ -202,7 +258,13 @@ describe("batchFootprints", () => {
   it("counts the polygon's box, which its cut writes, as the locator's", () => {
     // The footprint ends 5.41 m out, the polygon reaches 9 m: a neighbour 14 m
     // away touches only the polygon's box.
-    const cut = at(0, 0, { constraint: [{ x: -9, y: -1 }, { x: 1, y: -1 }, { x: 1, y: 1 }] });
+    const cut = at(0, 0, {
+      constraint: [
+        { x: -9, y: -1 },
+        { x: 1, y: -1 },
+        { x: 1, y: 1 },
+      ],
+    });
     expect(cut.reach.x).toBeLessThan(cut.box.x);
     const neighbour = at(-14, 0);
     expect(batchFootprints([cut, neighbour])).toEqual([[cut], [neighbour]]);

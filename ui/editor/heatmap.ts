@@ -92,11 +92,22 @@ function copyBoxes(target: CanvasRenderingContext2D, source: HTMLCanvasElement, 
 
 // One locator's passes on the footprint and mask surfaces: its gradient
 // and the mask colour over its footprint, cut to its polygon.
-function paintFootprint(footprint: CanvasRenderingContext2D, mask: CanvasRenderingContext2D, plan: FootprintPlan): void {
+function paintFootprint(
+  footprint: CanvasRenderingContext2D,
+  mask: CanvasRenderingContext2D,
+  plan: FootprintPlan,
+): void {
   const { box } = plan;
   footprint.clearRect(box.x, box.y, box.width, box.height);
   mask.clearRect(box.x, box.y, box.width, box.height);
-  const gradient = footprint.createRadialGradient(plan.centre.x, plan.centre.y, 0, plan.centre.x, plan.centre.y, plan.radius);
+  const gradient = footprint.createRadialGradient(
+    plan.centre.x,
+    plan.centre.y,
+    0,
+    plan.centre.x,
+    plan.centre.y,
+    plan.radius,
+  );
   plan.stops.forEach((offset, i) => gradient.addColorStop(offset, STOP_COLORS[i]!));
   footprint.fillStyle = gradient;
   for (const ctx of [footprint, mask]) {
@@ -218,4 +229,3 @@ export function heatmapState(): {
 } {
   return { enabled: heatmapEnabled, node: heatmapNode, surfaces, extent: heatmapExtent ? { ...heatmapExtent } : null };
 }
-

@@ -84,7 +84,17 @@ export class PictureNode extends Konva.Image {
     // Source pixels per node unit.
     const fx = source.width / width;
     const fy = source.height / height;
-    context.drawImage(source, part.x * fx, part.y * fy, part.width * fx, part.height * fy, part.x, part.y, part.width, part.height);
+    context.drawImage(
+      source,
+      part.x * fx,
+      part.y * fy,
+      part.width * fx,
+      part.height * fy,
+      part.x,
+      part.y,
+      part.width,
+      part.height,
+    );
   }
 
   select(): void {
@@ -110,7 +120,13 @@ function currentIndex(floorId: string, image: PlanImage, fallback: number): numb
   return index >= 0 ? index : fallback;
 }
 
-function onDragEnd(node: PictureNode, floorLayers: FloorLayers, floorId: string, index: number, image: PlanImage): void {
+function onDragEnd(
+  node: PictureNode,
+  floorLayers: FloorLayers,
+  floorId: string,
+  index: number,
+  image: PlanImage,
+): void {
   const at = currentIndex(floorId, image, index);
   const x = roundDecimals(node.x(), 3);
   const y = roundDecimals(node.y(), 3);

@@ -25,12 +25,7 @@ export {
   toggleLocatorConstraint,
   type LocatorPatch,
 } from "./locators";
-export {
-  LocatorGroup,
-  createLocatorSymbol,
-  createLargeLocatorSymbol,
-  changeLocatorSymbol,
-} from "./locator-symbols";
+export { LocatorGroup, createLocatorSymbol, createLargeLocatorSymbol, changeLocatorSymbol } from "./locator-symbols";
 export { locatorModels, modelLabels, locatorIcon, constraintOctagon, type LocatorModelEntry } from "./locator-models";
 export {
   coverageParameters,
@@ -59,8 +54,21 @@ export {
   applyDimensionPatch,
   dimensionFromOp,
 } from "./dimensions";
-export { PictureNode, createImageNode, redrawImage, insertImage, removeImage, applyImagePatch, imageFromOp } from "./images";
-export { ConstraintGroup, showConstraintEditor, commitPendingConstraintPoint, constraintPreviewShown } from "./constraints";
+export {
+  PictureNode,
+  createImageNode,
+  redrawImage,
+  insertImage,
+  removeImage,
+  applyImagePatch,
+  imageFromOp,
+} from "./images";
+export {
+  ConstraintGroup,
+  showConstraintEditor,
+  commitPendingConstraintPoint,
+  constraintPreviewShown,
+} from "./constraints";
 export { showStageContextMenu, installProjectContextMenu } from "./context-menus";
 export { showAddFloorDialog } from "./add-floor";
 export { addLocator, addPicture, addDimension } from "./add-actions";

@@ -20,7 +20,11 @@ export interface LocatorModelEntry {
 const MODEL_KEYS = ["LX430-TOP-M2", "LX210-M2", "LX320-M2", "LX320-V", "LX320-K"] as const;
 
 // In menu order.
-export const locatorModels: readonly LocatorModelEntry[] = MODEL_KEYS.map((key) => ({ key, name: key, svg: locatorIcon }));
+export const locatorModels: readonly LocatorModelEntry[] = MODEL_KEYS.map((key) => ({
+  key,
+  name: key,
+  svg: locatorIcon,
+}));
 
 export const modelLabels: Readonly<Record<string, string>> = {
   "LX430-TOP-M2": "430",

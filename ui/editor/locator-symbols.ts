@@ -209,7 +209,13 @@ function blurShadow(shape: ShadowShape, linear: Linear, checkTurn: boolean): Sha
 
 // The same on a square canvas of `side` pixels; null when the shadow
 // reaches the canvas's edge and `final` is not set.
-function blurShadowOn(shape: ShadowShape, linear: Linear, checkTurn: boolean, side: number, final: boolean): ShadowCopy | null {
+function blurShadowOn(
+  shape: ShadowShape,
+  linear: Linear,
+  checkTurn: boolean,
+  side: number,
+  final: boolean,
+): ShadowCopy | null {
   const centre = side / 2;
   const canvas = document.createElement("canvas");
   canvas.width = side;
@@ -227,7 +233,9 @@ function blurShadowOn(shape: ShadowShape, linear: Linear, checkTurn: boolean, si
   const image = document.createElement("canvas");
   image.width = bounds.width;
   image.height = bounds.height;
-  image.getContext("2d")!.drawImage(canvas, bounds.left, bounds.top, bounds.width, bounds.height, 0, 0, bounds.width, bounds.height);
+  image
+    .getContext("2d")!
+    .drawImage(canvas, bounds.left, bounds.top, bounds.width, bounds.height, 0, 0, bounds.width, bounds.height);
 
   let turnFree = false;
   if (checkTurn) {
@@ -245,7 +253,9 @@ function blurShadowOn(shape: ShadowShape, linear: Linear, checkTurn: boolean, si
 const TURNED = Math.PI / 4;
 
 function shadowCopy(shape: ShadowShape, linear: Linear, turned: boolean): ShadowCopy {
-  const key = [shape.width, shape.height, String(shape.radius), ...linear, shape.blur, shape.color, shape.fill].join("|");
+  const key = [shape.width, shape.height, String(shape.radius), ...linear, shape.blur, shape.color, shape.fill].join(
+    "|",
+  );
   const known = shadowCopies.get(key);
   if (known) return known;
   const copy = blurShadow(shape, linear, turned);
@@ -294,9 +304,17 @@ export class SymbolRect extends Konva.Rect {
   private findShadow(m: DOMMatrix, scale: number, square: boolean, uniform: boolean): ShadowCopy | null {
     const radius = this.cornerRadius();
     const inputs = [
-      m.a, m.b, m.c, m.d,
-      this.width(), this.height(), radius, this.fill(),
-      this.shadowBlur(), this.shadowColor(), this.shadowOpacity(),
+      m.a,
+      m.b,
+      m.c,
+      m.d,
+      this.width(),
+      this.height(),
+      radius,
+      this.fill(),
+      this.shadowBlur(),
+      this.shadowColor(),
+      this.shadowOpacity(),
     ];
     const memo = this.shadowMemo;
     if (memo && memo.inputs.every((value, i) => value === inputs[i])) return memo.copy;

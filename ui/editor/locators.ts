@@ -40,7 +40,13 @@ function currentIndex(floorId: string, locator: Locator, fallback: number): numb
   return index >= 0 ? index : fallback;
 }
 
-function onDragEnd(node: LocatorGroup, floorLayers: FloorLayers, floorId: string, index: number, locator: Locator): void {
+function onDragEnd(
+  node: LocatorGroup,
+  floorLayers: FloorLayers,
+  floorId: string,
+  index: number,
+  locator: Locator,
+): void {
   const at = currentIndex(floorId, locator, index);
   const x = roundDecimals(node.x(), 3);
   const y = roundDecimals(node.y(), 3);
@@ -88,7 +94,13 @@ export function toggleLocatorConstraint(floorId: string, locator: Locator): void
   if (editor) renderHeatmap(editor);
 }
 
-function installGestures(node: LocatorGroup, floorLayers: FloorLayers, floorId: string, index: number, locator: Locator): void {
+function installGestures(
+  node: LocatorGroup,
+  floorLayers: FloorLayers,
+  floorId: string,
+  index: number,
+  locator: Locator,
+): void {
   node.on("dragend", (event) => {
     if ((event.target as Konva.Node) === node) onDragEnd(node, floorLayers, floorId, index, locator);
   });

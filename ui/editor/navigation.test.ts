@@ -18,7 +18,12 @@ describe("navigation", () => {
   it.each([
     ["X axis end", xAxisPosition(view, 50, floor), { x: 20, y: 0 }, 50],
     ["Y axis end", yAxisPosition(view, 80, floor), { x: 0, y: 10 }, 80],
-    ["X axis with origin on the left edge", xAxisPosition(view, 50, { ...floor, origin: { x: 0, y: 4 } }), { x: 30, y: 0 }, 50],
+    [
+      "X axis with origin on the left edge",
+      xAxisPosition(view, 50, { ...floor, origin: { x: 0, y: 4 } }),
+      { x: 30, y: 0 },
+      50,
+    ],
     ["any point", positionCentering(view, 7, -3.5, 12), { x: -3.5, y: 12 }, 7],
   ])("centres the %s", (_what, position, point, scale) => {
     const centre = onScreen(position, scale, point);

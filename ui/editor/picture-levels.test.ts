@@ -18,7 +18,16 @@ describe("the copy a picture is drawn from", () => {
 
   it("measures a turned picture by its stretch, not its axes", () => {
     const turn = Math.PI / 6;
-    expect(screenPixelsPerPixel({ a: 0.5 * Math.cos(turn), b: 0.5 * Math.sin(turn), c: -0.5 * Math.sin(turn), d: 0.5 * Math.cos(turn), e: 0, f: 0 })).toBeCloseTo(0.5, 12);
+    expect(
+      screenPixelsPerPixel({
+        a: 0.5 * Math.cos(turn),
+        b: 0.5 * Math.sin(turn),
+        c: -0.5 * Math.sin(turn),
+        d: 0.5 * Math.cos(turn),
+        e: 0,
+        f: 0,
+      }),
+    ).toBeCloseTo(0.5, 12);
   });
 
   it("halves an 8000 px scan down to under 256 px", () => {

@@ -49,7 +49,11 @@ export function levelCount(width: number, height: number, smallest = 256): numbe
 // The part of a picture of `size` (in its own units) that a canvas of
 // `view` pixels shows through `m`, widened by a unit for the sampling at its
 // edges; null when none of it is seen.
-export function visiblePart(m: Affine, view: { width: number; height: number }, size: { width: number; height: number }): Box | null {
+export function visiblePart(
+  m: Affine,
+  view: { width: number; height: number },
+  size: { width: number; height: number },
+): Box | null {
   const det = m.a * m.d - m.b * m.c;
   if (det === 0 || !Number.isFinite(det)) return null;
   const inv = (x: number, y: number): [number, number] => {

@@ -4,7 +4,12 @@
 
 import { setElementOperations } from "../project/apply";
 import { showStageContextMenu, installProjectContextMenu } from "./context-menus";
-import { clearConstraintEditors, commitPendingConstraintPoint, ConstraintGroup, showConstraintEditor } from "./constraints";
+import {
+  clearConstraintEditors,
+  commitPendingConstraintPoint,
+  ConstraintGroup,
+  showConstraintEditor,
+} from "./constraints";
 import {
   applyDimensionPatch,
   createDimensionNode,

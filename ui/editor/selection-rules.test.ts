@@ -57,8 +57,20 @@ describe("the editor and handles a selection gets", () => {
     ["a locked picture among two", [I1, entry("I2", "image", true)], "images", floor.images, [false, false, true]],
     ["a locked locator", [entry("L1", "locator", true)], "locator", floor.locators[0], [false, false, true]],
     ["one locator whose record is gone", [entry("gone", "locator")], "none", undefined, [false, false, false]],
-    ["several whose records are gone", [entry("x", "image"), entry("y", "image")], "none", undefined, [false, false, false]],
-    ["a list that lost one record", [L1, entry("gone", "locator")], "locators", [floor.locators[0]], [false, false, true]],
+    [
+      "several whose records are gone",
+      [entry("x", "image"), entry("y", "image")],
+      "none",
+      undefined,
+      [false, false, false],
+    ],
+    [
+      "a list that lost one record",
+      [L1, entry("gone", "locator")],
+      "locators",
+      [floor.locators[0]],
+      [false, false, true],
+    ],
   ];
   it.each(cases)("%s", (_name, entries, kind, payload, [rotate, resize, frame]) => {
     const view = selectionView(floor, entries);

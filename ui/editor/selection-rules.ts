@@ -95,7 +95,11 @@ function baseView(floor: Floor | undefined, entries: readonly SelectedEntry[]): 
   }
 }
 
-function singleEdit(floor: Floor | undefined, kind: string | undefined, entries: readonly SelectedEntry[]): SelectionEdit | undefined {
+function singleEdit(
+  floor: Floor | undefined,
+  kind: string | undefined,
+  entries: readonly SelectedEntry[],
+): SelectionEdit | undefined {
   switch (kind) {
     case "locator": {
       const [record] = recordsOf(floor?.locators, entries);

@@ -222,7 +222,9 @@ export function addTransformer(layer: Konva.Layer, stage: Konva.Stage): Selectio
     // Hidden on the next turn, so that the click that follows still sees it.
     setTimeout(() => band.visible(false), 0);
     const area: Rect = { x: band.x(), y: band.y(), width: band.width(), height: band.height() };
-    const taken = layer.find(`.${EDITABLE_NAME}`).filter((node) => boxesMeet(bandBox(node, layer, stage.scaleX()), area));
+    const taken = layer
+      .find(`.${EDITABLE_NAME}`)
+      .filter((node) => boxesMeet(bandBox(node, layer, stage.scaleX()), area));
     select(taken);
   };
 

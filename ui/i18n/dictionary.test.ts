@@ -38,10 +38,7 @@ const ENGLISH: Readonly<Record<keyof typeof textTables, readonly (readonly [stri
     ["titlebar-edit-pitch", "Pitch"],
     ["titlebar-edit-roll", "Roll"],
     ["titlebar-edit-image-name", "Image Name"],
-    [
-      "titlebar-save-alert-message",
-      "Current project has unsaved changes. Are you sure you want to save the project?",
-    ],
+    ["titlebar-save-alert-message", "Current project has unsaved changes. Are you sure you want to save the project?"],
     ["Rotation", "Rotation"],
   ],
   sidebarTexts: [
@@ -114,7 +111,10 @@ const ENGLISH: Readonly<Record<keyof typeof textTables, readonly (readonly [stri
     ["Height", "Height"],
     ["Send Custom Data", "Send Custom Data"],
     ["Copy MAC", "Copy MAC"],
-    ["A fixed IP address can be set on one locator at a time", "A fixed IP address can be set on one locator at a time"],
+    [
+      "A fixed IP address can be set on one locator at a time",
+      "A fixed IP address can be set on one locator at a time",
+    ],
     ["Custom Data is too long", "Custom Data is too long"],
   ],
   dialogTexts: [
@@ -170,7 +170,9 @@ describe("dictionary", () => {
       "deployTexts",
       "planElementTexts",
     ]);
-    const sizes = Object.fromEntries(Object.entries(textTables).map(([name, table]) => [name, Object.keys(table).length]));
+    const sizes = Object.fromEntries(
+      Object.entries(textTables).map(([name, table]) => [name, Object.keys(table).length]),
+    );
     expect(sizes).toEqual({
       commonTexts: 13,
       titlebarTexts: 20,

@@ -60,7 +60,8 @@ describe("languages", () => {
 
 describe("inlineFlag", () => {
   it("drops the root id and the white space between tags only", () => {
-    const raw = '<svg xmlns="x" id="flag-icons-cn" viewBox="0 0 512 512">\n  <path d="M0 0h1"/>\n  <text>a b</text>\n</svg>\n';
+    const raw =
+      '<svg xmlns="x" id="flag-icons-cn" viewBox="0 0 512 512">\n  <path d="M0 0h1"/>\n  <text>a b</text>\n</svg>\n';
     expect(inlineFlag(raw)).toBe('<svg xmlns="x" viewBox="0 0 512 512"><path d="M0 0h1"/><text>a b</text></svg>');
   });
 });

@@ -43,9 +43,24 @@ describe("t", () => {
   const cases: readonly { name: string; lang: string; key: string; want: string }[] = [
     { name: "a dictionary text", lang: "en-US", key: "sidebar-item-beacons", want: "Tags" },
     { name: "a text in another language", lang: "de-DE", key: "Cancel", want: "Abbrechen" },
-    { name: "the one key without Japanese", lang: "ja-JP", key: "Configured and restarting", want: "Configured and restarting" },
-    { name: "the one key without Korean", lang: "ko-KR", key: "Configured and restarting", want: "Configured and restarting" },
-    { name: "the same key where a text exists", lang: "zh-TW", key: "Configured and restarting", want: "配置成功並重新啟動" },
+    {
+      name: "the one key without Japanese",
+      lang: "ja-JP",
+      key: "Configured and restarting",
+      want: "Configured and restarting",
+    },
+    {
+      name: "the one key without Korean",
+      lang: "ko-KR",
+      key: "Configured and restarting",
+      want: "Configured and restarting",
+    },
+    {
+      name: "the same key where a text exists",
+      lang: "zh-TW",
+      key: "Configured and restarting",
+      want: "配置成功並重新啟動",
+    },
     { name: "a key without entry", lang: "fr-FR", key: "Failed to save project", want: "Failed to save project" },
     { name: "a number used as a label", lang: "ru-RU", key: "2401", want: "2401" },
     { name: "an empty label", lang: "en-US", key: "", want: "" },

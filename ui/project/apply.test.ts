@@ -113,7 +113,9 @@ interface Fake {
 // An editor on `floors`, the first one open; `drawn` names the floors whose
 // layers exist (all of them by default).
 function fakeEditor(floors: Floor[], drawn: string[] = floors.map((floor) => floor.id)): Fake {
-  const layers = new Map(floors.filter((floor) => drawn.includes(floor.id)).map((floor) => [floor.id, fakeLayers(floor)]));
+  const layers = new Map(
+    floors.filter((floor) => drawn.includes(floor.id)).map((floor) => [floor.id, fakeLayers(floor)]),
+  );
   const updateFloor = vi.fn();
   const project = {
     filePath: "",
@@ -139,7 +141,16 @@ function locator(id: string, fields: Partial<Locator> = {}): Locator {
 }
 
 function picture(id: string): PlanImage {
-  return { id, name: `picture ${id}`, dataUrl: "data:image/png;base64,AAAA", locked: false, x: 0, y: 0, width: 10, height: 10 };
+  return {
+    id,
+    name: `picture ${id}`,
+    dataUrl: "data:image/png;base64,AAAA",
+    locked: false,
+    x: 0,
+    y: 0,
+    width: 10,
+    height: 10,
+  };
 }
 
 function dimension(id: string): Dimension {
@@ -269,7 +280,10 @@ describe("applyHistoryStep", () => {
     const l = locator("L");
     const { project } = fakeEditor([floor("F", { locators: [l] })]);
     const strange = { type: "paint-wall", id: "W", data: {} } as unknown as HistoryOp;
-    const step = [strange, locatorOp("L", { floorId: "F", index: 0, name: "old" }, { floorId: "F", index: 0, name: "new" })];
+    const step = [
+      strange,
+      locatorOp("L", { floorId: "F", index: 0, name: "old" }, { floorId: "F", index: 0, name: "new" }),
+    ];
     await applyHistoryStep(project, step, false);
     expect(l.name).toBe("new");
     await applyHistoryStep(project, step, true);
@@ -314,7 +328,14 @@ describe("floor ops", () => {
     ["origin x, redone", {}, { originX: 10 }, { originX: 12 }, false, true],
     ["origin y, undone", { originY: 3 }, { originY: 10 }, { originY: 3 }, true, true],
     ["default height, redone", {}, { defaultLocatorHeight: 3 }, { defaultLocatorHeight: 2.5 }, false, false],
-    ["default angles, redone", {}, { defaultLocatorAnglesYaw: 0, defaultLocatorAnglesRoll: 0 }, { defaultLocatorAnglesYaw: 90, defaultLocatorAnglesRoll: -5 }, false, false],
+    [
+      "default angles, redone",
+      {},
+      { defaultLocatorAnglesYaw: 0, defaultLocatorAnglesRoll: 0 },
+      { defaultLocatorAnglesYaw: 90, defaultLocatorAnglesRoll: -5 },
+      false,
+      false,
+    ],
     ["a width the floor has already, redone", { width: 30 }, { width: 20 }, { width: 30 }, false, false],
   ])("%s: the grid is redrawn only when size or origin changed", (_what, start, prev, curr, undo, redraws) => {
     const f = floorWith(start);
@@ -336,7 +357,10 @@ describe("floor ops", () => {
   it("takes an added floor out on undo and puts a copy of it back at its place on redo", async () => {
     const removeFloor = vi.fn((editor: unknown, floorId: string) => {
       const list = (editor as ProjectEditor).twData.floors;
-      list.splice(list.findIndex((candidate) => candidate.id === floorId), 1);
+      list.splice(
+        list.findIndex((candidate) => candidate.id === floorId),
+        1,
+      );
     });
     setHooks({ removeFloor });
     const insertFloor = vi.fn(async (editor: ProjectEditor, inserted: Floor, index: number) => {
@@ -432,11 +456,50 @@ describe("constraint ops", () => {
   });
 
   it.each([
-    ["vertex move undone", constraintPointOp("L", { floorId: "F", index: 2, x: 3, y: 3 }, { floorId: "F", index: 2, x: 4, y: 5 }), true, square(), ["refresh", "L", 2]],
-    ["vertex move redone", constraintPointOp("L", { floorId: "F", index: 2, x: 3, y: 3 }, { floorId: "F", index: 2, x: 4, y: 5 }), false, [{ x: -3, y: -3 }, { x: -3, y: 3 }, { x: 4, y: 5 }, { x: 3, y: -3 }], ["refresh", "L", 2]],
-    ["added vertex undone", addConstraintPointOp("L", "F", 1, { x: -3, y: 3 }), true, [{ x: -3, y: -3 }, { x: 3, y: 3 }, { x: 3, y: -3 }], ["rmPoint", "L", 1]],
-    ["removed vertex undone", rmConstraintPointOp("L", "F", 4, { x: 0, y: -4 }), true, [...square(), { x: 0, y: -4 }], ["addPoint", "L", 4, 0, -4]],
-    ["removed vertex redone", rmConstraintPointOp("L", "F", 0, { x: -3, y: -3 }), false, square().slice(1), ["rmPoint", "L", 0]],
+    [
+      "vertex move undone",
+      constraintPointOp("L", { floorId: "F", index: 2, x: 3, y: 3 }, { floorId: "F", index: 2, x: 4, y: 5 }),
+      true,
+      square(),
+      ["refresh", "L", 2],
+    ],
+    [
+      "vertex move redone",
+      constraintPointOp("L", { floorId: "F", index: 2, x: 3, y: 3 }, { floorId: "F", index: 2, x: 4, y: 5 }),
+      false,
+      [
+        { x: -3, y: -3 },
+        { x: -3, y: 3 },
+        { x: 4, y: 5 },
+        { x: 3, y: -3 },
+      ],
+      ["refresh", "L", 2],
+    ],
+    [
+      "added vertex undone",
+      addConstraintPointOp("L", "F", 1, { x: -3, y: 3 }),
+      true,
+      [
+        { x: -3, y: -3 },
+        { x: 3, y: 3 },
+        { x: 3, y: -3 },
+      ],
+      ["rmPoint", "L", 1],
+    ],
+    [
+      "removed vertex undone",
+      rmConstraintPointOp("L", "F", 4, { x: 0, y: -4 }),
+      true,
+      [...square(), { x: 0, y: -4 }],
+      ["addPoint", "L", 4, 0, -4],
+    ],
+    [
+      "removed vertex redone",
+      rmConstraintPointOp("L", "F", 0, { x: -3, y: -3 }),
+      false,
+      square().slice(1),
+      ["rmPoint", "L", 0],
+    ],
   ])("%s: the polygon changes and the constraint editor is told", (_what, op, undo, polygon, call) => {
     const drawnCalls: unknown[][] = [];
     setElementOperations({
@@ -455,7 +518,10 @@ describe("constraint ops", () => {
   });
 
   it.each([
-    ["a vertex past the end", constraintPointOp("L", { floorId: "F", index: 4, x: 0, y: 0 }, { floorId: "F", index: 4, x: 1, y: 1 })],
+    [
+      "a vertex past the end",
+      constraintPointOp("L", { floorId: "F", index: 4, x: 0, y: 0 }, { floorId: "F", index: 4, x: 1, y: 1 }),
+    ],
     ["removing a vertex past the end", addConstraintPointOp("L", "F", 4, { x: 0, y: 0 })],
     ["inserting beyond the end", rmConstraintPointOp("L", "F", 6, { x: 0, y: 0 })],
   ])("skips %s", (_what, op) => {
@@ -540,9 +606,19 @@ describe("change ops naming two floors or two positions", () => {
     ["locator, index", locatorOp("L", { floorId: "F", index: 0, x: 1 }, { floorId: "F", index: 1, x: 2 })],
     ["locator, floor", locatorOp("L", { floorId: "F", index: 0, x: 1 }, { floorId: "G", index: 0, x: 2 })],
     ["image, floor", imageOp("I", { floorId: "G", index: 0, x: 1 }, { floorId: "F", index: 0, x: 2 })],
-    ["dimension, index", dimensionOp("D", { floorId: "F", index: 0, points: [0, 0, 1, 1] }, { floorId: "F", index: 1, points: [0, 0, 2, 2] })],
-    ["constraint-point, floor", constraintPointOp("L", { floorId: "F", index: 0, x: 0, y: 0 }, { floorId: "G", index: 0, x: 1, y: 1 })],
-  ])("%s: fail with \"not implemented\"", (_what, op) => {
+    [
+      "dimension, index",
+      dimensionOp(
+        "D",
+        { floorId: "F", index: 0, points: [0, 0, 1, 1] },
+        { floorId: "F", index: 1, points: [0, 0, 2, 2] },
+      ),
+    ],
+    [
+      "constraint-point, floor",
+      constraintPointOp("L", { floorId: "F", index: 0, x: 0, y: 0 }, { floorId: "G", index: 0, x: 1, y: 1 }),
+    ],
+  ])('%s: fail with "not implemented"', (_what, op) => {
     const { project } = two();
     expect(() => applyHistoryOp(project, op, true)).toThrow(NOT_IMPLEMENTED);
   });
@@ -580,12 +656,35 @@ describe("an op that needs a missing operation", () => {
     return { l, f, snapshot, ...fakeEditor([f]) };
   };
   it.each<[string, HistoryOp, boolean, string]>([
-    ["image change", imageOp("I", { floorId: "F", index: 0, x: 0 }, { floorId: "F", index: 0, x: 5 }), false, "applyImagePatch"],
+    [
+      "image change",
+      imageOp("I", { floorId: "F", index: 0, x: 0 }, { floorId: "F", index: 0, x: 5 }),
+      false,
+      "applyImagePatch",
+    ],
     ["added picture redone", addImageOp("F", 1, picture("J")), false, "imageFromOp"],
     ["removed picture redone", rmImageOp("F", 0, picture("I")), false, "removeImage"],
-    ["dimension change", dimensionOp("D", { floorId: "F", index: 0, points: [0, 0, 5, 0] }, { floorId: "F", index: 0, points: [1, 1, 5, 0] }), false, "applyDimensionPatch"],
+    [
+      "dimension change",
+      dimensionOp(
+        "D",
+        { floorId: "F", index: 0, points: [0, 0, 5, 0] },
+        { floorId: "F", index: 0, points: [1, 1, 5, 0] },
+      ),
+      false,
+      "applyDimensionPatch",
+    ],
     ["added dimension redone", addDimensionOp("F", 1, dimension("E")), false, "dimensionFromOp"],
-    ["removed dimension redone", { type: "rm-dimension", id: "D", data: { floorId: "F", index: 0, name: "", locked: false, points: [0, 0, 5, 0] } }, false, "removeDimension"],
+    [
+      "removed dimension redone",
+      {
+        type: "rm-dimension",
+        id: "D",
+        data: { floorId: "F", index: 0, name: "", locked: false, points: [0, 0, 5, 0] },
+      },
+      false,
+      "removeDimension",
+    ],
     ["added floor redone", addFloorOp(floor("N"), 1), false, "insertFloor"],
     ["added floor undone", addFloorOp(floor("F"), 0), true, "removeFloor"],
   ])("%s is skipped, the step goes on, and the gap is reported once", async (_what, op, undo, name) => {
@@ -645,7 +744,11 @@ describe("pictures and dimensions with their operations installed", () => {
       insertDimension,
       dimensionFromOp: (id, data) => ({ id, name: "Untitled Dimension", points: data.points, locked: data.locked }),
     });
-    const change = dimensionOp("D", { floorId: "F", index: 0, points: [0, 0, 5, 0] }, { floorId: "F", index: 0, points: [1, 1, 6, 1] });
+    const change = dimensionOp(
+      "D",
+      { floorId: "F", index: 0, points: [0, 0, 5, 0] },
+      { floorId: "F", index: 0, points: [1, 1, 6, 1] },
+    );
     applyHistoryOp(project, change, false);
     expect(d.points).toEqual([1, 1, 6, 1]);
     expect(d.points).not.toBe(change.data.curr.points);
@@ -663,7 +766,11 @@ describe("locator ops without their floor's layers", () => {
   it.each<[string, HistoryOp, boolean]>([
     ["added locator redone", addLocatorOp("F", 0, locator("N")), false],
     ["removed locator redone", rmLocatorOp("F", 0, locator("L")), false],
-    ["locator change", locatorOp("L", { floorId: "F", index: 0, name: "a" }, { floorId: "F", index: 0, name: "b" }), false],
+    [
+      "locator change",
+      locatorOp("L", { floorId: "F", index: 0, name: "a" }, { floorId: "F", index: 0, name: "b" }),
+      false,
+    ],
   ])("%s is skipped", (_what, op, undo) => {
     const f = floor("F", { locators: [locator("L")] });
     const { project } = fakeEditor([f], []);
@@ -676,7 +783,11 @@ describe("locator ops without their floor's layers", () => {
   it("a locator change restores the old MAC and redraws the node", () => {
     const l = locator("L", { mac: "AA:BB:CC:DD:EE:02" });
     const { project, layers } = fakeEditor([floor("F", { locators: [l] })]);
-    const op = locatorOp("L", { floorId: "F", index: 0, mac: "AA:BB:CC:DD:EE:01" }, { floorId: "F", index: 0, mac: "AA:BB:CC:DD:EE:02" });
+    const op = locatorOp(
+      "L",
+      { floorId: "F", index: 0, mac: "AA:BB:CC:DD:EE:01" },
+      { floorId: "F", index: 0, mac: "AA:BB:CC:DD:EE:02" },
+    );
     applyHistoryOp(project, op, true);
     expect(l.mac).toBe("AA:BB:CC:DD:EE:01");
     expect(redrawLocator).toHaveBeenCalledWith(layers.get("F"), l);
@@ -694,23 +805,107 @@ describe("locator ops without their floor's layers", () => {
 
 describe("property editor refresh", () => {
   const l = () => locator("L");
-  it.each<[string, EditType, string, (f: Floor) => HistoryOp, boolean, (f: Floor, project: ProjectEditor) => unknown[][]]>([
-    ["floor op on the shown floor", "floor", "F", () => floorOp("F", { name: "a" }, { name: "b" }), false, (_f, p) => [["floor", p.floor]]],
+  it.each<
+    [string, EditType, string, (f: Floor) => HistoryOp, boolean, (f: Floor, project: ProjectEditor) => unknown[][]]
+  >([
+    [
+      "floor op on the shown floor",
+      "floor",
+      "F",
+      () => floorOp("F", { name: "a" }, { name: "b" }),
+      false,
+      (_f, p) => [["floor", p.floor]],
+    ],
     ["floor op on another floor", "floor", "G", () => floorOp("F", { name: "a" }, { name: "b" }), false, () => []],
-    ["locator op on the shown locator", "locator", "L", () => locatorOp("L", { floorId: "F", index: 0, x: 0 }, { floorId: "F", index: 0, x: 1 }), true, (f) => [["locator", f.locators[0]]]],
-    ["locator op while several are shown", "locators", "L-M", () => locatorOp("L", { floorId: "F", index: 0, x: 0 }, { floorId: "F", index: 0, x: 1 }), true, (f) => [["locators", [f.locators[0]]]]],
-    ["locator op while several others are shown", "locators", "M-N", () => locatorOp("L", { floorId: "F", index: 0, x: 0 }, { floorId: "F", index: 0, x: 1 }), true, () => []],
-    ["picture op while several are shown", "images", "I-J", () => imageOp("I", { floorId: "F", index: 0, x: 0 }, { floorId: "F", index: 0, x: 1 }), true, (f) => [["images", [f.images[0]]]]],
-    ["one of several shown locators deleted on redo", "locators", "L", (f) => rmLocatorOp("F", 0, f.locators[0]!), false, () => [["none"]]],
-    ["one of several shown pictures added and undone", "images", "I", (f) => addImageOp("F", 0, f.images[0]!), true, () => [["none"]]],
-    ["locator op while a picture with its id is shown", "image", "L", () => locatorOp("L", { floorId: "F", index: 0, x: 0 }, { floorId: "F", index: 0, x: 1 }), true, () => []],
-    ["picture op on the shown picture", "image", "I", () => imageOp("I", { floorId: "F", index: 0, x: 0 }, { floorId: "F", index: 0, x: 1 }), true, (f) => [["image", f.images[0]]]],
+    [
+      "locator op on the shown locator",
+      "locator",
+      "L",
+      () => locatorOp("L", { floorId: "F", index: 0, x: 0 }, { floorId: "F", index: 0, x: 1 }),
+      true,
+      (f) => [["locator", f.locators[0]]],
+    ],
+    [
+      "locator op while several are shown",
+      "locators",
+      "L-M",
+      () => locatorOp("L", { floorId: "F", index: 0, x: 0 }, { floorId: "F", index: 0, x: 1 }),
+      true,
+      (f) => [["locators", [f.locators[0]]]],
+    ],
+    [
+      "locator op while several others are shown",
+      "locators",
+      "M-N",
+      () => locatorOp("L", { floorId: "F", index: 0, x: 0 }, { floorId: "F", index: 0, x: 1 }),
+      true,
+      () => [],
+    ],
+    [
+      "picture op while several are shown",
+      "images",
+      "I-J",
+      () => imageOp("I", { floorId: "F", index: 0, x: 0 }, { floorId: "F", index: 0, x: 1 }),
+      true,
+      (f) => [["images", [f.images[0]]]],
+    ],
+    [
+      "one of several shown locators deleted on redo",
+      "locators",
+      "L",
+      (f) => rmLocatorOp("F", 0, f.locators[0]!),
+      false,
+      () => [["none"]],
+    ],
+    [
+      "one of several shown pictures added and undone",
+      "images",
+      "I",
+      (f) => addImageOp("F", 0, f.images[0]!),
+      true,
+      () => [["none"]],
+    ],
+    [
+      "locator op while a picture with its id is shown",
+      "image",
+      "L",
+      () => locatorOp("L", { floorId: "F", index: 0, x: 0 }, { floorId: "F", index: 0, x: 1 }),
+      true,
+      () => [],
+    ],
+    [
+      "picture op on the shown picture",
+      "image",
+      "I",
+      () => imageOp("I", { floorId: "F", index: 0, x: 0 }, { floorId: "F", index: 0, x: 1 }),
+      true,
+      (f) => [["image", f.images[0]]],
+    ],
     ["deleted locator redone", "locator", "L", (f) => rmLocatorOp("F", 0, f.locators[0]!), false, () => [["none"]]],
     ["added locator undone", "locator", "L", (f) => addLocatorOp("F", 0, f.locators[0]!), true, () => [["none"]]],
-    ["added locator undone, another shown", "locator", "X", (f) => addLocatorOp("F", 0, f.locators[0]!), true, () => []],
+    [
+      "added locator undone, another shown",
+      "locator",
+      "X",
+      (f) => addLocatorOp("F", 0, f.locators[0]!),
+      true,
+      () => [],
+    ],
     ["deleted locator undone", "locator", "N", () => rmLocatorOp("F", 1, locator("N")), true, () => []],
     ["deleted picture redone", "image", "I", (f) => rmImageOp("F", 0, f.images[0]!), false, () => [["none"]]],
-    ["dimension op", "none", "D", () => dimensionOp("D", { floorId: "F", index: 0, points: [0, 0, 1, 0] }, { floorId: "F", index: 0, points: [0, 0, 2, 0] }), false, () => []],
+    [
+      "dimension op",
+      "none",
+      "D",
+      () =>
+        dimensionOp(
+          "D",
+          { floorId: "F", index: 0, points: [0, 0, 1, 0] },
+          { floorId: "F", index: 0, points: [0, 0, 2, 0] },
+        ),
+      false,
+      () => [],
+    ],
   ])("%s", (_what, editType, editId, make, undo, expected) => {
     setElementOperations({
       applyImagePatch: () => true,

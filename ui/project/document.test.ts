@@ -61,11 +61,27 @@ describe("createDefaultProject", () => {
     expect(rows).toEqual([
       ["LX210-M2", 0, 0, 2, undefined],
       ["LX320-M2", -5, -5, 2, undefined],
-      ["LX320-V", 5, 5, 2, [{ x: -3, y: -3 }, { x: -3, y: 3 }, { x: 3, y: 3 }, { x: 3, y: -3 }]],
+      [
+        "LX320-V",
+        5,
+        5,
+        2,
+        [
+          { x: -3, y: -3 },
+          { x: -3, y: 3 },
+          { x: 3, y: 3 },
+          { x: 3, y: -3 },
+        ],
+      ],
       ["LX320-K", -5, 5, 2, undefined],
     ]);
     for (const locator of floor!.locators) {
-      expect(locator).toMatchObject({ name: "Untitled Locator", locked: false, mac: "", angles: { yaw: 0, pitch: 0, roll: 0 } });
+      expect(locator).toMatchObject({
+        name: "Untitled Locator",
+        locked: false,
+        mac: "",
+        angles: { yaw: 0, pitch: 0, roll: 0 },
+      });
     }
     // Only the third locator has the key at all.
     expect(floor!.locators.map((l) => "constraint" in l)).toEqual([false, false, true, false]);

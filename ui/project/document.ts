@@ -199,4 +199,3 @@ export const editState: EditState = {
   editType: "floor",
   editId: "",
 };
-

@@ -145,7 +145,9 @@ function edit(history = getHistory()!): void {
 }
 
 // The default project with its first floor changed by `change`.
-function brokenFloor(change: (floor: Partial<Omit<Floor, "locators">> & { locators: Partial<Locator>[] }) => void): ProjectDocument {
+function brokenFloor(
+  change: (floor: Partial<Omit<Floor, "locators">> & { locators: Partial<Locator>[] }) => void,
+): ProjectDocument {
   const document = createDefaultProject();
   change(document.floors[0]!);
   return document;
@@ -398,7 +400,9 @@ describe("save", () => {
     editor.filePath = "/p/a.tw";
     edit(history);
     expect(await history.save()).toBe(true);
-    expect(native.commands).toEqual([["save_tw", { path: "/p/a.tw", data: projectText(editor.twData as ProjectDocument) }]]);
+    expect(native.commands).toEqual([
+      ["save_tw", { path: "/p/a.tw", data: projectText(editor.twData as ProjectDocument) }],
+    ]);
     expect(native.stored.recentProjects).toEqual(["/p/a.tw", "/p/x.tw"]);
     expect(native.saves).toBe(1);
     expect(refreshes).toBe(1);
@@ -497,7 +501,9 @@ describe("recent list", () => {
     await readRecentProjects();
     await addRecentProject("/p/a.tw");
     const loads = vi.mocked(window.__tarnwick!.invoke).mock.calls.filter(([name]) => name === "shell:store|load");
-    expect(loads).toEqual([["shell:store|load", { path: "store.json", defaults: { recentProjects: [] }, auto_save: false }]]);
+    expect(loads).toEqual([
+      ["shell:store|load", { path: "store.json", defaults: { recentProjects: [] }, auto_save: false }],
+    ]);
     expect(await openAppStore()).toBe(await openAppStore());
   });
 
@@ -583,7 +589,10 @@ describe("open", () => {
     ["an object without floors", () => native.disk.set("/p/c.tw", projectFile({ id: "x", name: "n" }))],
     ["floors that are not a list", () => native.disk.set("/p/c.tw", JSON.stringify({ floors: { a: 1 } }))],
     ["a floor that is not a record", () => native.disk.set("/p/c.tw", JSON.stringify({ floors: [3] }))],
-    ["a floor without origin", () => native.disk.set("/p/c.tw", projectFile(brokenFloor((floor) => delete floor.origin)))],
+    [
+      "a floor without origin",
+      () => native.disk.set("/p/c.tw", projectFile(brokenFloor((floor) => delete floor.origin))),
+    ],
     [
       "a floor whose width is a text",
       () => native.disk.set("/p/c.tw", projectFile(brokenFloor((floor) => Object.assign(floor, { width: "30" })))),
@@ -632,7 +641,11 @@ describe("open", () => {
     expect(current()).toEqual(before);
     expect(FakeEditor.made.filter((e) => !e.destroyed)).toEqual([before.editor]);
     expect([before.editor.twData, before.editor.filePath]).toEqual([twData, "/p/mine.tw"]);
-    expect([before.history.project, before.history.dirty(), before.history.canUndo()]).toEqual([before.editor, true, true]);
+    expect([before.history.project, before.history.dirty(), before.history.canUndo()]).toEqual([
+      before.editor,
+      true,
+      true,
+    ]);
     expect(native.stored.recentProjects ?? []).toEqual([]);
   });
 

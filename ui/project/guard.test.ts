@@ -34,7 +34,13 @@ const image = (extra: Record<string, unknown> = {}) => ({
   y: 0,
   ...extra,
 });
-const dimension = (extra: Record<string, unknown> = {}) => ({ id: "d", name: "", points: [0, 0, 1, 1], locked: false, ...extra });
+const dimension = (extra: Record<string, unknown> = {}) => ({
+  id: "d",
+  name: "",
+  points: [0, 0, 1, 1],
+  locked: false,
+  ...extra,
+});
 
 // A complete document with one element of each kind on its second floor.
 function fullDocument(): Record<string, unknown> & { floors: Record<string, unknown>[] } {
@@ -47,7 +53,8 @@ function fullDocument(): Record<string, unknown> & { floors: Record<string, unkn
 
 type Doc = ReturnType<typeof fullDocument>;
 const second = (doc: Doc) => doc.floors[1]!;
-const firstOf = (doc: Doc, key: "locators" | "images" | "dimensions") => (second(doc)[key] as Record<string, unknown>[])[0]!;
+const firstOf = (doc: Doc, key: "locators" | "images" | "dimensions") =>
+  (second(doc)[key] as Record<string, unknown>[])[0]!;
 
 describe("guardDocument", () => {
   it.each([
@@ -73,9 +80,21 @@ describe("guardDocument", () => {
   // Each case breaks one field that the drawing, the panel or an editor reads.
   it.each<{ name: string; breakIt: (doc: Doc) => void; failure: string }>([
     { name: "a floor without origin", breakIt: (d) => delete second(d).origin, failure: "floors[1].origin is missing" },
-    { name: "an origin without y", breakIt: (d) => (second(d).origin = { x: 1 }), failure: "floors[1].origin.y is missing" },
-    { name: "an origin x as text", breakIt: (d) => (second(d).origin = { x: "1", y: 0 }), failure: "floors[1].origin.x is not a number" },
-    { name: "a floor width as text", breakIt: (d) => (second(d).width = "30"), failure: "floors[1].width is not a number" },
+    {
+      name: "an origin without y",
+      breakIt: (d) => (second(d).origin = { x: 1 }),
+      failure: "floors[1].origin.y is missing",
+    },
+    {
+      name: "an origin x as text",
+      breakIt: (d) => (second(d).origin = { x: "1", y: 0 }),
+      failure: "floors[1].origin.x is not a number",
+    },
+    {
+      name: "a floor width as text",
+      breakIt: (d) => (second(d).width = "30"),
+      failure: "floors[1].width is not a number",
+    },
     { name: "a floor without height", breakIt: (d) => delete second(d).height, failure: "floors[1].height is missing" },
     { name: "a null floor name", breakIt: (d) => (second(d).name = null), failure: "floors[1].name is not a text" },
     { name: "a numeric floor id", breakIt: (d) => (d.floors[0]!.id = 7), failure: "floors[0].id is not a text" },
@@ -104,8 +123,16 @@ describe("guardDocument", () => {
       breakIt: (d) => (firstOf(d, "locators").angles = { pitch: 0, roll: 0 }),
       failure: "floors[1].locators[0].angles.yaw is missing",
     },
-    { name: "a numeric model", breakIt: (d) => (firstOf(d, "locators").model = 210), failure: "floors[1].locators[0].model is not a text" },
-    { name: "a locator without mac", breakIt: (d) => delete firstOf(d, "locators").mac, failure: "floors[1].locators[0].mac is missing" },
+    {
+      name: "a numeric model",
+      breakIt: (d) => (firstOf(d, "locators").model = 210),
+      failure: "floors[1].locators[0].model is not a text",
+    },
+    {
+      name: "a locator without mac",
+      breakIt: (d) => delete firstOf(d, "locators").mac,
+      failure: "floors[1].locators[0].mac is missing",
+    },
     {
       name: "a locked flag as text",
       breakIt: (d) => (firstOf(d, "locators").locked = "false"),
@@ -121,8 +148,16 @@ describe("guardDocument", () => {
       breakIt: (d) => (firstOf(d, "locators").constraint = [{ x: 1, y: 1 }, { x: 2 }, { x: 0, y: 3 }]),
       failure: "floors[1].locators[0].constraint[1].y is missing",
     },
-    { name: "a picture without dataUrl", breakIt: (d) => delete firstOf(d, "images").dataUrl, failure: "floors[1].images[0].dataUrl is missing" },
-    { name: "a picture x as text", breakIt: (d) => (firstOf(d, "images").x = "0"), failure: "floors[1].images[0].x is not a number" },
+    {
+      name: "a picture without dataUrl",
+      breakIt: (d) => delete firstOf(d, "images").dataUrl,
+      failure: "floors[1].images[0].dataUrl is missing",
+    },
+    {
+      name: "a picture x as text",
+      breakIt: (d) => (firstOf(d, "images").x = "0"),
+      failure: "floors[1].images[0].x is not a number",
+    },
     {
       name: "a picture scale that is null",
       breakIt: (d) => (firstOf(d, "images").scaleX = null),
@@ -151,8 +186,15 @@ describe("guardDocument", () => {
 
   it("accepts a complete document, a constraint, and a picture with and without its size", () => {
     const doc = fullDocument();
-    firstOf(doc, "locators").constraint = [{ x: -3, y: -3 }, { x: -3, y: 3 }, { x: 3, y: 3 }];
-    second(doc).images = [image(), image({ id: "j", width: 640, height: 480, scaleX: 0.02, scaleY: 0.02, rotation: 90 })];
+    firstOf(doc, "locators").constraint = [
+      { x: -3, y: -3 },
+      { x: -3, y: 3 },
+      { x: 3, y: 3 },
+    ];
+    second(doc).images = [
+      image(),
+      image({ id: "j", width: 640, height: 480, scaleX: 0.02, scaleY: 0.02, rotation: 90 }),
+    ];
     const result = guardDocument(doc);
     expect(result).toEqual({ ok: true, document: doc });
   });
@@ -172,7 +214,14 @@ describe("guardDocument", () => {
 
   it.each([
     { name: "no floors at all", value: { floors: [] }, lists: [] },
-    { name: "complete floors", value: { floors: [floor(), floor({ id: "g" })] }, lists: [[0, 0, 0], [0, 0, 0]] },
+    {
+      name: "complete floors",
+      value: { floors: [floor(), floor({ id: "g" })] },
+      lists: [
+        [0, 0, 0],
+        [0, 0, 0],
+      ],
+    },
     {
       name: "missing lists",
       value: { floors: [{ ...floor({ locators: [locator()] }), images: undefined, dimensions: undefined }] },
@@ -209,16 +258,21 @@ describe("guardDocument", () => {
 
 describe("parseProjectText", () => {
   it("round-trips a file's text unchanged", () => {
-    const text = JSON.stringify({ id: "d", name: "n", floors: [floor({ z: [1, { q: null }] })], glb: { dataUrl: "data:,", size: "1 B" } });
+    const text = JSON.stringify({
+      id: "d",
+      name: "n",
+      floors: [floor({ z: [1, { q: null }] })],
+      glb: { dataUrl: "data:,", size: "1 B" },
+    });
     const result = parseProjectText(text);
     expect(result.ok && JSON.stringify(result.document)).toBe(text);
   });
 
-  it.each(["", "{", "not json", "{\"floors\": [}"])("refuses the text %j", (text) => {
+  it.each(["", "{", "not json", '{"floors": [}'])("refuses the text %j", (text) => {
     expect(parseProjectText(text).ok).toBe(false);
   });
 
   it("refuses valid JSON without floors", () => {
-    expect(parseProjectText("{\"name\":\"x\"}")).toEqual({ ok: false, failure: "project document has no floors list" });
+    expect(parseProjectText('{"name":"x"}')).toEqual({ ok: false, failure: "project document has no floors list" });
   });
 });

@@ -83,7 +83,13 @@ describe("grouping", () => {
     { gaps: [200], steps: [["a"], ["b"]] },
     // A continuous series of short gaps is one step however long it lasts.
     { gaps: [150, 150, 150, 150], steps: [["a", "b", "c", "d", "e"]] },
-    { gaps: [150, 250, 100], steps: [["a", "b"], ["c", "d"]] },
+    {
+      gaps: [150, 250, 100],
+      steps: [
+        ["a", "b"],
+        ["c", "d"],
+      ],
+    },
   ])("pushes $gaps ms apart give $steps", ({ gaps, steps: expected }) => {
     const { history } = harness();
     const labels = "abcdefgh";

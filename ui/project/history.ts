@@ -300,7 +300,6 @@ export class ProjectHistory {
       this.timer = undefined;
     }
   }
-
 }
 
 let hooks: HistoryHooks = {};

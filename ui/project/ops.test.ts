@@ -33,7 +33,12 @@ function sampleLocator(withConstraint: boolean): Locator {
     position: { x: 1, y: 2, z: 3 },
     angles: { yaw: 10, pitch: 20, roll: 30 },
   };
-  if (withConstraint) locator.constraint = [{ x: -1, y: -1 }, { x: 1, y: -1 }, { x: 0, y: 1 }];
+  if (withConstraint)
+    locator.constraint = [
+      { x: -1, y: -1 },
+      { x: 1, y: -1 },
+      { x: 0, y: 1 },
+    ];
   return locator;
 }
 
@@ -82,7 +87,20 @@ const FLOOR_FIELDS = [
   "defaultLocatorAnglesRoll",
 ];
 const LOCATOR_FIELDS = ["floorId", "index", "name", "model", "mac", "locked", "x", "y", "z", "yaw", "pitch", "roll"];
-const IMAGE_FIELDS = ["floorId", "index", "name", "dataUrl", "locked", "x", "y", "width", "height", "scaleX", "scaleY", "rotation"];
+const IMAGE_FIELDS = [
+  "floorId",
+  "index",
+  "name",
+  "dataUrl",
+  "locked",
+  "x",
+  "y",
+  "width",
+  "height",
+  "scaleX",
+  "scaleY",
+  "rotation",
+];
 
 const ref = { floorId: "F1", index: 0 };
 
@@ -185,7 +203,11 @@ describe("ops keep their own copies of arrays", () => {
     const op = rmLocatorOp("F1", 0, locator);
     locator.constraint![0]!.x = 99;
     locator.constraint!.push({ x: 5, y: 5 });
-    expect(op.data.constraint).toEqual([{ x: -1, y: -1 }, { x: 1, y: -1 }, { x: 0, y: 1 }]);
+    expect(op.data.constraint).toEqual([
+      { x: -1, y: -1 },
+      { x: 1, y: -1 },
+      { x: 0, y: 1 },
+    ]);
     expect("constraint" in rmLocatorOp("F1", 0, sampleLocator(false)).data).toBe(false);
   });
 
@@ -193,11 +215,19 @@ describe("ops keep their own copies of arrays", () => {
     { name: "add-constraint", build: addConstraintOp },
     { name: "rm-constraint", build: rmConstraintOp },
   ])("$name copies the polygon and its vertices", ({ build }) => {
-    const polygon = [{ x: 0, y: 0 }, { x: 1, y: 0 }, { x: 1, y: 1 }];
+    const polygon = [
+      { x: 0, y: 0 },
+      { x: 1, y: 0 },
+      { x: 1, y: 1 },
+    ];
     const op = build("L1", "F1", polygon);
     polygon[1]!.x = 42;
     polygon.pop();
-    expect(op.data.constraint).toEqual([{ x: 0, y: 0 }, { x: 1, y: 0 }, { x: 1, y: 1 }]);
+    expect(op.data.constraint).toEqual([
+      { x: 0, y: 0 },
+      { x: 1, y: 0 },
+      { x: 1, y: 1 },
+    ]);
   });
 
   it.each([

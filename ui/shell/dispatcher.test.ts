@@ -98,25 +98,43 @@ const sidebarCases: Case[] = SIDEBAR_ITEM_IDS.map((id) => ({
 const noProject = () => setHooks({ getProject: () => undefined, getHistory: () => null });
 
 const cases: Case[] = [
-  { name: "folder", html: '<button id="sidebar-menu-folder"></button>', want: ["clearSidebarSelection", "foldSidebarMenu"] },
+  {
+    name: "folder",
+    html: '<button id="sidebar-menu-folder"></button>',
+    want: ["clearSidebarSelection", "foldSidebarMenu"],
+  },
   ...sidebarCases,
   {
     name: "sidebar item clicked on its icon",
     html: '<button id="sidebar-item-images"><span><svg><path d="M0 0"></path></svg></span></button>',
     inner: "path",
-    want: ['emit SIDEBAR_SELECT "sidebar-item-images"', 'selectSidebarItem "sidebar-item-images"', 'openSidebarMenu "sidebar-item-images"'],
+    want: [
+      'emit SIDEBAR_SELECT "sidebar-item-images"',
+      'selectSidebarItem "sidebar-item-images"',
+      'openSidebarMenu "sidebar-item-images"',
+    ],
   },
   { name: "new project", html: '<button id="titlebar-new-project"></button>', want: ["newProject"] },
   { name: "open project, without a path", html: '<button id="titlebar-open-project"></button>', want: ["openProject"] },
   // A field still holding typed text is committed before the save.
   { name: "save", html: '<button id="titlebar-save"></button>', want: ["commitPendingEdit", "history.save"] },
   { name: "save as", html: '<button id="titlebar-save-as"></button>', want: ["commitPendingEdit", "history.saveAs"] },
-  { name: "save without history", html: '<button id="titlebar-save"></button>', setup: noProject, want: ["commitPendingEdit"] },
+  {
+    name: "save without history",
+    html: '<button id="titlebar-save"></button>',
+    setup: noProject,
+    want: ["commitPendingEdit"],
+  },
   { name: "origin", html: '<button id="axes-origin"></button>', want: ["editor.centerStage"] },
   { name: "x axis", html: '<button id="axes-x-axis"></button>', want: ["editor.gotoXAxis"] },
   { name: "y axis", html: '<button id="axes-y-axis"></button>', want: ["editor.gotoYAxis"] },
   { name: "origin without project", html: '<button id="axes-origin"></button>', setup: noProject, want: [] },
-  { name: "undo", html: '<button id="titlebar-button-undo"><svg></svg></button>', inner: "svg", want: ["history.undo"] },
+  {
+    name: "undo",
+    html: '<button id="titlebar-button-undo"><svg></svg></button>',
+    inner: "svg",
+    want: ["history.undo"],
+  },
   { name: "redo", html: '<button id="titlebar-button-redo"></button>', want: ["history.redo"] },
   { name: "undo without history", html: '<button id="titlebar-button-undo"></button>', setup: noProject, want: [] },
   { name: "move", html: '<button id="titlebar-button-move"></button>', want: ['setCursorMode "move"'] },
@@ -130,7 +148,10 @@ const cases: Case[] = [
   {
     name: "heat map off to on",
     html: '<button id="titlebar-button-heatmap"></button>',
-    setup: () => setHooks({ toggleHeatmap: () => log.push(`toggleHeatmap after class=${document.querySelector("button")!.className}`) }),
+    setup: () =>
+      setHooks({
+        toggleHeatmap: () => log.push(`toggleHeatmap after class=${document.querySelector("button")!.className}`),
+      }),
     want: ["toggleHeatmap after class=enabled"],
   },
   {
@@ -179,12 +200,29 @@ const cases: Case[] = [
     },
     want: [],
   },
-  { name: "refresh", html: '<button id="device-management-refresh"></button>', want: ["emit TITLEBAR_DEVICE_MANAGEMENT_REFRESH"] },
+  {
+    name: "refresh",
+    html: '<button id="device-management-refresh"></button>',
+    want: ["emit TITLEBAR_DEVICE_MANAGEMENT_REFRESH"],
+  },
   { name: "zoom out", html: '<button id="titlebar-button-zoom-out"></button>', want: ["editor.zoomOut"] },
   { name: "zoom in", html: '<button id="titlebar-button-zoom-in"></button>', want: ["editor.zoomIn"] },
-  { name: "zoom preset", html: '<button id="titlebar-button-zoom-to" data-id="250">250%</button>', want: ["editor.zoomTo 250"] },
-  { name: "zoom preset without a number", html: '<button id="titlebar-button-zoom-to" data-id="abc"></button>', want: [] },
-  { name: "zoom preset without project", html: '<button id="titlebar-button-zoom-to" data-id="100"></button>', setup: noProject, want: [] },
+  {
+    name: "zoom preset",
+    html: '<button id="titlebar-button-zoom-to" data-id="250">250%</button>',
+    want: ["editor.zoomTo 250"],
+  },
+  {
+    name: "zoom preset without a number",
+    html: '<button id="titlebar-button-zoom-to" data-id="abc"></button>',
+    want: [],
+  },
+  {
+    name: "zoom preset without project",
+    html: '<button id="titlebar-button-zoom-to" data-id="100"></button>',
+    setup: noProject,
+    want: [],
+  },
   { name: "a window control", html: '<button id="titlebar-controls-close"></button>', want: [] },
   { name: "a button without id", html: "<button></button>", want: [] },
 ];
@@ -209,7 +247,8 @@ describe("the click dispatcher", () => {
   });
 
   it("wires each button once, and only those present", () => {
-    document.body.innerHTML = '<button id="titlebar-button-redo"></button><div><button id="titlebar-button-undo"></button></div>';
+    document.body.innerHTML =
+      '<button id="titlebar-button-redo"></button><div><button id="titlebar-button-undo"></button></div>';
     expect(wireButtons(document)).toBe(2);
     wireButtons(document);
     const later = document.createElement("button");

@@ -11,7 +11,14 @@ describe("page hooks", () => {
       expect(() => (hook as (...args: unknown[]) => unknown)("x")).not.toThrow();
     }
     expect(hooks.removeFloor).toBeNull();
-    for (const name of ["showFloorEditor", "showLocatorEditor", "showLocatorsEditor", "showImageEditor", "showImagesEditor", "clearEditor"] as const) {
+    for (const name of [
+      "showFloorEditor",
+      "showLocatorEditor",
+      "showLocatorsEditor",
+      "showImageEditor",
+      "showImagesEditor",
+      "clearEditor",
+    ] as const) {
       expect(hooks[name]).toBeNull();
     }
     expect(hooks.getDeviceMode()).toBe("locators");

@@ -58,9 +58,9 @@ describe("store", () => {
 describe("dialog", () => {
   it("passes the chooser's settings in the shell's names", async () => {
     answers = { "shell:dialog|open": "/home/a/plan.tw", "shell:dialog|save": null };
-    expect(await dialog.open({ defaultPath: "/home/a/Documents", filters: [{ name: "TW files", extensions: ["tw"] }] })).toBe(
-      "/home/a/plan.tw",
-    );
+    expect(
+      await dialog.open({ defaultPath: "/home/a/Documents", filters: [{ name: "TW files", extensions: ["tw"] }] }),
+    ).toBe("/home/a/plan.tw");
     expect(await dialog.save({ defaultPath: "/home/a/Documents/Untitled Project.tw" })).toBeNull();
     expect(calls[0]).toEqual({
       name: "shell:dialog|open",
@@ -82,7 +82,13 @@ describe("dialog", () => {
   it("takes a title in place of the message box options", async () => {
     answers = { "shell:dialog|ask": true };
     expect(await dialog.ask("Sure?", "Tarnwick")).toBe(true);
-    expect(calls[0].args).toEqual({ message: "Sure?", title: "Tarnwick", kind: null, ok_label: null, cancel_label: null });
+    expect(calls[0].args).toEqual({
+      message: "Sure?",
+      title: "Tarnwick",
+      kind: null,
+      ok_label: null,
+      cancel_label: null,
+    });
   });
 });
 

@@ -169,15 +169,35 @@ export const fs = {
   async readDir(path: string): Promise<DirEntry[]> {
     type Raw = { name: string; is_directory: boolean; is_file: boolean; is_symlink: boolean };
     const entries = await invoke<Raw[]>(op("fs", "read_dir"), { path });
-    return entries.map((e) => ({ name: e.name, isDirectory: e.is_directory, isFile: e.is_file, isSymlink: e.is_symlink }));
+    return entries.map((e) => ({
+      name: e.name,
+      isDirectory: e.is_directory,
+      isFile: e.is_file,
+      isSymlink: e.is_symlink,
+    }));
   },
 };
 
 // ---- paths ------------------------------------------------------------------
 
 export type KnownFolder =
-  | "home" | "document" | "desktop" | "download" | "picture" | "music" | "video" | "public" | "template"
-  | "data" | "config" | "cache" | "temp" | "app_data" | "app_config" | "app_cache" | "app_local_data";
+  | "home"
+  | "document"
+  | "desktop"
+  | "download"
+  | "picture"
+  | "music"
+  | "video"
+  | "public"
+  | "template"
+  | "data"
+  | "config"
+  | "cache"
+  | "temp"
+  | "app_data"
+  | "app_config"
+  | "app_cache"
+  | "app_local_data";
 
 const folder = (directory: KnownFolder) => () => invoke<string>(op("path", "resolve_directory"), { directory });
 

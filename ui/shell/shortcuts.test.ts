@@ -53,7 +53,9 @@ describe("the keyboard table", () => {
   });
 
   it("treats every other platform name like linux", () => {
-    expect(name(matchShortcut(press("z", { ctrlKey: true }), keyboardPlatform("windows"))?.event)).toBe("SHORTCUT_UNDO");
+    expect(name(matchShortcut(press("z", { ctrlKey: true }), keyboardPlatform("windows"))?.event)).toBe(
+      "SHORTCUT_UNDO",
+    );
     expect(keyboardPlatform("").deleteKey).toBe("Delete");
   });
 });

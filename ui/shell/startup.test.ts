@@ -21,7 +21,13 @@ const SCRIPT_LOAD = [
   "initAxes",
 ] as const;
 
-const DOCUMENT_LOADED = ["createProject", "createHistory", "initLocatorTable", "initTagTable", "initDeployPanel"] as const;
+const DOCUMENT_LOADED = [
+  "createProject",
+  "createHistory",
+  "initLocatorTable",
+  "initTagTable",
+  "initDeployPanel",
+] as const;
 
 let calls: string[] = [];
 

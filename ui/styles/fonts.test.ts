@@ -9,7 +9,9 @@ function declaredFamilies(): string[] {
   const here = dirname(fileURLToPath(import.meta.url));
   return readdirSync(here)
     .filter((name) => name.endsWith(".css"))
-    .flatMap((name) => [...readFileSync(join(here, name), "utf8").matchAll(/@font-face\s*\{[^}]*font-family:\s*"([^"]+)"/g)])
+    .flatMap((name) => [
+      ...readFileSync(join(here, name), "utf8").matchAll(/@font-face\s*\{[^}]*font-family:\s*"([^"]+)"/g),
+    ])
     .map((match) => match[1]!);
 }
 

@@ -104,7 +104,15 @@ describe("style sheet", () => {
     const { "--font-family": stack, ...colours } = rootValues(read("theme.css"));
     expect(colours).toEqual(THEME_COLOURS);
     const families = stack!.split(",").map((family) => family.trim().replace(/^"|"$/g, ""));
-    expect(families.slice(0, 7)).toEqual(["system-ui", "-apple-system", "BlinkMacSystemFont", "Segoe UI", "Roboto", "Helvetica Neue", "Arial"]);
+    expect(families.slice(0, 7)).toEqual([
+      "system-ui",
+      "-apple-system",
+      "BlinkMacSystemFont",
+      "Segoe UI",
+      "Roboto",
+      "Helvetica Neue",
+      "Arial",
+    ]);
     expect(families).toContain("WenQuanYi Micro Hei");
     expect(families.at(-1)).toBe("sans-serif");
   });
@@ -131,7 +139,9 @@ describe("style sheet", () => {
   });
 
   it("declares the three families with font-display block", () => {
-    const faces = sheets.flatMap((name) => [...read(name).matchAll(/@font-face\s*\{([^}]*)\}/g)].map((match) => match[1]));
+    const faces = sheets.flatMap((name) =>
+      [...read(name).matchAll(/@font-face\s*\{([^}]*)\}/g)].map((match) => match[1]),
+    );
     const families = faces.map((face) => /font-family:\s*"([^"]+)"/.exec(face)?.[1]);
     expect(families.sort()).toEqual(["NameSmile", "Number", "Square"]);
     for (const face of faces) expect(face).toMatch(/font-display:\s*block/);

@@ -80,7 +80,10 @@ export class QzDropdown extends HTMLElement {
     const rect = trigger.getBoundingClientRect();
     // Translation (the slide-in) leaves the box's size as it is.
     const { width, height } = menu.getBoundingClientRect();
-    applyEdges(menu, dropdownEdges({ left: rect.left, bottom: rect.bottom, width: rect.width }, { width, height }, viewport()));
+    applyEdges(
+      menu,
+      dropdownEdges({ left: rect.left, bottom: rect.bottom, width: rect.width }, { width, height }, viewport()),
+    );
   }
 
   private handleClick(event: MouseEvent): void {

@@ -4,7 +4,11 @@ import { fileToDataUrl, pickFile } from "./files";
 describe("fileToDataUrl", () => {
   it.each([
     ["a typed file", new File(["hello"], "a.txt", { type: "text/plain" }), "data:text/plain;base64,aGVsbG8="],
-    ["bytes without a type", new File([new Uint8Array([0, 255, 16])], "b.bin"), "data:application/octet-stream;base64,AP8Q"],
+    [
+      "bytes without a type",
+      new File([new Uint8Array([0, 255, 16])], "b.bin"),
+      "data:application/octet-stream;base64,AP8Q",
+    ],
     ["an empty file", new File([], "empty.glb"), "data:application/octet-stream;base64,"],
     ["a blob", new Blob(["xy"], { type: "image/png" }), "data:image/png;base64,eHk="],
   ])("reads %s", async (_name, file, expected) => {

@@ -24,7 +24,9 @@ describe("showMessageBox", () => {
     expect([...box.children].map((part) => part.className)).toEqual(["content", "footer"]);
     expect(box.querySelector(".content qz-i18n")?.getAttribute("key")).toBe("titlebar-save-alert-message");
     const buttons = [...box.querySelectorAll(".footer > button")];
-    expect(buttons.map((button) => [button.id, button.className, button.querySelector("qz-i18n")?.getAttribute("key")])).toEqual([
+    expect(
+      buttons.map((button) => [button.id, button.className, button.querySelector("qz-i18n")?.getAttribute("key")]),
+    ).toEqual([
       ["Cancel", "", "Cancel"],
       ["Discard", "danger", "Discard"],
       ["Save", "primary", "Save"],
@@ -46,7 +48,10 @@ describe("showMessageBox", () => {
   });
 
   it("names a button by its key unless it is given an id of its own", () => {
-    showMessageBox("", [{ text: "Cancel", id: "cancel" }, { text: "OK", className: "primary" }]);
+    showMessageBox("", [
+      { text: "Cancel", id: "cancel" },
+      { text: "OK", className: "primary" },
+    ]);
     const buttons = [...modalOnPage().querySelectorAll(".footer > button")];
     expect(buttons.map((button) => [button.id, button.querySelector("qz-i18n")?.getAttribute("key")])).toEqual([
       ["cancel", "Cancel"],
@@ -74,7 +79,11 @@ describe("showFormModal", () => {
       modal.querySelector("#OK")?.addEventListener("click", () => order.push("init listener"));
     });
     showFormModal(`<label>Name</label><input />`, init, [
-      { text: "OK", className: "primary", callback: (modal) => order.push((modal.querySelector("input") as HTMLInputElement).value) },
+      {
+        text: "OK",
+        className: "primary",
+        callback: (modal) => order.push((modal.querySelector("input") as HTMLInputElement).value),
+      },
     ]);
     expect(init).toHaveBeenCalledOnce();
     (modalOnPage().querySelector("#OK") as HTMLElement).click();

@@ -21,9 +21,24 @@ describe("dropdownEdges", () => {
 describe("contextMenuEdges", () => {
   it.each([
     ["room", 100, 100, { overflowRight: false, overflowBottom: false, left: 100, right: null, top: 100, bottom: null }],
-    ["10 px from the right edge", 790, 100, { overflowRight: true, overflowBottom: false, left: null, right: 10, top: 100, bottom: null }],
-    ["near the bottom", 100, 590, { overflowRight: false, overflowBottom: true, left: 100, right: null, top: null, bottom: 10 }],
-    ["fits exactly", 600, 450, { overflowRight: false, overflowBottom: false, left: 600, right: null, top: 450, bottom: null }],
+    [
+      "10 px from the right edge",
+      790,
+      100,
+      { overflowRight: true, overflowBottom: false, left: null, right: 10, top: 100, bottom: null },
+    ],
+    [
+      "near the bottom",
+      100,
+      590,
+      { overflowRight: false, overflowBottom: true, left: 100, right: null, top: null, bottom: 10 },
+    ],
+    [
+      "fits exactly",
+      600,
+      450,
+      { overflowRight: false, overflowBottom: false, left: 600, right: null, top: 450, bottom: null },
+    ],
     ["corner", 799, 599, { overflowRight: true, overflowBottom: true, left: null, right: 1, top: null, bottom: 1 }],
   ])("%s", (_name, x, y, expected) => {
     expect(contextMenuEdges(x, y, menu, view)).toEqual(expected);

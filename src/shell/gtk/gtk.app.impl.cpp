@@ -74,8 +74,8 @@ class ScriptReply final : public Reply::Channel {
 
   ~ScriptReply() override {
     if (!answered_.load()) {
-      answer(json{{"err", "Command " + name_ + " ended without an answer"}}.dump(
-          -1, ' ', false, json::error_handler_t::replace));
+      answer(json{{"err", "Command " + name_ + " ended without an answer"}}.dump(-1, ' ', false,
+                                                                                 json::error_handler_t::replace));
     }
     // Both references belong to the main thread's objects: drop them there.
     auto* reply = reply_;
@@ -96,8 +96,8 @@ class ScriptReply final : public Reply::Channel {
   // script engine's own JSON reader: no script is ever built from data.
   void answer(std::string text) override {
     if (answered_.exchange(true)) return;  // a second answer is dropped
-    auto* answer = new Answer{webkit_script_message_reply_ref(reply_),
-                              static_cast<JSCContext*>(g_object_ref(context_)), std::move(text)};
+    auto* answer = new Answer{webkit_script_message_reply_ref(reply_), static_cast<JSCContext*>(g_object_ref(context_)),
+                              std::move(text)};
     g_main_context_invoke_full(
         nullptr, G_PRIORITY_DEFAULT,
         +[](gpointer data) -> gboolean {
@@ -185,12 +185,11 @@ class GtkApp final : public EventSink, public ServiceHost, public std::enable_sh
 
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
   static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self);
-  static gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
-                                    WebKitScriptMessageReply* reply, gpointer self);
-  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                   WebKitPolicyDecisionType type, gpointer self);
-  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+  static gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                     gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer self);
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
   static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer self);
 
   void serve(WebKitURISchemeRequest* request);
@@ -239,16 +238,14 @@ Status GtkApp::build_context() {
   }
 
   content_ = webkit_user_content_manager_new();
-  if (!webkit_user_content_manager_register_script_message_handler_with_reply(content_, kHandlerName,
-                                                                               nullptr)) {
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(content_, kHandlerName, nullptr)) {
     return fail("the command bridge could not be registered");
   }
-  g_signal_connect(content_, "script-message-with-reply-received::tarnwick",
-                   G_CALLBACK(&GtkApp::on_script_message), this);
+  g_signal_connect(content_, "script-message-with-reply-received::tarnwick", G_CALLBACK(&GtkApp::on_script_message),
+                   this);
   std::string scripts = init_scripts();
-  WebKitUserScript* script =
-      webkit_user_script_new(scripts.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* script = webkit_user_script_new(scripts.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content_, script);
   webkit_user_script_unref(script);
   return ok_status();
@@ -283,18 +280,15 @@ Status GtkApp::build_window() {
   gtk_window_set_accept_focus(GTK_WINDOW(window_), w.focus);
   gtk_window_set_position(GTK_WINDOW(window_), w.center ? GTK_WIN_POS_CENTER : GTK_WIN_POS_NONE);
   if (config_.icon != nullptr) {
-    GObjectPtr<GdkPixbuf> icon(gdk_pixbuf_new_from_data(config_.icon->data(), GDK_COLORSPACE_RGB, TRUE,
-                                                        8, kIconSide, kIconSide, kIconSide * 4,
-                                                        nullptr, nullptr));
+    GObjectPtr<GdkPixbuf> icon(gdk_pixbuf_new_from_data(config_.icon->data(), GDK_COLORSPACE_RGB, TRUE, 8, kIconSide,
+                                                        kIconSide, kIconSide * 4, nullptr, nullptr));
     gtk_window_set_icon(GTK_WINDOW(window_), icon.get());
   }
-  g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }),
-                   nullptr);
+  g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
   g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkApp::on_delete_event), this);
 
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
-                                       "user-content-manager", content_, "is-controlled-by-automation",
-                                       options_.automation ? TRUE : FALSE, nullptr));
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content_,
+                                       "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
   if (view_ == nullptr) return fail("the web view could not be created");
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_javascript(settings, TRUE);
@@ -365,8 +359,8 @@ void GtkApp::serve(WebKitURISchemeRequest* request) {
   if (bytes == nullptr) {
     auto* out = static_cast<std::uint8_t*>(g_malloc(found->size == 0 ? 1 : found->size));
     std::size_t decoded_size = found->size;
-    BrotliDecoderResult result = BrotliDecoderDecompress(found->stored.size(), found->stored.data(),
-                                                         &decoded_size, out);
+    BrotliDecoderResult result =
+        BrotliDecoderDecompress(found->stored.size(), found->stored.data(), &decoded_size, out);
     if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded_size != found->size) {
       g_free(out);
       GErrorPtr error(g_error_new(G_IO_ERROR, G_IO_ERROR_INVALID_DATA, "%s is damaged", path.c_str()));
@@ -384,8 +378,8 @@ void GtkApp::serve(WebKitURISchemeRequest* request) {
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-gboolean GtkApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                  WebKitPolicyDecisionType type, gpointer) {
+gboolean GtkApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                  gpointer) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
@@ -402,8 +396,8 @@ gboolean GtkApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision
   return TRUE;
 }
 
-gboolean GtkApp::on_script_message(WebKitUserContentManager*, JSCValue* message,
-                                   WebKitScriptMessageReply* reply, gpointer self) {
+gboolean GtkApp::on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                   gpointer self) {
   static_cast<GtkApp*>(self)->handle_call(message, reply);
   return TRUE;
 }
@@ -414,8 +408,7 @@ gboolean GtkApp::on_script_message(WebKitUserContentManager*, JSCValue* message,
 // keeps the window open.
 gboolean GtkApp::on_delete_event(GtkWidget*, GdkEvent*, gpointer self) {
   auto* app = static_cast<GtkApp*>(self);
-  if (!app->event_service_.listened("close-requested") ||
-      !webkit_web_view_get_is_web_process_responsive(app->view_)) {
+  if (!app->event_service_.listened("close-requested") || !webkit_web_view_get_is_web_process_responsive(app->view_)) {
     return FALSE;
   }
   app->queue_event("close-requested", nullptr, false);

@@ -123,10 +123,10 @@ class GtkDialogBackend final : public DialogBackend {
 
   void show(ServiceHost& host, const MessageDialog& dialog, std::function<void(bool)> done) override {
     auto* parent = GTK_WINDOW(host.native_window());
-    const GtkMessageType type = dialog.level == "error"                              ? GTK_MESSAGE_ERROR
-                                : dialog.level == "warning"                          ? GTK_MESSAGE_WARNING
+    const GtkMessageType type = dialog.level == "error"                            ? GTK_MESSAGE_ERROR
+                                : dialog.level == "warning"                        ? GTK_MESSAGE_WARNING
                                 : dialog.buttons == MessageDialog::Buttons::yes_no ? GTK_MESSAGE_QUESTION
-                                                                                     : GTK_MESSAGE_INFO;
+                                                                                   : GTK_MESSAGE_INFO;
     GtkWidget* box = gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                             type, GTK_BUTTONS_NONE, "%s", dialog.message.c_str());
     const std::string& title = dialog.title.empty() ? host.config().product_name : dialog.title;
@@ -149,8 +149,7 @@ class GtkDialogBackend final : public DialogBackend {
     }
     auto* pending = new std::function<void(bool)>(std::move(done));
     g_signal_connect_data(
-        box, "response",
-        G_CALLBACK(+[](GtkDialog* self, gint response, gpointer data) {
+        box, "response", G_CALLBACK(+[](GtkDialog* self, gint response, gpointer data) {
           auto* callback = static_cast<std::function<void(bool)>*>(data);
           auto answer = std::exchange(*callback, nullptr);
           gtk_widget_destroy(GTK_WIDGET(self));

@@ -44,13 +44,13 @@ json describe_monitor(GdkMonitor* monitor) {
   gdk_monitor_get_workarea(monitor, &work);
   const double scale = gdk_monitor_get_scale_factor(monitor);
   const char* model = gdk_monitor_get_model(monitor);
-  return json{{"name", model != nullptr ? json(valid_utf8(model)) : json()},
-              {"position", point(area.x * scale, area.y * scale)},
-              {"size", size(area.width * scale, area.height * scale)},
-              {"work_area",
-               {{"position", point(work.x * scale, work.y * scale)},
-                {"size", size(work.width * scale, work.height * scale)}}},
-              {"scale_factor", scale}};
+  return json{
+      {"name", model != nullptr ? json(valid_utf8(model)) : json()},
+      {"position", point(area.x * scale, area.y * scale)},
+      {"size", size(area.width * scale, area.height * scale)},
+      {"work_area",
+       {{"position", point(work.x * scale, work.y * scale)}, {"size", size(work.width * scale, work.height * scale)}}},
+      {"scale_factor", scale}};
 }
 
 class WindowService final : public Service {
@@ -69,8 +69,8 @@ class WindowService final : public Service {
     maximizable_ = host.config().window.maximizable;
     minimizable_ = host.config().window.minimizable;
     if (window_ == nullptr || view_ == nullptr) return;
-    gtk_widget_add_events(view_, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                                     GDK_LEAVE_NOTIFY_MASK);
+    gtk_widget_add_events(
+        view_, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_LEAVE_NOTIFY_MASK);
     g_signal_connect(view_, "button-press-event", G_CALLBACK(&WindowService::on_press), this);
     g_signal_connect(view_, "button-release-event", G_CALLBACK(&WindowService::on_release), this);
     g_signal_connect(view_, "motion-notify-event", G_CALLBACK(&WindowService::on_motion), this);
@@ -153,8 +153,8 @@ class WindowService final : public Service {
       if (!x) return Result<json>(x.failure());
       if (!y) return Result<json>(y.failure());
       GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
-      return describe_monitor(gdk_display_get_monitor_at_point(display, static_cast<int>(*x / scale()),
-                                                               static_cast<int>(*y / scale())));
+      return describe_monitor(
+          gdk_display_get_monitor_at_point(display, static_cast<int>(*x / scale()), static_cast<int>(*y / scale())));
     }
     if (op == "get_all_windows") return json::array({label_});
     if (op == "is_always_on_top") return json((s & GDK_WINDOW_STATE_ABOVE) != 0);
@@ -249,14 +249,22 @@ class WindowService final : public Service {
 
   static const char* cursor_name(GdkWindowEdge edge) {
     switch (edge) {
-      case GDK_WINDOW_EDGE_NORTH_WEST: return "nw-resize";
-      case GDK_WINDOW_EDGE_NORTH: return "n-resize";
-      case GDK_WINDOW_EDGE_NORTH_EAST: return "ne-resize";
-      case GDK_WINDOW_EDGE_WEST: return "w-resize";
-      case GDK_WINDOW_EDGE_EAST: return "e-resize";
-      case GDK_WINDOW_EDGE_SOUTH_WEST: return "sw-resize";
-      case GDK_WINDOW_EDGE_SOUTH: return "s-resize";
-      case GDK_WINDOW_EDGE_SOUTH_EAST: return "se-resize";
+      case GDK_WINDOW_EDGE_NORTH_WEST:
+        return "nw-resize";
+      case GDK_WINDOW_EDGE_NORTH:
+        return "n-resize";
+      case GDK_WINDOW_EDGE_NORTH_EAST:
+        return "ne-resize";
+      case GDK_WINDOW_EDGE_WEST:
+        return "w-resize";
+      case GDK_WINDOW_EDGE_EAST:
+        return "e-resize";
+      case GDK_WINDOW_EDGE_SOUTH_WEST:
+        return "sw-resize";
+      case GDK_WINDOW_EDGE_SOUTH:
+        return "s-resize";
+      case GDK_WINDOW_EDGE_SOUTH_EAST:
+        return "se-resize";
     }
     return "default";
   }

@@ -45,7 +45,8 @@ Result<AclTable> AclTable::parse(std::string_view text) {
         auto list = string_list(value, where + ".allow");
         if (!list) return list.failure();
         for (std::string& operation : *list) {
-          if (operation.find('|') != std::string::npos) return fail(where + ".allow: \"" + operation + "\" is no operation name");
+          if (operation.find('|') != std::string::npos)
+            return fail(where + ".allow: \"" + operation + "\" is no operation name");
           grants.operations.insert(std::move(operation));
         }
       } else if (key == "urls") {

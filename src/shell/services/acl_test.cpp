@@ -14,43 +14,74 @@ const AclTable& table() {
 
 TEST(EmbeddedAcl, IsTheMainWindowsTable) {
   EXPECT_EQ(table().window(), "main");
-  EXPECT_EQ(table().grants("opener").urls,
-            (std::vector<std::string>{"mailto:*", "tel:*", "http://*", "https://*"}));
+  EXPECT_EQ(table().grants("opener").urls, (std::vector<std::string>{"mailto:*", "tel:*", "http://*", "https://*"}));
   EXPECT_TRUE(table().grants("fs").scope_allow.empty());
   EXPECT_TRUE(table().grants("fs").scope_deny.empty());
 }
 
 TEST(EmbeddedAcl, GrantsWhatThePageUses) {
   const char* granted[][2] = {
-      {"window", "close"},          {"window", "minimize"},       {"window", "maximize"},
-      {"window", "unmaximize"},     {"window", "toggle_maximize"}, {"window", "is_maximized"},
-      {"window", "start_dragging"}, {"window", "title"},          {"window", "inner_size"},
-      {"clipboard", "write_text"},  {"dialog", "open"},           {"dialog", "save"},
-      {"dialog", "ask"},            {"fs", "read_file"},          {"fs", "exists"},
-      {"path", "join"},             {"path", "resolve_directory"}, {"store", "load"},
-      {"store", "get"},             {"store", "set"},             {"store", "save"},
-      {"os", "platform"},           {"os", "locale"},             {"opener", "open_url"},
-      {"event", "listen"},          {"app", "version"},
+      {"window", "close"},
+      {"window", "minimize"},
+      {"window", "maximize"},
+      {"window", "unmaximize"},
+      {"window", "toggle_maximize"},
+      {"window", "is_maximized"},
+      {"window", "start_dragging"},
+      {"window", "title"},
+      {"window", "inner_size"},
+      {"clipboard", "write_text"},
+      {"dialog", "open"},
+      {"dialog", "save"},
+      {"dialog", "ask"},
+      {"fs", "read_file"},
+      {"fs", "exists"},
+      {"path", "join"},
+      {"path", "resolve_directory"},
+      {"store", "load"},
+      {"store", "get"},
+      {"store", "set"},
+      {"store", "save"},
+      {"os", "platform"},
+      {"os", "locale"},
+      {"opener", "open_url"},
+      {"event", "listen"},
+      {"app", "version"},
   };
-  for (auto& [service, operation] : granted) EXPECT_TRUE(table().allows(service, operation)) << service << "|" << operation;
+  for (auto& [service, operation] : granted)
+    EXPECT_TRUE(table().allows(service, operation)) << service << "|" << operation;
 }
 
 TEST(EmbeddedAcl, RefusesWhatIsNotGranted) {
   const char* refused[][2] = {
-      {"window", "set_size"},       {"window", "set_title"},   {"window", "set_position"},
-      {"window", "set_decorations"}, {"window", "set_always_on_top"}, {"window", "set_fullscreen"},
-      {"window", "destroy"},        {"window", "Close"},       {"window", ""},
-      {"clipboard", "read_text"},   {"clipboard", "write_image"}, {"clipboard", "write_html"},
-      {"os", "hostname"},           {"fs", "write_file"},      {"fs", "remove"},
-      {"fs", "rename"},             {"shell", "execute"},      {"process", "exit"},
-      {"http", "fetch"},            {"", "close"},
+      {"window", "set_size"},
+      {"window", "set_title"},
+      {"window", "set_position"},
+      {"window", "set_decorations"},
+      {"window", "set_always_on_top"},
+      {"window", "set_fullscreen"},
+      {"window", "destroy"},
+      {"window", "Close"},
+      {"window", ""},
+      {"clipboard", "read_text"},
+      {"clipboard", "write_image"},
+      {"clipboard", "write_html"},
+      {"os", "hostname"},
+      {"fs", "write_file"},
+      {"fs", "remove"},
+      {"fs", "rename"},
+      {"shell", "execute"},
+      {"process", "exit"},
+      {"http", "fetch"},
+      {"", "close"},
   };
-  for (auto& [service, operation] : refused) EXPECT_FALSE(table().allows(service, operation)) << service << "|" << operation;
+  for (auto& [service, operation] : refused)
+    EXPECT_FALSE(table().allows(service, operation)) << service << "|" << operation;
 }
 
 TEST(EmbeddedAcl, LeavesTheSevenNativeCommandsAlone) {
-  const char* commands[] = {"save_tw",  "open_tw",       "generate_coverage_points", "send_udp",
-                            "add_file", "broadcast_udp", "get_http_info"};
+  const char* commands[] = {"save_tw",       "open_tw",      "generate_coverage_points", "send_udp", "add_file",
+                            "broadcast_udp", "get_http_info"};
   for (const char* command : commands) EXPECT_TRUE(table().allows_call(command)) << command;
   EXPECT_TRUE(table().allows_call("shell:window|close"));
   EXPECT_FALSE(table().allows_call("shell:window|set_size"));

@@ -70,7 +70,8 @@ Result<std::vector<std::string>> Args::paths(std::string_view key) const {
   auto list = strings(key);
   if (!list) return list;
   for (const std::string& text : *list) {
-    if (json_read::holds_nul(text)) return wrap(key, json_read::invalid_value(json(text), json_read::PATH_EXPECTED).text);
+    if (json_read::holds_nul(text))
+      return wrap(key, json_read::invalid_value(json(text), json_read::PATH_EXPECTED).text);
   }
   return list;
 }

@@ -35,8 +35,7 @@ TEST(Args, PathsWithANulByteAreRefused) {
   const std::string cut("/tmp/a.tw\0.other", 16);
   const json given = {{"path", cut}, {"good", "/tmp/a.tw"}, {"list", {"/tmp", cut}}, {"none", nullptr}};
   Args args(given, "save");
-  const std::string refused =
-      "invalid value: string \"/tmp/a.tw\\u0000.other\", expected a path without NUL bytes";
+  const std::string refused = "invalid value: string \"/tmp/a.tw\\u0000.other\", expected a path without NUL bytes";
   EXPECT_EQ(args.path("path").error(), "invalid args `path` for command `save`: " + refused);
   EXPECT_EQ(args.path_or("path", "/fallback").error(), "invalid args `path` for command `save`: " + refused);
   EXPECT_EQ(args.paths("list").error(), "invalid args `list` for command `save`: " + refused);

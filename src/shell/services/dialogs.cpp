@@ -132,7 +132,8 @@ Result<std::optional<std::vector<std::string>>> queued_choice(const FileDialog& 
     return fail("queued dialog answer " + answer.dump() + " does not fit a file dialog");
   }
   for (const std::string& path : paths) {
-    if (path.empty() || path.front() != '/') return fail("queued dialog answer " + json(path).dump() + " is not an absolute path");
+    if (path.empty() || path.front() != '/')
+      return fail("queued dialog answer " + json(path).dump() + " is not an absolute path");
   }
   return Choice(std::move(paths));
 }
@@ -194,7 +195,8 @@ bool DialogService::handle(std::string_view operation, Call& call) {
     }
     if (queued_) {
       auto answer = queued_->next();
-      auto choice = answer ? queued_choice(*dialog, *answer) : Result<std::optional<std::vector<std::string>>>(answer.failure());
+      auto choice =
+          answer ? queued_choice(*dialog, *answer) : Result<std::optional<std::vector<std::string>>>(answer.failure());
       if (!choice) {
         call.reply.reject(choice.error());
       } else {
@@ -203,8 +205,8 @@ bool DialogService::handle(std::string_view operation, Call& call) {
       return true;
     }
     backend_->choose(*host_, *dialog,
-                     [this, request = *dialog, reply = std::move(call.reply)](
-                         std::optional<std::vector<std::string>> chosen) mutable {
+                     [this, request = *dialog,
+                      reply = std::move(call.reply)](std::optional<std::vector<std::string>> chosen) mutable {
                        answer_choice(request, std::move(chosen), std::move(reply));
                      });
     return true;

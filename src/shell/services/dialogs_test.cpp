@@ -106,9 +106,10 @@ TEST_F(DialogsTest, RefusesADefaultPathWithANulByte) {
   backend->choice = std::vector<std::string>{(root / "plan.tw").string()};
   const std::string cut = (root / "plan.tw").string() + std::string("\0x", 2);
   for (const char* operation : {"open", "save"}) {
-    EXPECT_EQ(call(*service, operation, {{"default_path", cut}}).answer,
-              (json{{"err", "invalid args `default_path` for command `" + std::string(operation) +
-                                "`: invalid value: string " + json(cut).dump() + ", expected a path without NUL bytes"}}));
+    EXPECT_EQ(
+        call(*service, operation, {{"default_path", cut}}).answer,
+        (json{{"err", "invalid args `default_path` for command `" + std::string(operation) +
+                          "`: invalid value: string " + json(cut).dump() + ", expected a path without NUL bytes"}}));
   }
   EXPECT_TRUE(backend->asked.empty());
 }
@@ -124,8 +125,9 @@ TEST_F(DialogsTest, MessageBoxesAnswerWithTheButton) {
   EXPECT_EQ(backend->shown.back().buttons, MessageDialog::Buttons::ok_cancel);
   EXPECT_EQ(call(*service, "message", {{"message", "Done"}}).answer, (json{{"ok", nullptr}}));
   EXPECT_EQ(call(*service, "message", {{"message", "x"}, {"kind", "fatal"}}).answer,
-            (json{{"err", "invalid args `kind` for command `message`: unknown variant `fatal`, expected one of "
-                          "`info`, `warning`, `error`"}}));
+            (json{{"err",
+                   "invalid args `kind` for command `message`: unknown variant `fatal`, expected one of "
+                   "`info`, `warning`, `error`"}}));
   EXPECT_EQ(call(*service, "ask", json::object()).answer,
             (json{{"err", "invalid args `message` for command `ask`: command ask missing required key message"}}));
 }

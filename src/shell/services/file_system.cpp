@@ -130,10 +130,9 @@ Status make_folder(const fs::path& folder, bool recursive) {
 FileSystemService::FileSystemService(std::shared_ptr<FsScope> scope, FileRoute route, Runner runner)
     : scope_(std::move(scope)),
       route_(std::move(route)),
-      runner_(runner ? std::move(runner)
-                     : Runner([](std::function<void()> job) {
-                         boost::asio::post(runtime::blocking_pool().executor(), std::move(job));
-                       })),
+      runner_(runner ? std::move(runner) : Runner([](std::function<void()> job) {
+        boost::asio::post(runtime::blocking_pool().executor(), std::move(job));
+      })),
       tokens_(std::make_shared<FileTokens>()) {}
 
 void FileSystemService::init(ServiceHost& host) {
@@ -143,8 +142,8 @@ void FileSystemService::init(ServiceHost& host) {
 std::string FileSystemService::init_script() const { return scripts::service_script("fs", "fs", scripts::kFs); }
 
 bool FileSystemService::handle(std::string_view operation, Call& call) {
-  static constexpr std::string_view kOperations[] = {"exists", "read_file", "read_text_file",
-                                                     "read_text_file_lines", "mkdir", "read_dir"};
+  static constexpr std::string_view kOperations[] = {"exists", "read_file", "read_text_file", "read_text_file_lines",
+                                                     "mkdir",  "read_dir"};
   if (std::find(std::begin(kOperations), std::end(kOperations), operation) == std::end(kOperations)) {
     return false;
   }

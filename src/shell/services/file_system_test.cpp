@@ -77,7 +77,8 @@ TEST_F(FileSystemTest, HandsOutAOneTimeAddressForTheUrlForm) {
   const std::string token = url.substr(std::string("test://app/__file/").size());
   EXPECT_EQ(served->take(token), root / "granted/plan.png");
   EXPECT_EQ(served->take(token), std::nullopt);
-  EXPECT_TRUE(err("read_file", {{"path", in("granted/folder")}, {"form", "url"}}).find("Is a directory") != std::string::npos);
+  EXPECT_TRUE(err("read_file", {{"path", in("granted/folder")}, {"form", "url"}}).find("Is a directory") !=
+              std::string::npos);
   EXPECT_EQ(err("read_file", {{"path", in("granted/plan.png")}, {"form", "base64"}}),
             "invalid args `form` for command `read_file`: unknown variant `base64`, expected `bytes` or `url`");
 }
@@ -126,9 +127,9 @@ TEST_F(FileSystemTest, RefusesAPathWithANulByteInsteadOfCuttingIt) {
   // Cut at the NUL, the path would name a granted file.
   const std::string cut = in("granted/notes.txt") + std::string("\0.other", 7);
   for (const char* operation : {"exists", "read_file", "read_text_file", "read_text_file_lines", "mkdir", "read_dir"}) {
-    EXPECT_EQ(err(operation, {{"path", cut}}),
-              "invalid args `path` for command `" + std::string(operation) + "`: invalid value: string " +
-                  json(cut).dump() + ", expected a path without NUL bytes");
+    EXPECT_EQ(err(operation, {{"path", cut}}), "invalid args `path` for command `" + std::string(operation) +
+                                                   "`: invalid value: string " + json(cut).dump() +
+                                                   ", expected a path without NUL bytes");
   }
 }
 
@@ -148,12 +149,7 @@ TEST(FileSystemBodies, SplitLines) {
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {"", {}},
-      {"a", {"a"}},
-      {"a\n", {"a"}},
-      {"a\r\nb", {"a", "b"}},
-      {"\n\n", {"", ""}},
-      {"a\rb\n", {"a\rb"}},
+      {"", {}}, {"a", {"a"}}, {"a\n", {"a"}}, {"a\r\nb", {"a", "b"}}, {"\n\n", {"", ""}}, {"a\rb\n", {"a\rb"}},
   };
   for (const Case& c : cases) EXPECT_EQ(split_lines(c.text), c.lines) << c.text;
 }

@@ -57,26 +57,26 @@ TEST_F(FsScopeTest, AdmitsOnlyWhatWasGranted) {
       {r + "/granted/not-yet.txt", true},  // a file to be made there
       {r + "/granted/./sub//b.txt", true},
       {r + "/granted/sub/../a.txt", true},
-      {r + "/way-in/a.txt", true},          // a link from outside that leads inside
+      {r + "/way-in/a.txt", true},  // a link from outside that leads inside
       {r + "/flat/c.txt", true},
       {r + "/flat", true},
-      {r + "/flat/deep/d.txt", false},      // not recursive
-      {r + "/flat/deep", true},             // a direct child is
+      {r + "/flat/deep/d.txt", false},  // not recursive
+      {r + "/flat/deep", true},         // a direct child is
       {r + "/chosen.tw", true},
-      {r + "/chosen-link.tw", true},        // a link to the granted file
+      {r + "/chosen-link.tw", true},  // a link to the granted file
       {r + "/secret.txt", false},
       {r + "/granted/../secret.txt", false},
       {r + "/granted/sub/../../secret.txt", false},
-      {r + "/granted/out", false},          // a link out of the grant
+      {r + "/granted/out", false},  // a link out of the grant
       {r + "/granted/relative-out", false},
       {r + "/granted/up/secret.txt", false},
       {r + "/granted/up/granted/a.txt", true},  // out and back in
-      {r + "/granted-evil/x.txt", false},   // same prefix, other folder
+      {r + "/granted-evil/x.txt", false},       // same prefix, other folder
       {r + "/chosen.tw/x", false},
       {r + "/chosen.tw2", false},
       {r, false},
       {"/", false},
-      {"granted/a.txt", false},             // relative
+      {"granted/a.txt", false},  // relative
       {"", false},
       {std::string("/granted\0/a.txt", 15), false},
   };

@@ -70,9 +70,7 @@ JsonFileRead read_json_file(const fs::path& file, const std::function<bool(const
   return read;
 }
 
-std::string json_file_text(const json& value) {
-  return value.dump(2, ' ', false, json::error_handler_t::replace);
-}
+std::string json_file_text(const json& value) { return value.dump(2, ' ', false, json::error_handler_t::replace); }
 
 Status write_json_file(const fs::path& file, const json& value) {
   std::error_code error;

@@ -80,8 +80,8 @@ TEST(UrlRule, LetsThroughTheFourSchemesOfThePermissionTable) {
       {"ftp://example.com/", false},
       {"tarnwick://localhost/index.html", false},
       {"smb://server/share", false},
-      {"HTTPS://example.com", false},       // schemes as the page writes them: lower case
-      {"https://exa mple.com", false},      // no spaces or control characters
+      {"HTTPS://example.com", false},   // schemes as the page writes them: lower case
+      {"https://exa mple.com", false},  // no spaces or control characters
       {"https://example.com/\n--flag", false},
       {"", false},
       {"https:", false},
@@ -104,8 +104,9 @@ TEST(OpenerService, OpensAllowedUrlsAndRefusesTheRest) {
   EXPECT_FALSE(call(opener, "open_path", {{"path", "/"}}).taken);
   // Cut at the NUL, the path would be "/", which exists.
   EXPECT_EQ(call(opener, "reveal_item_in_dir", {{"path", std::string("/\0/no/such", 10)}}).answer,
-            (json{{"err", "invalid args `path` for command `reveal_item_in_dir`: invalid value: string "
-                          "\"/\\u0000/no/such\", expected a path without NUL bytes"}}));
+            (json{{"err",
+                   "invalid args `path` for command `reveal_item_in_dir`: invalid value: string "
+                   "\"/\\u0000/no/such\", expected a path without NUL bytes"}}));
 }
 
 TEST(OpenerService, OnlyRecordsUnderAutomation) {

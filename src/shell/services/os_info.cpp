@@ -39,9 +39,9 @@ OsFacts OsFacts::system() {
 }
 
 json OsFacts::to_json() const {
-  return json{{"platform", platform}, {"arch", arch},       {"family", family},
-              {"os_type", os_type},   {"version", version}, {"exe_extension", exe_extension},
-              {"eol", eol}};
+  return json{
+      {"platform", platform},           {"arch", arch}, {"family", family}, {"os_type", os_type}, {"version", version},
+      {"exe_extension", exe_extension}, {"eol", eol}};
 }
 
 std::optional<std::string> locale_tag(std::string_view posix) {

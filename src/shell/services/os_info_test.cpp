@@ -18,7 +18,7 @@ TEST(OsInfo, TurnsPosixLocalesIntoTags) {
   };
   const Case cases[] = {
       {"en_US.UTF-8", "en-US"}, {"de_DE@euro", "de-DE"}, {"zh_CN.GB18030", "zh-CN"}, {"fr", "fr"},
-      {"C", std::nullopt},      {"POSIX", std::nullopt}, {"C.UTF-8", std::nullopt}, {"", std::nullopt},
+      {"C", std::nullopt},      {"POSIX", std::nullopt}, {"C.UTF-8", std::nullopt},  {"", std::nullopt},
       {"en US", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(locale_tag(c.posix), c.tag) << c.posix;

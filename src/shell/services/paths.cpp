@@ -141,10 +141,14 @@ Result<std::string> known_folder(std::string_view name, const std::string& ident
     std::string_view fallback;
   };
   static constexpr UserFolder kUserFolders[] = {
-      {"document", "DOCUMENTS", "Documents"}, {"desktop", "DESKTOP", "Desktop"},
-      {"download", "DOWNLOAD", "Downloads"},  {"picture", "PICTURES", "Pictures"},
-      {"music", "MUSIC", "Music"},            {"video", "VIDEOS", "Videos"},
-      {"public", "PUBLICSHARE", "Public"},    {"template", "TEMPLATES", "Templates"},
+      {"document", "DOCUMENTS", "Documents"},
+      {"desktop", "DESKTOP", "Desktop"},
+      {"download", "DOWNLOAD", "Downloads"},
+      {"picture", "PICTURES", "Pictures"},
+      {"music", "MUSIC", "Music"},
+      {"video", "VIDEOS", "Videos"},
+      {"public", "PUBLICSHARE", "Public"},
+      {"template", "TEMPLATES", "Templates"},
   };
   for (const UserFolder& folder : kUserFolders) {
     if (name != folder.name) continue;
@@ -197,7 +201,8 @@ bool PathsService::handle(std::string_view operation, Call& call) {
   if (op == "join" || op == "resolve") {
     auto parts = args.paths("paths");
     if (!parts) return answer(parts.failure());
-    return answer(json(valid_utf8(op == "join" ? paths::join(*parts) : paths::resolve(*parts, env_.current_directory()))));
+    return answer(
+        json(valid_utf8(op == "join" ? paths::join(*parts) : paths::resolve(*parts, env_.current_directory()))));
   }
   if (op == "normalize") return answer(with_path([](const std::string& p) { return paths::normalize(p); }));
   if (op == "dirname") return answer(with_path([](const std::string& p) { return paths::dirname(p); }));

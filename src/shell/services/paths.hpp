@@ -42,8 +42,7 @@ bool is_absolute(std::string_view path);
 // A folder by name: "home", "document", "desktop", "download", "picture",
 // "music", "video", "public", "template", "data", "config", "cache", "temp",
 // "app_data", "app_config", "app_cache", "app_local_data".
-Result<std::string> known_folder(std::string_view name, const std::string& identifier,
-                                 const PathsEnvironment& env);
+Result<std::string> known_folder(std::string_view name, const std::string& identifier, const PathsEnvironment& env);
 
 }  // namespace paths
 

@@ -81,8 +81,8 @@ TEST(Paths, FindsTheDocumentsFolder) {
   EXPECT_EQ(*paths::known_folder("document", "id", env), "/home/a/Dokumente");
   EXPECT_EQ(*paths::known_folder("desktop", "id", env), "/home/a/Schreibtisch");
   EXPECT_EQ(*paths::known_folder("picture", "id", env), "/srv/pictures");
-  EXPECT_EQ(*paths::known_folder("music", "id", env), "/home/a/Music");   // the usual folder exists
-  EXPECT_EQ(*paths::known_folder("video", "id", env), "/home/a");         // nothing: home itself
+  EXPECT_EQ(*paths::known_folder("music", "id", env), "/home/a/Music");  // the usual folder exists
+  EXPECT_EQ(*paths::known_folder("video", "id", env), "/home/a");        // nothing: home itself
 
   auto custom = fake({{"HOME", "/home/a"}, {"XDG_CONFIG_HOME", "/cfg"}},
                      {{"/cfg/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n"}});
@@ -112,7 +112,8 @@ TEST(PathsService, AnswersThePage) {
   testing::FakeHost host;
   service.init(host);
   using testing::call;
-  EXPECT_EQ(call(service, "resolve_directory", {{"directory", "document"}}).answer, (json{{"ok", "/home/a/Documents"}}));
+  EXPECT_EQ(call(service, "resolve_directory", {{"directory", "document"}}).answer,
+            (json{{"ok", "/home/a/Documents"}}));
   EXPECT_EQ(call(service, "join", {{"paths", {"/home/a/Documents", "Untitled Project.tw"}}}).answer,
             (json{{"ok", "/home/a/Documents/Untitled Project.tw"}}));
   EXPECT_EQ(call(service, "resolve", {{"paths", {"x"}}}).answer, (json{{"ok", "/work/x"}}));
@@ -123,12 +124,15 @@ TEST(PathsService, AnswersThePage) {
   EXPECT_FALSE(call(service, "home_dir_of", {{"user", "root"}}).taken);
   const std::string cut("/a\0b", 4);
   for (const char* operation : {"normalize", "dirname", "extname", "basename", "is_absolute"}) {
-    EXPECT_TRUE(call(service, operation, {{"path", cut}}).answer.value("err", "").ends_with("expected a path without NUL bytes"))
+    EXPECT_TRUE(call(service, operation, {{"path", cut}})
+                    .answer.value("err", "")
+                    .ends_with("expected a path without NUL bytes"))
         << operation;
   }
   for (const char* operation : {"join", "resolve"}) {
-    EXPECT_TRUE(call(service, operation, {{"paths", {"/x", cut}}}).answer.value("err", "").ends_with(
-        "expected a path without NUL bytes"))
+    EXPECT_TRUE(call(service, operation, {{"paths", {"/x", cut}}})
+                    .answer.value("err", "")
+                    .ends_with("expected a path without NUL bytes"))
         << operation;
   }
 }

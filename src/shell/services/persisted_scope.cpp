@@ -13,9 +13,8 @@ using nlohmann::json;
 json grants_to_json(const std::vector<Grant>& grants) {
   json list = json::array();
   for (const Grant& grant : grants) {
-    list.push_back({{"path", valid_utf8(grant.path.string())},
-                    {"directory", grant.directory},
-                    {"recursive", grant.recursive}});
+    list.push_back(
+        {{"path", valid_utf8(grant.path.string())}, {"directory", grant.directory}, {"recursive", grant.recursive}});
   }
   return json{{"grants", std::move(list)}};
 }
@@ -28,7 +27,9 @@ std::vector<Grant> grants_from_json(const json& value) {
     Grant grant;
     grant.path = entry["path"].get<std::string>();
     if (!grant.path.is_absolute()) continue;
-    auto flag = [&](const char* key) { return entry.contains(key) && entry[key].is_boolean() && entry[key].get<bool>(); };
+    auto flag = [&](const char* key) {
+      return entry.contains(key) && entry[key].is_boolean() && entry[key].get<bool>();
+    };
     grant.directory = flag("directory");
     grant.recursive = flag("recursive");
     grants.push_back(std::move(grant));

@@ -65,9 +65,8 @@ TEST(PersistedScope, ReadsWellFormedEntriesOnly) {
       "not an object",
       {"path": "/home/a/flat", "directory": "yes", "recursive": 1}
   ]})");
-  const std::vector<Grant> expected = {{"/home/a/plan.tw", false, false},
-                                       {"/home/a/pictures", true, true},
-                                       {"/home/a/flat", false, false}};
+  const std::vector<Grant> expected = {
+      {"/home/a/plan.tw", false, false}, {"/home/a/pictures", true, true}, {"/home/a/flat", false, false}};
   EXPECT_EQ(grants_from_json(file), expected);
   EXPECT_EQ(grants_from_json(grants_to_json(expected)), expected);
   EXPECT_TRUE(grants_from_json(json::array()).empty());

@@ -53,7 +53,9 @@ std::string service_script(std::string_view service, std::string_view member, st
   script += "const values = ";
   script += values;
   script += ";\nlet root = window.__TARNWICK_SHELL__;\n";
-  script += "if (!root) { root = {}; Object.defineProperty(window, \"__TARNWICK_SHELL__\", { value: root, enumerable: false }); }\n";
+  script +=
+      "if (!root) { root = {}; Object.defineProperty(window, \"__TARNWICK_SHELL__\", { value: root, enumerable: false "
+      "}); }\n";
   script += "const member = (() => {\n";
   script += body;
   script += "\n})();\nObject.defineProperty(root, " + nlohmann::json(std::string(member)).dump() +

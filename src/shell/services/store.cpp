@@ -166,9 +166,9 @@ Result<json> StoreService::run(std::string_view operation, const json& args) {
 }
 
 bool StoreService::handle(std::string_view operation, Call& call) {
-  static constexpr std::string_view kOperations[] = {
-      "load", "get_store", "get", "set", "has", "delete", "clear",
-      "reset", "keys", "values", "entries", "length", "reload", "save"};
+  static constexpr std::string_view kOperations[] = {"load",    "get_store", "get",    "set",  "has",
+                                                     "delete",  "clear",     "reset",  "keys", "values",
+                                                     "entries", "length",    "reload", "save"};
   bool known = false;
   for (std::string_view op : kOperations) known = known || op == operation;
   if (!known) return false;

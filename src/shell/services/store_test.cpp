@@ -55,13 +55,15 @@ TEST(StoreService, RoundTripsValuesThroughTheFile) {
     StoreService store(data.path());
     EXPECT_EQ(ok(call(store, "load", {{"path", "store.json"}, {"defaults", {{"recentProjects", json::array()}}}})),
               "store.json");
-    for (const auto& [key, value] : values.items()) ok(call(store, "set", {{"path", "store.json"}, {"key", key}, {"value", value}}));
+    for (const auto& [key, value] : values.items())
+      ok(call(store, "set", {{"path", "store.json"}, {"key", key}, {"value", value}}));
     ok(call(store, "save", {{"path", "store.json"}}));
   }
   StoreService again(data.path());
   ok(call(again, "load", {{"path", "store.json"}}));
   for (const auto& [key, value] : values.items()) {
-    EXPECT_EQ(ok(call(again, "get", {{"path", "store.json"}, {"key", key}})), (json{{"exists", true}, {"value", value}}));
+    EXPECT_EQ(ok(call(again, "get", {{"path", "store.json"}, {"key", key}})),
+              (json{{"exists", true}, {"value", value}}));
   }
   EXPECT_EQ(json::parse(read_text(data / "store.json")), values);
 }
@@ -92,8 +94,8 @@ TEST(StoreService, FileEntriesOverlayTheDefaults) {
 }
 
 TEST(StoreService, KeepsACorruptFileAsideAndStartsFromTheDefaults) {
-  const std::string bad_contents[] = {"not json", "[1, 2]", "", "{\"recentProjects\": [", "\"text\"",
-                                      std::string("{\"a\": \"\xFF\"}")};
+  const std::string bad_contents[] = {
+      "not json", "[1, 2]", "", "{\"recentProjects\": [", "\"text\"", std::string("{\"a\": \"\xFF\"}")};
   for (const std::string& bad : bad_contents) {
     TempDir data;
     write_text(data / "store.json", bad);
@@ -168,7 +170,8 @@ TEST(StoreService, AnswersTheSmallQueries) {
   EXPECT_EQ(ok(call(store, "get_store", {{"path", "store.json"}})), "store.json");
   EXPECT_EQ(ok(call(store, "has", {{"path", "store.json"}, {"key", "a"}})), true);
   EXPECT_EQ(ok(call(store, "has", {{"path", "store.json"}, {"key", "b"}})), false);
-  EXPECT_EQ(ok(call(store, "get", {{"path", "store.json"}, {"key", "b"}})), (json{{"exists", false}, {"value", nullptr}}));
+  EXPECT_EQ(ok(call(store, "get", {{"path", "store.json"}, {"key", "b"}})),
+            (json{{"exists", false}, {"value", nullptr}}));
   // A second load keeps the store as it is.
   ok(call(store, "set", {{"path", "store.json"}, {"key", "a"}, {"value", 2}}));
   ok(call(store, "load", {{"path", "store.json"}, {"defaults", {{"a", 3}}}}));
@@ -190,7 +193,8 @@ TEST(StoreService, RefusesBadNamesAndUnloadedStores) {
             "invalid args `path` for command `load`: invalid value: string \"store.json\\u0000x\", expected a path "
             "without NUL bytes");
   EXPECT_EQ(err(call(store, "get", {{"path", "store.json"}, {"key", "a"}})), "store \"store.json\" is not loaded");
-  EXPECT_EQ(err(call(store, "load", {})), "invalid args `path` for command `load`: command load missing required key path");
+  EXPECT_EQ(err(call(store, "load", {})),
+            "invalid args `path` for command `load`: command load missing required key path");
   ok(call(store, "load", {{"path", "store.json"}}));
   EXPECT_EQ(err(call(store, "set", {{"path", "store.json"}, {"key", "a"}})),
             "invalid args `value` for command `set`: command set missing required key value");

@@ -33,7 +33,14 @@ export async function startServer() {
     process.execPath,
     // Each run has a port of its own, so a test run and a benchmark (or
     // another helper's run) may serve the repository at the same time.
-    [join(root, "node_modules/vite/bin/vite.js"), "--config", join(root, "tests/browser/editor/vite.config.mjs"), "--port", String(port), "--bypass-lock"],
+    [
+      join(root, "node_modules/vite/bin/vite.js"),
+      "--config",
+      join(root, "tests/browser/editor/vite.config.mjs"),
+      "--port",
+      String(port),
+      "--bypass-lock",
+    ],
     { cwd: root, stdio: ["ignore", "inherit", "inherit"] },
   );
   const baseUrl = `http://127.0.0.1:${port}`;

@@ -23,14 +23,22 @@ function canvas(width: number, height: number): HTMLCanvasElement {
 export function createReferenceSurfaces(floor: Pick<Floor, "width" | "height">): ReferenceSurfaces {
   const w = Math.trunc(floor.width * RASTER_PIXELS_PER_METRE);
   const h = Math.trunc(floor.height * RASTER_PIXELS_PER_METRE);
-  return { heatCanvas: canvas(w, h), footprintCanvas: canvas(w, h), maskCanvas: canvas(w, h), unionMaskCanvas: canvas(w, h) };
+  return {
+    heatCanvas: canvas(w, h),
+    footprintCanvas: canvas(w, h),
+    maskCanvas: canvas(w, h),
+    unionMaskCanvas: canvas(w, h),
+  };
 }
 
 function ctx(c: HTMLCanvasElement): CanvasRenderingContext2D {
   return c.getContext("2d")!;
 }
 
-export function renderReference(floor: Floor, surfaces: ReferenceSurfaces = createReferenceSurfaces(floor)): ReferenceSurfaces {
+export function renderReference(
+  floor: Floor,
+  surfaces: ReferenceSurfaces = createReferenceSurfaces(floor),
+): ReferenceSurfaces {
   const k = RASTER_PIXELS_PER_METRE;
   const left = -floor.origin.x;
   const top = -floor.origin.y;

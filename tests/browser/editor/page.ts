@@ -10,7 +10,13 @@ import { roundDecimals } from "../../../ui/widgets/round-decimals";
 import { insertLocator } from "../../../ui/editor/locators";
 import { LocatorGroup } from "../../../ui/editor/locator-symbols";
 import { ProjectEditor } from "../../../ui/editor/project-editor";
-import { createDefaultProject, editState, type Floor, type Locator, type ProjectDocument } from "../../../ui/project/document";
+import {
+  createDefaultProject,
+  editState,
+  type Floor,
+  type Locator,
+  type ProjectDocument,
+} from "../../../ui/project/document";
 import { configureHistory, createHistory, getHistory } from "../../../ui/project/history";
 import { historyApplier } from "../../../ui/project/apply";
 import * as plan from "./plan-api";
@@ -86,10 +92,16 @@ export const api = {
   },
   hooks,
   floorLayerCount(): number {
-    return api.editor().stage.getLayers().filter((l) => l.name() === "floor").length;
+    return api
+      .editor()
+      .stage.getLayers()
+      .filter((l) => l.name() === "floor").length;
   },
   locatorNode(id: string): LocatorGroup | undefined {
-    const node = api.editor().locatorLayer?.getChildren().find((c) => c.id() === id);
+    const node = api
+      .editor()
+      .locatorLayer?.getChildren()
+      .find((c) => c.id() === id);
     return node instanceof LocatorGroup ? node : undefined;
   },
   // A locator's body on screen: its centre in page pixels and its side in
@@ -121,7 +133,11 @@ export const api = {
   // The open floor's layer, drawn afresh, as it shows over a white page, in
   // device pixels: a square of side 2 × half + 1 around (x, y), cut to the
   // canvas.
-  layerOnWhite(x: number, y: number, half: number): { data: Uint8ClampedArray; width: number; height: number; left: number; top: number } {
+  layerOnWhite(
+    x: number,
+    y: number,
+    half: number,
+  ): { data: Uint8ClampedArray; width: number; height: number; left: number; top: number } {
     const editor = api.editor();
     editor.layer!.draw();
     const layer = editor.layer!.getCanvas()._canvas;
@@ -232,7 +248,9 @@ export const api = {
       ...fields,
     };
   },
-  locator(fields: Partial<Locator> & { x?: number; y?: number; z?: number; yaw?: number; pitch?: number; roll?: number } = {}): Locator {
+  locator(
+    fields: Partial<Locator> & { x?: number; y?: number; z?: number; yaw?: number; pitch?: number; roll?: number } = {},
+  ): Locator {
     const { x = 0, y = 0, z = 3, yaw = 0, pitch = 0, roll = 0, ...rest } = fields;
     return {
       id: Math.random().toString(16).slice(2).padEnd(24, "0"),

@@ -51,9 +51,13 @@ function bytesOf(dataUrl: string): Uint8Array {
 
 // The next file dialogs answer with `paths` (null cancels); reading a path
 // gives the bytes given for it. Records every dialog's options.
-export function fakeFiles(paths: (string | null)[], files: Record<string, string | Uint8Array>): { dialogs: unknown[] } {
+export function fakeFiles(
+  paths: (string | null)[],
+  files: Record<string, string | Uint8Array>,
+): { dialogs: unknown[] } {
   const seen = { dialogs: [] as unknown[] };
-  const bridge = (window as unknown as { __tarnwick: { invoke: (name: string, args?: unknown) => Promise<unknown> } }).__tarnwick;
+  const bridge = (window as unknown as { __tarnwick: { invoke: (name: string, args?: unknown) => Promise<unknown> } })
+    .__tarnwick;
   bridge.invoke = async (name: string, args?: unknown) => {
     if (name === "shell:dialog|open") {
       seen.dialogs.push(args);

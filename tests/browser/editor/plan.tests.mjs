@@ -8,8 +8,7 @@ export function registerPlanTests(test, { check, near }) {
   // Waits until the history has formed its step and is idle.
   const settle = (page) =>
     page.waitForFunction(
-      (ms) =>
-        new Promise((resolve) => setTimeout(() => resolve(!window.editorTest.history().busy), ms + 50)),
+      (ms) => new Promise((resolve) => setTimeout(() => resolve(!window.editorTest.history().busy), ms + 50)),
       GROUPING_MS,
     );
 
@@ -38,7 +37,10 @@ export function registerPlanTests(test, { check, near }) {
       e.layers.get(e.floor.id).unselectAll();
       return { before, selected, after: group.getChildren().map((c) => c.name()) };
     });
-    check(r.before.name === "editable" && r.before.editType === "dimension" && r.before.id, `node ${JSON.stringify(r.before)}`);
+    check(
+      r.before.name === "editable" && r.before.editType === "dimension" && r.before.id,
+      `node ${JSON.stringify(r.before)}`,
+    );
     check(!r.before.draggable, "a dimension is not dragged whole");
     check(r.before.label === "5m" && r.before.points.join() === "0,10,5,10", `label ${r.before.label}`);
     check(r.before.parts.join() === "dimension-line,dimension-text", `parts ${r.before.parts}`);
@@ -61,7 +63,8 @@ export function registerPlanTests(test, { check, near }) {
     const to = await page.evaluate(() => window.editorTest.toPage(8, 14));
     await page.mouse.move(from.x, from.y);
     await page.mouse.down();
-    for (let i = 1; i <= 8; i++) await page.mouse.move(from.x + ((to.x - from.x) * i) / 8, from.y + ((to.y - from.y) * i) / 8);
+    for (let i = 1; i <= 8; i++)
+      await page.mouse.move(from.x + ((to.x - from.x) * i) / 8, from.y + ((to.y - from.y) * i) / 8);
     const live = await page.evaluate(() => window.editorTest.editor().dimensionLayer.findOne(".dimension-text").text());
     await page.mouse.up();
     await settle(page);
@@ -72,7 +75,11 @@ export function registerPlanTests(test, { check, near }) {
       const text = () => e.dimensionLayer.findOne(".dimension-text").text();
       const after = { points: [...d.points], label: text(), steps: T.history().items.length };
       await T.history().undo();
-      const undone = { points: [...d.points], line: e.dimensionLayer.findOne(".dimension-line").points(), label: text() };
+      const undone = {
+        points: [...d.points],
+        line: e.dimensionLayer.findOne(".dimension-line").points(),
+        label: text(),
+      };
       await T.history().redo();
       return { after, undone, redone: { points: [...d.points], label: text() }, op: T.history().items[0][0] };
     });
@@ -82,7 +89,10 @@ export function registerPlanTests(test, { check, near }) {
     check(r.after.label === "8.94m" && r.after.steps === 1, `after ${JSON.stringify(r.after)}`);
     check(r.op.type === "dimension" && r.op.data.prev.points.join() === "0,10,5,10", `op ${JSON.stringify(r.op)}`);
     check(r.op.data.curr.points.join() === r.after.points.join(), "the op holds the stored, unrounded points");
-    check(r.undone.points.join() === "0,10,5,10" && r.undone.line.join() === "0,10,5,10" && r.undone.label === "5m", `undone ${JSON.stringify(r.undone)}`);
+    check(
+      r.undone.points.join() === "0,10,5,10" && r.undone.line.join() === "0,10,5,10" && r.undone.label === "5m",
+      `undone ${JSON.stringify(r.undone)}`,
+    );
     check(r.redone.points.join() === r.after.points.join(), "redone");
   });
 
@@ -123,7 +133,10 @@ export function registerPlanTests(test, { check, near }) {
       return {
         selectedAfterRemove,
         back: a.dimensions.map((x) => [x.name, x.points.join()]),
-        drawn: e.layers.get(a.id).dimensionLayer.getChildren().map((g) => g.text.text()),
+        drawn: e.layers
+          .get(a.id)
+          .dimensionLayer.getChildren()
+          .map((g) => g.text.text()),
       };
     });
     check(r.selectedAfterRemove === 0, "a removed node leaves the selection");
@@ -142,7 +155,13 @@ export function registerPlanTests(test, { check, near }) {
       T.plan.removeLocator(e.floor, e.floor.locators[0]);
       const afterLocator = e.transformer.nodes().map((n) => n.id());
       T.plan.removeDimension(e.floor, e.floor.dimensions[0]);
-      return { afterLocator, afterDimension: e.transformer.nodes().map((n) => n.id()), b: b.id(), group: group.id(), handles: group.selected };
+      return {
+        afterLocator,
+        afterDimension: e.transformer.nodes().map((n) => n.id()),
+        b: b.id(),
+        group: group.id(),
+        handles: group.selected,
+      };
     });
     check(r.afterLocator.join() === [r.b, r.group].join(), `after the locator ${r.afterLocator}`);
     check(r.afterDimension.join() === r.b, `after the dimension ${r.afterDimension}`);
@@ -154,7 +173,16 @@ export function registerPlanTests(test, { check, near }) {
     await page.evaluate(async () => {
       const T = window.editorTest;
       const e = await T.open(T.project([T.floor()]));
-      const image = { id: "a".repeat(24), name: "Plan", dataUrl: T.plan.pngDataUrl(100, 50), locked: false, x: -2, y: -3, scaleX: 0.02, scaleY: 0.02 };
+      const image = {
+        id: "a".repeat(24),
+        name: "Plan",
+        dataUrl: T.plan.pngDataUrl(100, 50),
+        locked: false,
+        x: -2,
+        y: -3,
+        scaleX: 0.02,
+        scaleY: 0.02,
+      };
       await T.plan.insertImage(e.floor, image, 0);
       e.stage.draw();
     });
@@ -165,11 +193,22 @@ export function registerPlanTests(test, { check, near }) {
       const image = e.floor.images[0];
       return {
         record: { width: image.width, height: image.height, rotation: image.rotation },
-        node: { name: node.name(), editType: node.getAttr("editType"), draggable: node.draggable(), w: node.width() * node.scaleX() },
+        node: {
+          name: node.name(),
+          editType: node.getAttr("editType"),
+          draggable: node.draggable(),
+          w: node.width() * node.scaleX(),
+        },
       };
     });
-    check(info.record.width === 100 && info.record.height === 50 && info.record.rotation === 0, `record ${JSON.stringify(info.record)}`);
-    check(info.node.name === "editable" && info.node.editType === "image" && info.node.draggable, `node ${JSON.stringify(info.node)}`);
+    check(
+      info.record.width === 100 && info.record.height === 50 && info.record.rotation === 0,
+      `record ${JSON.stringify(info.record)}`,
+    );
+    check(
+      info.node.name === "editable" && info.node.editType === "image" && info.node.draggable,
+      `node ${JSON.stringify(info.node)}`,
+    );
     near(info.node.w, 2, 1e-9, "shown width in metres");
     const from = await page.evaluate(() => window.editorTest.toPage(-1, -2.5));
     await page.mouse.move(from.x, from.y);
@@ -182,7 +221,13 @@ export function registerPlanTests(test, { check, near }) {
       const e = T.editor();
       const image = e.floor.images[0];
       const node = e.accessoryLayer.getChildren()[0];
-      const moved = { x: image.x, y: image.y, nodeX: node.x(), selected: e.transformer.nodes().includes(node), opacity: node.opacity() };
+      const moved = {
+        x: image.x,
+        y: image.y,
+        nodeX: node.x(),
+        selected: e.transformer.nodes().includes(node),
+        opacity: node.opacity(),
+      };
       await T.history().undo();
       return { moved, undone: { x: image.x, y: image.y, nodeX: node.x() }, op: T.history().items[0][0] };
     });
@@ -190,7 +235,10 @@ export function registerPlanTests(test, { check, near }) {
     near(r.moved.x, -2 + (6 * 11.3) / 50, 0.03, "dragged x");
     check(r.moved.nodeX === r.moved.x, "node and record agree");
     check(r.moved.selected && r.moved.opacity === 0.5, "a dragged picture is selected");
-    check(r.op.type === "image" && r.op.data.prev.x === -2 && r.op.data.curr.x === r.moved.x, `op ${JSON.stringify(r.op)}`);
+    check(
+      r.op.type === "image" && r.op.data.prev.x === -2 && r.op.data.curr.x === r.moved.x,
+      `op ${JSON.stringify(r.op)}`,
+    );
     check(r.undone.x === -2 && r.undone.nodeX === -2 && r.undone.y === -3, `undone ${JSON.stringify(r.undone)}`);
   });
 
@@ -199,13 +247,26 @@ export function registerPlanTests(test, { check, near }) {
       const T = window.editorTest;
       const e = await T.open(T.project([T.floor({ width: 100, height: 100, origin: { x: 50, y: 50 } })]));
       T.toggleHeatmap();
-      const image = { id: "9".repeat(24), name: "Scan", dataUrl: T.plan.pngDataUrl(2000, 1000, "#ff0000"), locked: false, x: 0, y: 0, scaleX: 0.02, scaleY: 0.02 };
+      const image = {
+        id: "9".repeat(24),
+        name: "Scan",
+        dataUrl: T.plan.pngDataUrl(2000, 1000, "#ff0000"),
+        locked: false,
+        x: 0,
+        y: 0,
+        scaleX: 0.02,
+        scaleY: 0.02,
+      };
       const node = await T.plan.insertImage(e.floor, image, 0);
       e.zoomTo(10);
       e.centerStage();
       // Canvas pixel of a floor point.
       const at = (x, y) => {
-        const px = T.layerOnWhite(Math.round(e.stage.x() + x * e.stage.scaleX()), Math.round(e.stage.y() + y * e.stage.scaleY()), 0);
+        const px = T.layerOnWhite(
+          Math.round(e.stage.x() + x * e.stage.scaleX()),
+          Math.round(e.stage.y() + y * e.stage.scaleY()),
+          0,
+        );
         return [...px.data.slice(0, 3)];
       };
       const flat = { inside: at(20, 10), outside: at(-5, -5), below: at(20, 25) };
@@ -224,7 +285,16 @@ export function registerPlanTests(test, { check, near }) {
     const r = await page.evaluate(async () => {
       const T = window.editorTest;
       const e = await T.open(T.project([T.floor()]));
-      const image = { id: "b".repeat(24), name: "Scan", dataUrl: T.plan.pngDataUrl(80, 60), locked: false, x: 0, y: 0, scaleX: 0.02, scaleY: 0.02 };
+      const image = {
+        id: "b".repeat(24),
+        name: "Scan",
+        dataUrl: T.plan.pngDataUrl(80, 60),
+        locked: false,
+        x: 0,
+        y: 0,
+        scaleX: 0.02,
+        scaleY: 0.02,
+      };
       const node = await T.plan.insertImage(e.floor, image, 0);
       node.setAttrs({ scaleX: 0.0004, scaleY: 0.0246, rotation: 12.34567, x: 1.23456 });
       node.fire("transformend");
@@ -238,21 +308,38 @@ export function registerPlanTests(test, { check, near }) {
     check(r.stored.scaleX === 0.0004 && r.stored.scaleY === 0.0246, `stored ${JSON.stringify(r.stored)}`);
     check(r.stored.rotation === 12.346 && r.stored.x === 1.235, "position and rotation to three decimals");
     check(r.undone.scaleX === 0.02 && r.undone.nodeScale === 0.02, `undone ${JSON.stringify(r.undone)}`);
-    check(r.redone.scaleX === 0.0004 && r.redone.nodeScale === 0.0004 && r.redone.nodeY === 0.0246, `redone ${JSON.stringify(r.redone)}`);
+    check(
+      r.redone.scaleX === 0.0004 && r.redone.nodeScale === 0.0004 && r.redone.nodeY === 0.0246,
+      `redone ${JSON.stringify(r.redone)}`,
+    );
   });
 
   test("a picture that cannot be decoded is not kept, and an undo waiting for it still ends", async (page) => {
     const r = await page.evaluate(async () => {
       const T = window.editorTest;
       const e = await T.open(T.project([T.floor()]));
-      const broken = { id: "c".repeat(24), name: "Broken", dataUrl: "data:image/png;base64,AAAA", locked: false, x: 0, y: 0 };
+      const broken = {
+        id: "c".repeat(24),
+        name: "Broken",
+        dataUrl: "data:image/png;base64,AAAA",
+        locked: false,
+        x: 0,
+        y: 0,
+      };
       const node = await T.plan.insertImage(e.floor, broken, 0);
       const afterInsert = e.floor.images.length;
       // A deletion of a picture whose bitmap no longer decodes, undone.
       T.history().push([T.plan.rmImageOp(e.floor.id, 0, broken)]);
       await new Promise((r) => setTimeout(r, 300));
       const undone = await T.history().undo();
-      return { node, afterInsert, undone, busy: T.history().busy, images: e.floor.images.length, again: await T.history().redo() };
+      return {
+        node,
+        afterInsert,
+        undone,
+        busy: T.history().busy,
+        images: e.floor.images.length,
+        again: await T.history().redo(),
+      };
     });
     check(r.node === null && r.afterInsert === 0, `insert ${JSON.stringify(r)}`);
     check(r.undone === true && r.busy === false && r.images === 0, `undo ${JSON.stringify(r)}`);
@@ -262,16 +349,33 @@ export function registerPlanTests(test, { check, near }) {
   test("pictures stack in list order and an undone delete of the lowest goes back under the others", async (page) => {
     const r = await page.evaluate(async () => {
       const T = window.editorTest;
-      const make = (id, size) => ({ id: id.repeat(24), name: id, dataUrl: T.plan.pngDataUrl(size, size), locked: false, x: 0, y: 0, width: size, height: size, scaleX: 0.02, scaleY: 0.02, rotation: 0 });
+      const make = (id, size) => ({
+        id: id.repeat(24),
+        name: id,
+        dataUrl: T.plan.pngDataUrl(size, size),
+        locked: false,
+        x: 0,
+        y: 0,
+        width: size,
+        height: size,
+        scaleX: 0.02,
+        scaleY: 0.02,
+        rotation: 0,
+      });
       // The largest bitmap first: it finishes loading last.
       const floor = T.floor({ images: [make("1", 1500), make("2", 4), make("3", 8)] });
       const e = await T.open(T.project([floor]));
       await T.editor().stage.draw();
       const waitDrawn = async () => {
-        for (let i = 0; i < 200 && e.accessoryLayer.getChildren().length < floor.images.length; i++) await new Promise((r) => setTimeout(r, 20));
+        for (let i = 0; i < 200 && e.accessoryLayer.getChildren().length < floor.images.length; i++)
+          await new Promise((r) => setTimeout(r, 20));
       };
       await waitDrawn();
-      const order = () => e.accessoryLayer.getChildren().map((n) => n.name() === "editable" && n.id()[0]).join("");
+      const order = () =>
+        e.accessoryLayer
+          .getChildren()
+          .map((n) => n.name() === "editable" && n.id()[0])
+          .join("");
       const loaded = order();
       const lowest = floor.images[0];
       T.plan.removeImage(floor, lowest);
@@ -311,7 +415,11 @@ export function registerPlanTests(test, { check, near }) {
         "qz-dropdown-menu-item has-submenu,add-picture,add-dimension,add-floor,qz-dropdown-menu-divider,set-origin-to-current-position",
       `entries ${menu.entries}`,
     );
-    check(menu.models.join() === "add-locator:LX430-TOP-M2,add-locator:LX210-M2,add-locator:LX320-M2,add-locator:LX320-V,add-locator:LX320-K", `models ${menu.models}`);
+    check(
+      menu.models.join() ===
+        "add-locator:LX430-TOP-M2,add-locator:LX210-M2,add-locator:LX320-M2,add-locator:LX320-V,add-locator:LX320-K",
+      `models ${menu.models}`,
+    );
     check(menu.chevron, "chevron beside the submenu entry");
     // Clicking the submenu entry itself only closes the menu.
     await page.evaluate(() => document.querySelector("qz-context-menu .has-submenu").click());
@@ -336,11 +444,17 @@ export function registerPlanTests(test, { check, near }) {
         menuGone: !document.querySelector("qz-context-menu"),
       };
     });
-    check(r.locator.name === "LX320-K" && r.locator.model === "LX320-K" && r.locator.z === 2.5 && r.locator.yaw === 90, `locator ${JSON.stringify(r.locator)}`);
+    check(
+      r.locator.name === "LX320-K" && r.locator.model === "LX320-K" && r.locator.z === 2.5 && r.locator.yaw === 90,
+      `locator ${JSON.stringify(r.locator)}`,
+    );
     near(r.locator.x, 1.5, 0.05, "x at the clicked point");
     near(r.locator.y, -2, 0.05, "y at the clicked point");
     check(r.selected.join() === r.id, `selected ${r.selected}`);
-    check(JSON.stringify(r.steps) === JSON.stringify([["add-locator"]]) && r.menuGone, `steps ${JSON.stringify(r.steps)}`);
+    check(
+      JSON.stringify(r.steps) === JSON.stringify([["add-locator"]]) && r.menuGone,
+      `steps ${JSON.stringify(r.steps)}`,
+    );
   });
 
   test("Add Dimension at (2, 3) makes [2, 3, 7, 3] labelled 5m, selected alone; undo and redo", async (page) => {
@@ -352,16 +466,28 @@ export function registerPlanTests(test, { check, near }) {
       e.contextMenuPosition = { x: 2, y: 3 };
       const d = T.plan.addDimension(e);
       const group = e.dimensionLayer.getChildren().find((g) => g.id() === d.id);
-      const made = { points: d.points.join(), label: group.text.text(), selected: e.transformer.nodes().map((n) => n.id()), handles: group.find(".dimension-circle").length };
+      const made = {
+        points: d.points.join(),
+        label: group.text.text(),
+        selected: e.transformer.nodes().map((n) => n.id()),
+        handles: group.find(".dimension-circle").length,
+      };
       await new Promise((r) => setTimeout(r, 300));
       await T.history().undo();
-      const undone = { count: e.floor.dimensions.length, nodes: e.dimensionLayer.getChildren().length, selected: e.transformer.nodes().length };
+      const undone = {
+        count: e.floor.dimensions.length,
+        nodes: e.dimensionLayer.getChildren().length,
+        selected: e.transformer.nodes().length,
+      };
       await T.history().redo();
       return { id: d.id, made, undone, redone: e.floor.dimensions.map((x) => x.points.join()) };
     });
     check(r.made.points === "2,3,7,3" && r.made.label === "5m", `made ${JSON.stringify(r.made)}`);
     check(r.made.selected.join() === r.id && r.made.handles === 2, "the new dimension is selected alone");
-    check(r.undone.count === 1 && r.undone.nodes === 1 && r.undone.selected === 0, `undone ${JSON.stringify(r.undone)}`);
+    check(
+      r.undone.count === 1 && r.undone.nodes === 1 && r.undone.selected === 0,
+      `undone ${JSON.stringify(r.undone)}`,
+    );
     check(r.redone.join("|") === "0,10,5,10|2,3,7,3", `redone ${r.redone}`);
   });
 
@@ -388,16 +514,42 @@ export function registerPlanTests(test, { check, near }) {
         cancelled: cancelled === undefined,
         message,
         images: e.floor.images.length,
-        record: { type: image.dataUrl.slice(0, 15), x: image.x, y: image.y, w: image.width, h: image.height, s: image.scaleX, r: image.rotation, name: image.name },
-        selected: e.transformer.nodes().map((n) => n.id()).join() === image.id,
+        record: {
+          type: image.dataUrl.slice(0, 15),
+          x: image.x,
+          y: image.y,
+          w: image.width,
+          h: image.height,
+          s: image.scaleX,
+          r: image.rotation,
+          name: image.name,
+        },
+        selected:
+          e.transformer
+            .nodes()
+            .map((n) => n.id())
+            .join() === image.id,
         steps: T.history().items.map((s) => s.map((o) => `${o.type}:${o.data.width}x${o.data.height}`)),
       };
     });
-    check(r.dialog.filters[0].extensions.join() === "jpg,jpeg,png,gif,bmp,webp,svg,ico,tiff,tif,heic,heif,avif", `dialog ${JSON.stringify(r.dialog)}`);
+    check(
+      r.dialog.filters[0].extensions.join() === "jpg,jpeg,png,gif,bmp,webp,svg,ico,tiff,tif,heic,heif,avif",
+      `dialog ${JSON.stringify(r.dialog)}`,
+    );
     check(r.added && r.refused && r.cancelled && r.images === 1, `adds ${JSON.stringify(r)}`);
     check(r.message === "picture-cannot-be-shown", `message ${r.message}`);
-    check(r.record.type === "data:image/png;" && r.record.x === -4 && r.record.y === 1, `record ${JSON.stringify(r.record)}`);
-    check(r.record.w === 120 && r.record.h === 40 && r.record.s === 0.02 && r.record.r === 0 && r.record.name === "Untitled Picture", `record ${JSON.stringify(r.record)}`);
+    check(
+      r.record.type === "data:image/png;" && r.record.x === -4 && r.record.y === 1,
+      `record ${JSON.stringify(r.record)}`,
+    );
+    check(
+      r.record.w === 120 &&
+        r.record.h === 40 &&
+        r.record.s === 0.02 &&
+        r.record.r === 0 &&
+        r.record.name === "Untitled Picture",
+      `record ${JSON.stringify(r.record)}`,
+    );
     check(r.selected, "the new picture is selected alone");
     check(JSON.stringify(r.steps) === JSON.stringify([["add-image:120x40"]]), `steps ${JSON.stringify(r.steps)}`);
   });
@@ -411,14 +563,18 @@ export function registerPlanTests(test, { check, near }) {
     await page.waitForSelector("qz-modal input#width");
     await page.fill("input#width", "12.5");
     const live = await page.evaluate(() =>
-      ["name", "width", "height"].map((id) => document.querySelector(`#${id}-error qz-i18n`)?.getAttribute("key") ?? ""),
+      ["name", "width", "height"].map(
+        (id) => document.querySelector(`#${id}-error qz-i18n`)?.getAttribute("key") ?? "",
+      ),
     );
     await page.fill("input#height", "5000");
     await page.fill("input#name", "   ");
     await page.click("qz-modal button#OK");
     const refused = await page.evaluate(() => ({
       open: !!document.querySelector("qz-modal input#name"),
-      errors: ["name", "width", "height"].map((id) => document.querySelector(`#${id}-error qz-i18n`)?.getAttribute("key") ?? ""),
+      errors: ["name", "width", "height"].map(
+        (id) => document.querySelector(`#${id}-error qz-i18n`)?.getAttribute("key") ?? "",
+      ),
       floors: window.editorTest.editor().twData.floors.length,
     }));
     await page.fill("input#name", " Hall ");
@@ -443,10 +599,20 @@ export function registerPlanTests(test, { check, near }) {
     });
     check(live[0] === "" && live[1] === "Width must be a positive integer" && live[2] === "", `live ${live}`);
     check(refused.open && refused.floors === 1, "invalid input keeps the form open");
-    check(refused.errors.join() === "Name is required,Width must be a positive integer,floor-height-too-large", `errors ${refused.errors}`);
+    check(
+      refused.errors.join() === "Name is required,Width must be a positive integer,floor-height-too-large",
+      `errors ${refused.errors}`,
+    );
     check(r.made.open && r.made.formGone && r.made.floorsChanged, `made ${JSON.stringify(r.made)}`);
-    check(JSON.stringify(r.made.floor) === JSON.stringify({ name: "Hall", width: 30, height: 20, origin: { x: 15, y: 10 }, h: 3 }), `floor ${JSON.stringify(r.made.floor)}`);
-    check(r.made.zoom === 50 && JSON.stringify(r.made.steps) === JSON.stringify([["add-floor:1"]]), `steps ${JSON.stringify(r.made)}`);
+    check(
+      JSON.stringify(r.made.floor) ===
+        JSON.stringify({ name: "Hall", width: 30, height: 20, origin: { x: 15, y: 10 }, h: 3 }),
+      `floor ${JSON.stringify(r.made.floor)}`,
+    );
+    check(
+      r.made.zoom === 50 && JSON.stringify(r.made.steps) === JSON.stringify([["add-floor:1"]]),
+      `steps ${JSON.stringify(r.made)}`,
+    );
     check(r.afterUndo === 1 && r.openAfterUndo, "undo removes the floor and shows the first");
   });
 
@@ -455,7 +621,14 @@ export function registerPlanTests(test, { check, near }) {
       const T = window.editorTest;
       const e = await T.open(T.project([]));
       const box = e.container.getBoundingClientRect();
-      e.container.dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true, clientX: box.left + 50, clientY: box.top + 50 }));
+      e.container.dispatchEvent(
+        new MouseEvent("contextmenu", {
+          bubbles: true,
+          cancelable: true,
+          clientX: box.left + 50,
+          clientY: box.top + 50,
+        }),
+      );
       const m = document.querySelector("qz-context-menu");
       return { entries: m ? [...m.children].map((c) => c.id) : [] };
     });
@@ -467,7 +640,12 @@ export function registerPlanTests(test, { check, near }) {
   test("constraint editor: hover shows a preview on the edge, a click inserts there; drag moves; right-click removes; each one step", async (page) => {
     await page.evaluate(async () => {
       const T = window.editorTest;
-      const square = [{ x: -3, y: -3 }, { x: -3, y: 3 }, { x: 3, y: 3 }, { x: 3, y: -3 }];
+      const square = [
+        { x: -3, y: -3 },
+        { x: -3, y: 3 },
+        { x: 3, y: 3 },
+        { x: 3, y: -3 },
+      ];
       const l = T.locator({ id: "e".repeat(24), x: 2, y: 1, z: 3, constraint: square });
       const e = await T.open(T.project([T.floor({ locators: [l] })]));
       e.stage.draw();
@@ -493,7 +671,10 @@ export function registerPlanTests(test, { check, near }) {
       const p = g.findOne(".constraint-circle-preview");
       return p ? { x: p.x(), y: p.y(), last: g.getChildren().at(-1) === p } : null;
     });
-    check(preview && Math.abs(preview.y - 3) < 1e-9 && Math.abs(preview.x - 1) < 0.05 && preview.last, `preview ${JSON.stringify(preview)}`);
+    check(
+      preview && Math.abs(preview.y - 3) < 1e-9 && Math.abs(preview.x - 1) < 0.05 && preview.last,
+      `preview ${JSON.stringify(preview)}`,
+    );
     await page.mouse.click(near1.x, near1.y);
     await settle(page);
     const inserted = await page.evaluate(() => {
@@ -501,8 +682,14 @@ export function registerPlanTests(test, { check, near }) {
       const l = T.editor().floor.locators[0];
       return { polygon: l.constraint.map((p) => [p.x, p.y]), op: T.history().items.at(-1)[0] };
     });
-    check(inserted.polygon.length === 5 && inserted.polygon[2][1] === 3, `inserted ${JSON.stringify(inserted.polygon)}`);
-    check(inserted.op.type === "add-constraint-point" && inserted.op.data.index === 2 && inserted.op.data.y === 3, `op ${JSON.stringify(inserted.op)}`);
+    check(
+      inserted.polygon.length === 5 && inserted.polygon[2][1] === 3,
+      `inserted ${JSON.stringify(inserted.polygon)}`,
+    );
+    check(
+      inserted.op.type === "add-constraint-point" && inserted.op.data.index === 2 && inserted.op.data.y === 3,
+      `op ${JSON.stringify(inserted.op)}`,
+    );
 
     // Drag vertex 0 from (-3, -3) to about (-5, -4); a heat-map render in the
     // middle of the drag leaves the dragged editor alone.
@@ -514,7 +701,10 @@ export function registerPlanTests(test, { check, near }) {
       const T = window.editorTest;
       const before = T.editor().constraintLayer.getChildren()[0];
       T.render();
-      return { same: T.editor().constraintLayer.getChildren()[0] === before, groups: T.editor().constraintLayer.getChildren().length };
+      return {
+        same: T.editor().constraintLayer.getChildren()[0] === before,
+        groups: T.editor().constraintLayer.getChildren().length,
+      };
     });
     await page.mouse.move(v0.x - 100, v0.y - 50, { steps: 5 });
     await page.mouse.up();
@@ -528,7 +718,10 @@ export function registerPlanTests(test, { check, near }) {
     check(during.same && during.groups === 1, `render during the drag ${JSON.stringify(during)}`);
     near(dragged.v0.x, -5, 0.05, "dragged vertex x");
     near(dragged.v0.y, -4, 0.05, "dragged vertex y");
-    check(dragged.op.type === "constraint-point" && dragged.op.data.prev.x === -3 && dragged.op.data.curr.index === 0, `op ${JSON.stringify(dragged.op)}`);
+    check(
+      dragged.op.type === "constraint-point" && dragged.op.data.prev.x === -3 && dragged.op.data.curr.index === 0,
+      `op ${JSON.stringify(dragged.op)}`,
+    );
 
     // Right-click vertex 2 (the inserted one) removes it, without the menu.
     const v2 = await page.evaluate(() => {
@@ -540,9 +733,16 @@ export function registerPlanTests(test, { check, near }) {
     const removed = await page.evaluate(() => {
       const T = window.editorTest;
       const l = T.editor().floor.locators[0];
-      return { count: l.constraint.length, op: T.history().items.at(-1)[0], menu: !!document.querySelector("qz-context-menu") };
+      return {
+        count: l.constraint.length,
+        op: T.history().items.at(-1)[0],
+        menu: !!document.querySelector("qz-context-menu"),
+      };
     });
-    check(removed.count === 4 && removed.op.type === "rm-constraint-point" && removed.op.data.index === 2 && !removed.menu, `removed ${JSON.stringify(removed)}`);
+    check(
+      removed.count === 4 && removed.op.type === "rm-constraint-point" && removed.op.data.index === 2 && !removed.menu,
+      `removed ${JSON.stringify(removed)}`,
+    );
 
     // Undo all three, then redo all three.
     const r = await page.evaluate(async () => {
@@ -552,11 +752,24 @@ export function registerPlanTests(test, { check, near }) {
       const drawn = () => JSON.stringify(T.editor().constraintLayer.getChildren()[0].polygon.points());
       const end = snap();
       for (let i = 0; i < 3; i++) await T.history().undo();
-      const start = { doc: snap(), drawn: drawn(), handles: T.editor().constraintLayer.getChildren()[0].circles.length };
+      const start = {
+        doc: snap(),
+        drawn: drawn(),
+        handles: T.editor().constraintLayer.getChildren()[0].circles.length,
+      };
       for (let i = 0; i < 3; i++) await T.history().redo();
       return { start, end, redone: snap() };
     });
-    check(r.start.doc === JSON.stringify([{ x: -3, y: -3 }, { x: -3, y: 3 }, { x: 3, y: 3 }, { x: 3, y: -3 }]), `undone ${r.start.doc}`);
+    check(
+      r.start.doc ===
+        JSON.stringify([
+          { x: -3, y: -3 },
+          { x: -3, y: 3 },
+          { x: 3, y: 3 },
+          { x: 3, y: -3 },
+        ]),
+      `undone ${r.start.doc}`,
+    );
     check(r.start.drawn === "[-3,-3,-3,3,3,3,3,-3]" && r.start.handles === 4, `drawn ${JSON.stringify(r.start)}`);
     check(r.redone === r.end, "redo gives the edited polygon back");
   });
@@ -564,13 +777,19 @@ export function registerPlanTests(test, { check, near }) {
   test("a triangle keeps its three vertices; the closing edge appends; a click without a preview inserts nothing", async (page) => {
     const r = await page.evaluate(async () => {
       const T = window.editorTest;
-      const triangle = [{ x: 0, y: -2 }, { x: 2, y: 2 }, { x: -2, y: 2 }];
+      const triangle = [
+        { x: 0, y: -2 },
+        { x: 2, y: 2 },
+        { x: -2, y: 2 },
+      ];
       const l = T.locator({ id: "f".repeat(24), x: 0, y: 0, constraint: triangle });
       const e = await T.open(T.project([T.floor({ locators: [l] })]));
       const g = e.constraintLayer.getChildren()[0];
       e.stage.draw();
       // The outline takes the pointer anywhere inside it, not only on its line.
-      const inside = e.stage.getIntersection({ x: e.stage.x() + 0.8 * e.stage.scaleX(), y: e.stage.y() + 1.2 * e.stage.scaleY() })?.name();
+      const inside = e.stage
+        .getIntersection({ x: e.stage.x() + 0.8 * e.stage.scaleX(), y: e.stage.y() + 1.2 * e.stage.scaleY() })
+        ?.name();
       g.circles[1].fire("contextmenu", { evt: new MouseEvent("contextmenu") });
       const kept = l.constraint.length;
       const stepsAfterRefusal = T.history().buffer?.length ?? 0;
@@ -579,12 +798,23 @@ export function registerPlanTests(test, { check, near }) {
       const afterBareClick = l.constraint.length;
       g.addCirlePreview(-1, 0, 2);
       T.plan.commitPendingConstraintPoint();
-      return { inside, kept, stepsAfterRefusal, afterBareClick, polygon: l.constraint, handles: g.circles.length, outline: g.polygon.points().length };
+      return {
+        inside,
+        kept,
+        stepsAfterRefusal,
+        afterBareClick,
+        polygon: l.constraint,
+        handles: g.circles.length,
+        outline: g.polygon.points().length,
+      };
     });
     check(r.inside === "constraint-line", `inside the outline: ${r.inside}`);
     check(r.kept === 3 && r.stepsAfterRefusal === 0, `refused ${JSON.stringify(r)}`);
     check(r.afterBareClick === 3, "a click inside without a preview inserts nothing");
-    check(JSON.stringify(r.polygon.at(-1)) === JSON.stringify({ x: -1, y: 0 }) && r.polygon.length === 4, `appended ${JSON.stringify(r.polygon)}`);
+    check(
+      JSON.stringify(r.polygon.at(-1)) === JSON.stringify({ x: -1, y: 0 }) && r.polygon.length === 4,
+      `appended ${JSON.stringify(r.polygon)}`,
+    );
     check(r.handles === 4 && r.outline === 8, "handles and outline follow");
   });
 }

@@ -48,7 +48,9 @@ test("the default project's floor is drawn with grid, axes, symbols and heat map
       gridListening: grid.listening(),
       arrows: axes.getChildren().map((a) => a.points()),
       symbols: e.locatorLayer.getChildren().length,
-      editable: e.locatorLayer.getChildren().every((n) => n.name() === "editable" && n.getAttr("editType") === "locator"),
+      editable: e.locatorLayer
+        .getChildren()
+        .every((n) => n.name() === "editable" && n.getAttr("editType") === "locator"),
       heat: T.heatmap(),
       order: e.layer.getChildren().map((c) => c.name() || c.getClassName()),
       events: T.eventNames(),
@@ -58,9 +60,19 @@ test("the default project's floor is drawn with grid, axes, symbols and heat map
   await page.screenshot({ path: join(outDir, "default-floor.png") });
   check(info.gridLines === 31 + 21, `grid lines ${info.gridLines}`);
   check(info.gridOffset.join() === "-10,-10" && info.gridListening === false, "grid offset and pointer events");
-  check(JSON.stringify(info.arrows) === JSON.stringify([[0, 0, 20.3, 0], [0, 0, 0, 10.3]]), `axes ${JSON.stringify(info.arrows)}`);
+  check(
+    JSON.stringify(info.arrows) ===
+      JSON.stringify([
+        [0, 0, 20.3, 0],
+        [0, 0, 0, 10.3],
+      ]),
+    `axes ${JSON.stringify(info.arrows)}`,
+  );
   check(info.symbols === 4 && info.editable, "four editable locator symbols");
-  check(info.heat.hasNode && info.heat.width === 90 && info.heat.height === 60, `heat map ${JSON.stringify(info.heat)}`);
+  check(
+    info.heat.hasNode && info.heat.width === 90 && info.heat.height === 60,
+    `heat map ${JSON.stringify(info.heat)}`,
+  );
   check(
     info.order.slice(0, 6).join() === "accessory,helper,heatmap,constraints,locators,dimensions" &&
       info.order[6] === "Transformer",
@@ -95,7 +107,10 @@ test("a level locator shows green at its centre, red at its rim and nothing outs
   }
   for (const o of r.outside) check(o[3] === 0, `outside ${o}`);
   near(r.node.sx, 1 / 3, 1e-12, "node scale");
-  check(r.node.x === -10 && r.node.y === -10 && r.node.o === 0.5 && !r.node.listening, `node ${JSON.stringify(r.node)}`);
+  check(
+    r.node.x === -10 && r.node.y === -10 && r.node.o === 0.5 && !r.node.listening,
+    `node ${JSON.stringify(r.node)}`,
+  );
 });
 
 test("overlapping footprints add up channel by channel", async (page) => {
@@ -116,7 +131,7 @@ test("overlapping footprints add up channel by channel", async (page) => {
   for (let i = 0; i < r.both.length; i += 4) {
     // Pixel centres well inside both footprints (radius 5.41 m), clear of
     // the antialiased rims: floor metres = raster / 3 - 10.
-    const x = ((i / 4) % 90 + 0.5) / 3 - 10;
+    const x = (((i / 4) % 90) + 0.5) / 3 - 10;
     const y = (Math.floor(i / 4 / 90) + 0.5) / 3 - 10;
     if (Math.hypot(x + 2, y) > 4.9 || Math.hypot(x - 2, y) > 4.9) continue;
     const h1 = heat(r.one, i);
@@ -175,7 +190,7 @@ test("the box-limited heat map equals the whole-surface reference pixel for pixe
   const r = await page.evaluate(async () => {
     const T = window.editorTest;
     let seed = 12345;
-    const rand = () => ((seed = (seed * 1103515245 + 12345) >>> 0) / 2 ** 32);
+    const rand = () => (seed = (seed * 1103515245 + 12345) >>> 0) / 2 ** 32;
     const cases = [
       { width: 30, height: 20, origin: { x: 10, y: 10 }, n: 12 },
       { width: 30.5, height: 20.2, origin: { x: 3.3, y: 17.9 }, n: 25 },
@@ -197,7 +212,8 @@ test("the box-limited heat map equals the whole-surface reference pixel for pixe
         const x = -c.origin.x - 5 + rand() * (c.width + 10);
         const y = -c.origin.y - 5 + rand() * (c.height + 10);
         const l = T.locator({
-          x, y,
+          x,
+          y,
           z: i % 11 === 5 ? 0 : c.high ? 6 + rand() * 30 : 1 + rand() * 5,
           yaw: rand() * 360 - 180,
           pitch: i % 3 === 0 ? rand() * 40 - 20 : 0,
@@ -225,7 +241,14 @@ test("the box-limited heat map equals the whole-surface reference pixel for pixe
       for (let i = 3; i < fast.length; i += 4) if (fast[i] > 0) coloured++;
       const diffs = [];
       for (let i = 0; i < fast.length && diffs.length < 12; i++) {
-        if (fast[i] !== reference[i]) diffs.push([Math.floor(i / 4) % Math.trunc(c.width * 3), Math.floor(i / 4 / Math.trunc(c.width * 3)), i % 4, fast[i], reference[i]]);
+        if (fast[i] !== reference[i])
+          diffs.push([
+            Math.floor(i / 4) % Math.trunc(c.width * 3),
+            Math.floor(i / 4 / Math.trunc(c.width * 3)),
+            i % 4,
+            fast[i],
+            reference[i],
+          ]);
       }
       results.push({ size: fast.length, refSize: reference.length, differing, coloured, diffs });
     }
@@ -247,7 +270,15 @@ test("a bad locator draws nothing and every other locator still draws", async (p
       T.locator({ x: 1, y: 1, z: -2 }),
       T.locator({ x: NaN, y: 0 }),
       T.locator({ x: 0, y: 0, roll: Infinity }),
-      T.locator({ x: 0, y: 0, constraint: [{ x: 0, y: 0 }, { x: NaN, y: 1 }, { x: 1, y: 0 }] }),
+      T.locator({
+        x: 0,
+        y: 0,
+        constraint: [
+          { x: 0, y: 0 },
+          { x: NaN, y: 1 },
+          { x: 1, y: 0 },
+        ],
+      }),
     ];
     const mixed = T.floor({ locators: [bad[0], good[0], ...bad.slice(1, 3), good[1], ...bad.slice(3)] });
     let opened = true;
@@ -290,7 +321,11 @@ test("a high or steeply pitched locator draws its footprint without the red rim"
       return px.slice(i, i + 4);
     };
     // Along a ray from the level locator: metres from its centre.
-    const ray = [0, 5, 10, 13, 14.5, 15.3, 16.5, 18].map((d) => ({ d, east: at(highOnly, -18 + d, 0), north: at(highOnly, -18, -d) }));
+    const ray = [0, 5, 10, 13, 14.5, 15.3, 16.5, 18].map((d) => ({
+      d,
+      east: at(highOnly, -18 + d, 0),
+      north: at(highOnly, -18, -d),
+    }));
     return {
       ray,
       pitchedFar: at(pitchedOnly, 17, -10 + 15),
@@ -325,7 +360,13 @@ test("heat map off, no locators: no picture and no constraint editors; surfaces 
     const T = window.editorTest;
     const shown = [];
     T.setEditorHooks({ showConstraintEditor: (_e, _f, l) => shown.push(l.id) });
-    const constrained = T.locator({ constraint: [{ x: 0, y: 0 }, { x: 1, y: 0 }, { x: 0, y: 1 }] });
+    const constrained = T.locator({
+      constraint: [
+        { x: 0, y: 0 },
+        { x: 1, y: 0 },
+        { x: 0, y: 1 },
+      ],
+    });
     await T.open(T.project([T.floor({ locators: [constrained, T.locator({ x: 4 })] })]));
     const on = { node: T.heatmap().hasNode, shown: shown.length };
     const before = T.hooks.getProject() === T.editor();
@@ -380,7 +421,9 @@ test("wheel zoom stops at 1000 % and 1 %, keeps the point under the pointer and 
   for (let i = 0; i < 30; i++) await page.mouse.wheel(0, -100);
   await zoomEvents(page, 30);
   const top = await floorUnderPointer();
-  const zooms = await page.evaluate(() => window.editorTest.events.filter((e) => e.name === "STAGE_CHANGE_ZOOM").map((e) => e.args[0]));
+  const zooms = await page.evaluate(() =>
+    window.editorTest.events.filter((e) => e.name === "STAGE_CHANGE_ZOOM").map((e) => e.args[0]),
+  );
   check(top.scale === 500, `scale at the top ${top.scale}`);
   check(zooms.length === 30 && zooms.at(-1) === 10 && zooms.at(-2) === 10, `zoom events ${zooms.slice(-3)}`);
   near(top.x, start.x, 1e-6, "floor x under the pointer");
@@ -389,7 +432,9 @@ test("wheel zoom stops at 1000 % and 1 %, keeps the point under the pointer and 
   for (let i = 0; i < 80; i++) await page.mouse.wheel(0, 100);
   await zoomEvents(page, 110);
   const bottom = await floorUnderPointer();
-  const last = await page.evaluate(() => window.editorTest.events.filter((e) => e.name === "STAGE_CHANGE_ZOOM").at(-1).args[0]);
+  const last = await page.evaluate(
+    () => window.editorTest.events.filter((e) => e.name === "STAGE_CHANGE_ZOOM").at(-1).args[0],
+  );
   check(bottom.scale === 0.5 && last === 0.01, `bottom ${bottom.scale}, event ${last}`);
   near(bottom.x, start.x, 1e-6, "floor x under the pointer at 1 %");
 
@@ -416,11 +461,23 @@ test("wheel zoom stops at 1000 % and 1 %, keeps the point under the pointer and 
     const capped = { scale: e.stage.scaleX(), event: T.events.at(-1).args[0] };
     e.zoomTo(0);
     e.zoomTo(NaN);
-    return { preset, kept: before.x === after.x && before.y === after.y, capped, scale: e.stage.scaleX(), count: T.events.length };
+    return {
+      preset,
+      kept: before.x === after.x && before.y === after.y,
+      capped,
+      scale: e.stage.scaleX(),
+      count: T.events.length,
+    };
   });
-  check(commands.preset.scale === 125 && commands.preset.event === 2.5, `zoomTo(250): ${JSON.stringify(commands.preset)}`);
+  check(
+    commands.preset.scale === 125 && commands.preset.event === 2.5,
+    `zoomTo(250): ${JSON.stringify(commands.preset)}`,
+  );
   check(commands.kept, "zoom buttons keep the origin's place on screen");
-  check(commands.capped.scale === 500 && commands.capped.event === 10, `zoomIn at the top: ${JSON.stringify(commands.capped)}`);
+  check(
+    commands.capped.scale === 500 && commands.capped.event === 10,
+    `zoomIn at the top: ${JSON.stringify(commands.capped)}`,
+  );
   check(commands.scale === 500 && commands.count === 5, "zoomTo ignores a percentage that is not positive");
 });
 
@@ -467,7 +524,11 @@ test("symbols, handles, lines and labels keep their screen size at every zoom", 
     return rows;
   });
   for (const r of rows) {
-    for (const [what, box, side] of [["standard", r.std, 30], ["large", r.top, 50], ["inserted", r.late, 30]]) {
+    for (const [what, box, side] of [
+      ["standard", r.std, 30],
+      ["large", r.top, 50],
+      ["inserted", r.late, 30],
+    ]) {
       near(box.width, side, 0.01, `${r.label} ${what} symbol width`);
       near(box.height, side, 0.01, `${r.label} ${what} symbol height`);
     }
@@ -499,59 +560,70 @@ test("symbols cast the canvas's own shadow at every zoom, blurred once into bitm
   });
   const rows = [];
   for (const zoom of [5, 100, 777]) {
-    const drawn = await page.evaluate(async ({ zoom, cases }) => {
-      const T = window.editorTest;
-      const S = await import("/ui/editor/locator-symbols.ts");
-      const scale = (50 * zoom) / 100;
-      const layout = (shadows) => {
-        S.setSymbolShadows(shadows);
-        return cases.map((c) => T.locator({ model: c.model, yaw: c.yaw, x: c.dx / scale, y: 0 }));
-      };
-      const open = async (locators) => {
-        const e = await T.open(T.project([T.floor({ locators })]));
-        e.helperLayer.hide();
-        e.heatmapLayer.hide();
-        e.zoomTo(zoom);
-        cases.forEach((c, i) => c.selected && T.locatorNode(locators[i].id).select());
-        return e;
-      };
-      const off = await open(layout(false));
-      const centre = { x: Math.round(off.stage.x()), y: Math.round(off.stage.y()) };
-      const first = { x: centre.x + cases[0].dx, y: centre.y };
-      // Three pixels right of the first (unturned, standard) body, and one
-      // far from every symbol.
-      const outside = { x: first.x + 15 + 3, y: first.y };
-      const far = { x: centre.x, y: centre.y - 300 };
-      const at = (picture, p) => {
-        const i = ((p.y - picture.top) * picture.width + (p.x - picture.left)) * 4;
-        return Array.from(picture.data.slice(i, i + 3));
-      };
-      const none = T.layerOnWhite(centre.x, centre.y, 560);
+    const drawn = await page.evaluate(
+      async ({ zoom, cases }) => {
+        const T = window.editorTest;
+        const S = await import("/ui/editor/locator-symbols.ts");
+        const scale = (50 * zoom) / 100;
+        const layout = (shadows) => {
+          S.setSymbolShadows(shadows);
+          return cases.map((c) => T.locator({ model: c.model, yaw: c.yaw, x: c.dx / scale, y: 0 }));
+        };
+        const open = async (locators) => {
+          const e = await T.open(T.project([T.floor({ locators })]));
+          e.helperLayer.hide();
+          e.heatmapLayer.hide();
+          e.zoomTo(zoom);
+          cases.forEach((c, i) => c.selected && T.locatorNode(locators[i].id).select());
+          return e;
+        };
+        const off = await open(layout(false));
+        const centre = { x: Math.round(off.stage.x()), y: Math.round(off.stage.y()) };
+        const first = { x: centre.x + cases[0].dx, y: centre.y };
+        // Three pixels right of the first (unturned, standard) body, and one
+        // far from every symbol.
+        const outside = { x: first.x + 15 + 3, y: first.y };
+        const far = { x: centre.x, y: centre.y - 300 };
+        const at = (picture, p) => {
+          const i = ((p.y - picture.top) * picture.width + (p.x - picture.left)) * 4;
+          return Array.from(picture.data.slice(i, i + 3));
+        };
+        const none = T.layerOnWhite(centre.x, centre.y, 560);
 
-      const locators = layout(true);
-      const e = await open(locators);
-      const blurs = T.countCanvasBlurs();
-      const bitmap = T.layerOnWhite(centre.x, centre.y, 560);
-      const bitmapsAfterFirstDraw = S.shadowBitmapCount();
-      T.layerOnWhite(centre.x, centre.y, 560);
-      window.__pictures[zoom] = bitmap.data;
-      const body = T.locatorNode(locators[0].id).findOne(".rect");
-      window.__zoomState = { blurs, locators, centre, outside, far, none, bitmap };
-      return {
-        zoom,
-        centre,
-        outside: { none: at(none, outside), bitmap: at(bitmap, outside) },
-        far: at(bitmap, far),
-        shadowAttrs: [body instanceof S.SymbolRect, body.hasShadow(), body.castsShadow(), body.shadowBlur(), body.shadowColor()],
-        bitmaps: [bitmapsAfterFirstDraw, S.shadowBitmapCount()],
-        blursWithBitmaps: blurs.count,
-        hitCentre: e.stage.getIntersection(first)?.name() ?? null,
-        hitOutside: e.stage.getIntersection(outside)?.name() ?? null,
-        // The hit graph holds the bodies alone, no shadow.
-        hitGraphOutside: Array.from(e.layer.getHitCanvas()._canvas.getContext("2d").getImageData(outside.x, outside.y, 1, 1).data),
-        noneVsBitmap: T.largestDifference(none.data, bitmap.data),
-      };
-    }, { zoom, cases: LOOK_CASES });
+        const locators = layout(true);
+        const e = await open(locators);
+        const blurs = T.countCanvasBlurs();
+        const bitmap = T.layerOnWhite(centre.x, centre.y, 560);
+        const bitmapsAfterFirstDraw = S.shadowBitmapCount();
+        T.layerOnWhite(centre.x, centre.y, 560);
+        window.__pictures[zoom] = bitmap.data;
+        const body = T.locatorNode(locators[0].id).findOne(".rect");
+        window.__zoomState = { blurs, locators, centre, outside, far, none, bitmap };
+        return {
+          zoom,
+          centre,
+          outside: { none: at(none, outside), bitmap: at(bitmap, outside) },
+          far: at(bitmap, far),
+          shadowAttrs: [
+            body instanceof S.SymbolRect,
+            body.hasShadow(),
+            body.castsShadow(),
+            body.shadowBlur(),
+            body.shadowColor(),
+          ],
+          bitmaps: [bitmapsAfterFirstDraw, S.shadowBitmapCount()],
+          blursWithBitmaps: blurs.count,
+          hitCentre: e.stage.getIntersection(first)?.name() ?? null,
+          hitOutside: e.stage.getIntersection(outside)?.name() ?? null,
+          // The hit graph holds the bodies alone, no shadow.
+          hitGraphOutside: Array.from(
+            e.layer.getHitCanvas()._canvas.getContext("2d").getImageData(outside.x, outside.y, 1, 1).data,
+          ),
+          noneVsBitmap: T.largestDifference(none.data, bitmap.data),
+        };
+      },
+      { zoom, cases: LOOK_CASES },
+    );
     await page.screenshot({ path: join(outDir, `symbols-${zoom}.png`) });
     const reference = await page.evaluate(() => {
       const T = window.editorTest;
@@ -572,10 +644,22 @@ test("symbols cast the canvas's own shadow at every zoom, blurred once into bitm
   for (const r of rows) {
     const what = `at ${r.zoom} %`;
     check(r.centre.x === 564 && r.centre.y === 320, `${what}: origin at ${JSON.stringify(r.centre)}`);
-    check(JSON.stringify(r.shadowAttrs) === JSON.stringify([true, false, true, 10, "black"]), `${what}: body shadow ${r.shadowAttrs}`);
-    check(r.outside.none.every((v) => v === 255), `${what}: without shadows the page shows beside the body: ${r.outside.none}`);
-    check(r.outside.bitmap.every((v) => v < 255), `${what}: the shadow darkens the page beside the body: ${r.outside.bitmap}`);
-    check(r.far.every((v) => v === 255), `${what}: nothing far from the symbols: ${r.far}`);
+    check(
+      JSON.stringify(r.shadowAttrs) === JSON.stringify([true, false, true, 10, "black"]),
+      `${what}: body shadow ${r.shadowAttrs}`,
+    );
+    check(
+      r.outside.none.every((v) => v === 255),
+      `${what}: without shadows the page shows beside the body: ${r.outside.none}`,
+    );
+    check(
+      r.outside.bitmap.every((v) => v < 255),
+      `${what}: the shadow darkens the page beside the body: ${r.outside.bitmap}`,
+    );
+    check(
+      r.far.every((v) => v === 255),
+      `${what}: nothing far from the symbols: ${r.far}`,
+    );
     check(r.noneVsBitmap > 0, `${what}: shadows change the picture`);
     // The same shadow as the canvas's own, up to the rounding of each copy.
     const ref = r.reference;
@@ -583,20 +667,29 @@ test("symbols cast the canvas's own shadow at every zoom, blurred once into bitm
     const shadowCanvas = ref.darkB - ref.shadowed.darkA;
     check(ref.largest <= 2, `${what}: differs from the canvas's own shadows by ${ref.largest}`);
     near(shadowBitmap / shadowCanvas, 1, 0.03, `${what}: darkening by the shadows against the canvas's own`);
-    check(ref.differing <= 0.2 * ref.shadowed.differing, `${what}: ${ref.differing} of ${ref.shadowed.differing} shadowed channel values differ from the canvas's own`);
+    check(
+      ref.differing <= 0.2 * ref.shadowed.differing,
+      `${what}: ${ref.differing} of ${ref.shadowed.differing} shadowed channel values differ from the canvas's own`,
+    );
     check(r.blursWithBitmaps === 0, `${what}: the canvas blurred ${r.blursWithBitmaps} times`);
     check(r.reference.blursWithCanvas > 0, `${what}: the blur counter saw the canvas's own shadows`);
     check(r.bitmaps[0] === r.bitmaps[1] && r.bitmaps[0] <= 8, `${what}: bitmaps ${r.bitmaps}`);
     check(r.hitCentre === "rect" && r.hitOutside === null, `${what}: hit ${r.hitCentre}, ${r.hitOutside}`);
     check(r.hitGraphOutside.join() === "0,0,0,0", `${what}: hit graph beside the body ${r.hitGraphOutside}`);
   }
-  check(new Set(rows.map((r) => r.bitmaps[1])).size === 1, `zooming blurred new bitmaps: ${rows.map((r) => r.bitmaps[1])}`);
+  check(
+    new Set(rows.map((r) => r.bitmaps[1])).size === 1,
+    `zooming blurred new bitmaps: ${rows.map((r) => r.bitmaps[1])}`,
+  );
   const acrossZooms = await page.evaluate(() => {
     const T = window.editorTest;
     const p = window.__pictures;
     return [T.largestDifference(p[5], p[100]), T.largestDifference(p[777], p[100])];
   });
-  check(acrossZooms.every((d) => d <= 2), `the drawing differs between zooms by ${acrossZooms}`);
+  check(
+    acrossZooms.every((d) => d <= 2),
+    `the drawing differs between zooms by ${acrossZooms}`,
+  );
 
   // A screen of twice the density: a bitmap of its own, the same look.
   const dense = await page.evaluate(async (cases) => {
@@ -611,7 +704,11 @@ test("symbols cast the canvas's own shadow at every zoom, blurred once into bitm
     const bitmap = T.layerOnWhite(1128, 640, 1100);
     for (const l of locators) T.useCanvasShadows(T.locatorNode(l.id));
     const canvas = T.layerOnWhite(1128, 640, 1100);
-    return { added: S.shadowBitmapCount() - before, largest: T.largestDifference(bitmap.data, canvas.data), width: bitmap.width };
+    return {
+      added: S.shadowBitmapCount() - before,
+      largest: T.largestDifference(bitmap.data, canvas.data),
+      width: bitmap.width,
+    };
   }, LOOK_CASES);
   check(dense.width === 2201 && dense.added > 0, `pixel ratio 2: ${JSON.stringify(dense)}`);
   check(dense.largest <= 2, `pixel ratio 2: differs from the canvas's own shadows by ${dense.largest}`);
@@ -639,7 +736,14 @@ test("dragging a locator records its rounded position as one undo step", async (
     const T = window.editorTest;
     const l = T.editor().floor.locators[1];
     const node = T.locatorNode(id);
-    return { x: l.position.x, y: l.position.y, nx: node.x(), ny: node.y(), stage: T.editor().stage.position(), selected: T.editor().transformer.nodes().includes(node) };
+    return {
+      x: l.position.x,
+      y: l.position.y,
+      nx: node.x(),
+      ny: node.y(),
+      stage: T.editor().stage.position(),
+      selected: T.editor().transformer.nodes().includes(node),
+    };
   }, start.id);
   const ex = Math.round((37 / 65) * 1000) / 1000;
   const ey = Math.round((23 / 65) * 1000) / 1000;
@@ -663,7 +767,8 @@ test("dragging a locator records its rounded position as one undo step", async (
   check(
     op.type === "locator" &&
       op.id === start.id &&
-      JSON.stringify(op.data) === JSON.stringify({ prev: { floorId, index: 1, x: 0, y: 0 }, curr: { floorId, index: 1, x: ex, y: ey } }),
+      JSON.stringify(op.data) ===
+        JSON.stringify({ prev: { floorId, index: 1, x: 0, y: 0 }, curr: { floorId, index: 1, x: ex, y: ey } }),
     `op ${JSON.stringify(op)}`,
   );
   check(step.undone.join() === "0,0,0,0", `after undo ${step.undone}`);
@@ -676,7 +781,11 @@ test("a change of model replaces the symbol's parts in the same node", async (pa
     const e = await T.open(T.project([T.floor({ locators: [l] })]));
     const { redrawLocator } = await import("/ui/editor/locators.ts");
     const node = T.locatorNode(l.id);
-    const before = { size: T.locatorBox(l.id).width, width: node.getAttr("width"), label: node.findOne(".text").getAttr("text") };
+    const before = {
+      size: T.locatorBox(l.id).width,
+      width: node.getAttr("width"),
+      label: node.findOne(".text").getAttr("text"),
+    };
     l.model = "LX320-M2";
     l.locked = true;
     redrawLocator(e.layers.get(e.floor.id), l);
@@ -685,7 +794,9 @@ test("a change of model replaces the symbol's parts in the same node", async (pa
     const children = node.getChildren().map((c) => c.name());
     const rect = node.findOne(".rect");
     const { SymbolRect } = await import("/ui/editor/locator-symbols.ts");
-    const shadows = [rect, node.findOne(".light")].map((part) => part instanceof SymbolRect && part.castsShadow() && part.shadowBlur() === 10);
+    const shadows = [rect, node.findOne(".light")].map(
+      (part) => part instanceof SymbolRect && part.castsShadow() && part.shadowBlur() === 10,
+    );
     const after = {
       same,
       children,
@@ -749,8 +860,14 @@ test("a right-click on a locator toggles its octagon, one step each, without the
   check(added.constraint?.length === 8, "eight vertices");
   near(added.constraint[0].x, -4.6196, 1e-4, "w");
   near(added.constraint[1].x, -3.2652, 1e-4, "d");
-  check(added.steps.length === 1 && added.steps[0][0].type === "add-constraint", `steps ${JSON.stringify(added.steps)}`);
-  check(added.steps[0][0].data.constraint !== undefined && added.steps[0][0].data.constraint.length === 8, "op carries the polygon");
+  check(
+    added.steps.length === 1 && added.steps[0][0].type === "add-constraint",
+    `steps ${JSON.stringify(added.steps)}`,
+  );
+  check(
+    added.steps[0][0].data.constraint !== undefined && added.steps[0][0].data.constraint.length === 8,
+    "op carries the polygon",
+  );
   check(added.shown.length === 0, "the drawing's context menu did not see the click");
   check(added.contextMenuPosition.x === 0 && added.contextMenuPosition.y === 0, "contextMenuPosition unchanged");
   check(added.centre === 255 && added.gap === 0, `heat map cut to the octagon (${added.centre}, ${added.gap})`);
@@ -768,9 +885,17 @@ test("a right-click on a locator toggles its octagon, one step each, without the
     };
   });
   check(removed.constraint === undefined, "second right-click removes the polygon");
-  check(removed.steps.length === 2 && removed.steps[1][0].type === "rm-constraint" && removed.steps[1][0].data.constraint.length === 8, "rm-constraint step");
+  check(
+    removed.steps.length === 2 &&
+      removed.steps[1][0].type === "rm-constraint" &&
+      removed.steps[1][0].data.constraint.length === 8,
+    "rm-constraint step",
+  );
   check(removed.gap === 255, "the whole footprint shows again");
-  check(removed.prevented.length === 2 && removed.prevented.every(Boolean), `page menu suppressed ${removed.prevented}`);
+  check(
+    removed.prevented.length === 2 && removed.prevented.every(Boolean),
+    `page menu suppressed ${removed.prevented}`,
+  );
 });
 
 test("a turn records the rounded yaw and position; insert and remove change list and drawing together", async (page) => {
@@ -793,19 +918,62 @@ test("a turn records the rounded yaw and position; insert and remove change list
     removeLocator(e.floor, a);
     const again = e.floor.locators.length;
     insertLocator(e.floor, a, 0);
-    const inserted = { ids: e.floor.locators.map((l) => l.id), node: T.locatorNode(a.id) !== undefined, first: e.locatorLayer.getChildren()[0].id() };
+    const inserted = {
+      ids: e.floor.locators.map((l) => l.id),
+      node: T.locatorNode(a.id) !== undefined,
+      first: e.locatorLayer.getChildren()[0].id(),
+    };
     const stray = T.locator();
     insertLocator(other, stray, 0);
     removeLocator(other, stray);
     e.updateFloor(other);
 
     const patched = T.locator();
-    const result = applyLocatorPatch(patched, { floorId: "x", index: 9, name: "N", mac: "AA", x: 4, yaw: 7, roll: 2, locked: true });
-    const fromOp = locatorFromOp("id1", { floorId: "f", index: 0, name: "n", model: "LX320-K", mac: "", locked: false, x: 1, y: 2, z: 3, yaw: 4, pitch: 5, roll: 6, constraint: [{ x: 1, y: 1 }] });
+    const result = applyLocatorPatch(patched, {
+      floorId: "x",
+      index: 9,
+      name: "N",
+      mac: "AA",
+      x: 4,
+      yaw: 7,
+      roll: 2,
+      locked: true,
+    });
+    const fromOp = locatorFromOp("id1", {
+      floorId: "f",
+      index: 0,
+      name: "n",
+      model: "LX320-K",
+      mac: "",
+      locked: false,
+      x: 1,
+      y: 2,
+      z: 3,
+      yaw: 4,
+      pitch: 5,
+      roll: 6,
+      constraint: [{ x: 1, y: 1 }],
+    });
     return {
-      turned, step, removed, again, inserted, ids: [a.id, b.id],
+      turned,
+      step,
+      removed,
+      again,
+      inserted,
+      ids: [a.id, b.id],
       other: other.locators.length,
-      patched: { result, name: patched.name, mac: patched.mac, x: patched.position.x, y: patched.position.y, yaw: patched.angles.yaw, roll: patched.angles.roll, locked: patched.locked, floorId: patched.floorId, index: patched.index },
+      patched: {
+        result,
+        name: patched.name,
+        mac: patched.mac,
+        x: patched.position.x,
+        y: patched.position.y,
+        yaw: patched.angles.yaw,
+        roll: patched.angles.roll,
+        locked: patched.locked,
+        floorId: patched.floorId,
+        index: patched.index,
+      },
       fromOp,
     };
   });
@@ -813,17 +981,39 @@ test("a turn records the rounded yaw and position; insert and remove change list
   check(r.turned.node.join() === "12.346,2,2", `node moved to the recorded values ${r.turned.node}`);
   check(r.step.length === 1 && r.step[0].type === "locator", `turn step ${JSON.stringify(r.step)}`);
   const { prev, curr } = r.step[0].data;
-  check(prev.yaw === 0 && prev.x === 2 && prev.y === 2 && curr.yaw === 12.346 && curr.x === 2 && curr.y === 2 && curr.index === 1, `turn op ${JSON.stringify(r.step[0].data)}`);
+  check(
+    prev.yaw === 0 &&
+      prev.x === 2 &&
+      prev.y === 2 &&
+      curr.yaw === 12.346 &&
+      curr.x === 2 &&
+      curr.y === 2 &&
+      curr.index === 1,
+    `turn op ${JSON.stringify(r.step[0].data)}`,
+  );
   check(r.removed.ids.join() === r.ids[1] && r.removed.node && r.again === 1, "remove takes record and node");
-  check(r.inserted.ids.join() === r.ids.join() && r.inserted.node && r.inserted.first === r.ids[0], "insert puts both back, in list order");
+  check(
+    r.inserted.ids.join() === r.ids.join() && r.inserted.node && r.inserted.first === r.ids[0],
+    "insert puts both back, in list order",
+  );
   check(r.other === 0, "a floor without layers is left alone");
   check(
-    JSON.stringify(r.patched) === JSON.stringify({ result: true, name: "N", mac: "AA", x: 4, y: 0, yaw: 7, roll: 2, locked: true }),
+    JSON.stringify(r.patched) ===
+      JSON.stringify({ result: true, name: "N", mac: "AA", x: 4, y: 0, yaw: 7, roll: 2, locked: true }),
     `patch ${JSON.stringify(r.patched)}`,
   );
   check(
     JSON.stringify(r.fromOp) ===
-      JSON.stringify({ id: "id1", name: "n", model: "LX320-K", mac: "", locked: false, position: { x: 1, y: 2, z: 3 }, angles: { yaw: 4, pitch: 5, roll: 6 }, constraint: [{ x: 1, y: 1 }] }),
+      JSON.stringify({
+        id: "id1",
+        name: "n",
+        model: "LX320-K",
+        mac: "",
+        locked: false,
+        position: { x: 1, y: 2, z: 3 },
+        angles: { yaw: 4, pitch: 5, roll: 6 },
+        constraint: [{ x: 1, y: 1 }],
+      }),
     `fromOp ${JSON.stringify(r.fromOp)}`,
   );
 });
@@ -837,7 +1027,9 @@ test("the heat map follows history steps", async (page) => {
     const alpha = (x, y) => T.heatPixels()[(Math.floor((y + 10) * 3) * 90 + Math.floor((x + 10) * 3)) * 4 + 3];
     const before = [alpha(0, 0), alpha(12, 0)];
     l.position.x = 12;
-    T.history().push([locatorOp(l.id, { floorId: e.floor.id, index: 0, x: 0 }, { floorId: e.floor.id, index: 0, x: 12 })]);
+    T.history().push([
+      locatorOp(l.id, { floorId: e.floor.id, index: 0, x: 0 }, { floorId: e.floor.id, index: 0, x: 12 }),
+    ]);
     const pending = [alpha(0, 0), alpha(12, 0)];
     await new Promise((r) => setTimeout(r, 300));
     return { before, pending, after: [alpha(0, 0), alpha(12, 0)] };
@@ -862,7 +1054,11 @@ test("each floor keeps its view; a later openFloor wins over one still waiting",
     const onB = { s: e.stage.scaleX(), p: e.stage.position(), floor: e.floor.name };
     T.clearEvents();
     await e.openFloor(A);
-    const backA = { s: e.stage.scaleX(), p: e.stage.position(), zoom: T.events.filter((x) => x.name === "STAGE_CHANGE_ZOOM").at(-1).args[0] };
+    const backA = {
+      s: e.stage.scaleX(),
+      p: e.stage.position(),
+      zoom: T.events.filter((x) => x.name === "STAGE_CHANGE_ZOOM").at(-1).args[0],
+    };
 
     const both = Promise.all([e.openFloor(B), e.openFloor(C)]);
     await both;
@@ -884,11 +1080,17 @@ test("each floor keeps its view; a later openFloor wins over one still waiting",
     return { viewA, onB, backA, race, stay, byId, closed, reopened };
   });
   check(r.onB.s === 50 && r.onB.floor === "B", `B opens at 100 %: ${JSON.stringify(r.onB)}`);
-  check(r.backA.s === r.viewA.s && r.backA.p.x === r.viewA.p.x && r.backA.p.y === r.viewA.p.y && r.backA.zoom === 3, `A restored: ${JSON.stringify(r.backA)}`);
+  check(
+    r.backA.s === r.viewA.s && r.backA.p.x === r.viewA.p.x && r.backA.p.y === r.viewA.p.y && r.backA.zoom === 3,
+    `A restored: ${JSON.stringify(r.backA)}`,
+  );
   check(r.race.floor === "C" && r.race.layers === 1 && r.race.onStage, `race: ${JSON.stringify(r.race)}`);
   check(r.stay.floor === "C" && r.stay.layers === 1, `A then C: ${JSON.stringify(r.stay)}`);
   check(r.byId.floor === "B" && r.byId.layers === 1, `byId: ${JSON.stringify(r.byId)}`);
-  check(r.closed.floor === undefined && r.closed.layer === undefined && !r.closed.known && r.closed.count === 0, `closed: ${JSON.stringify(r.closed)}`);
+  check(
+    r.closed.floor === undefined && r.closed.layer === undefined && !r.closed.known && r.closed.count === 0,
+    `closed: ${JSON.stringify(r.closed)}`,
+  );
   check(r.reopened.s === 50 && r.reopened.layers === 1, "a closed floor opens afresh at 100 %");
 
   const cancel = await page.evaluate(async () => {
@@ -899,7 +1101,10 @@ test("each floor keeps its view; a later openFloor wins over one still waiting",
     await Promise.all([e.openFloor(B), e.openFloor(A)]);
     return { floor: e.floor.name, layers: T.floorLayerCount(), heat: T.heatmap().hasNode };
   });
-  check(cancel.floor === "A" && cancel.layers === 1 && cancel.heat, `B then A during the pause: ${JSON.stringify(cancel)}`);
+  check(
+    cancel.floor === "A" && cancel.layers === 1 && cancel.heat,
+    `B then A during the pause: ${JSON.stringify(cancel)}`,
+  );
 });
 
 test("Set Current Position as Origin moves the origin and shifts every element, in one step", async (page) => {
@@ -923,7 +1128,10 @@ test("Set Current Position as Origin moves the origin and shifts every element, 
       dimension: floor.dimensions[0].points,
       image: [floor.images[0].x, floor.images[0].y],
       grid: [grid.x(), grid.y(), e.helperLayer.find(".grid").length, e.helperLayer.find(".axes").length],
-      axes: e.helperLayer.findOne(".axes").getChildren().map((a) => a.points()),
+      axes: e.helperLayer
+        .findOne(".axes")
+        .getChildren()
+        .map((a) => a.points()),
       centred: [e.stage.x() === e.stage.width() / 2, e.stage.y() === e.stage.height() / 2],
       steps: JSON.parse(JSON.stringify(T.history().items)),
       floorId: floor.id,
@@ -934,16 +1142,33 @@ test("Set Current Position as Origin moves the origin and shifts every element, 
   check(r.dimension.join() === "-2,13,3,13", `dimension ${r.dimension}`);
   check(r.image.join() === "-1,5", `image ${r.image}`);
   check(r.grid.join() === "-12,-7,1,1", `grid ${r.grid}`);
-  check(JSON.stringify(r.axes) === JSON.stringify([[0, 0, 18.3, 0], [0, 0, 0, 13.3]]), `axes ${JSON.stringify(r.axes)}`);
+  check(
+    JSON.stringify(r.axes) ===
+      JSON.stringify([
+        [0, 0, 18.3, 0],
+        [0, 0, 0, 13.3],
+      ]),
+    `axes ${JSON.stringify(r.axes)}`,
+  );
   check(r.centred.every(Boolean), "view centred on the new origin");
   check(r.steps.length === 1, `${r.steps.length} steps`);
   const ops = r.steps[0];
   check(ops.map((o) => o.type).join() === "floor,locator,image,dimension", `op order ${ops.map((o) => o.type)}`);
-  check(JSON.stringify(ops[0].data) === JSON.stringify({ prev: { originX: 10, originY: 10 }, curr: { originX: 12, originY: 7 } }), `floor op ${JSON.stringify(ops[0])}`);
-  check(JSON.stringify(ops[1].data.curr) === JSON.stringify({ floorId: r.floorId, index: 0, x: 3, y: 8 }), `locator op ${JSON.stringify(ops[1])}`);
+  check(
+    JSON.stringify(ops[0].data) ===
+      JSON.stringify({ prev: { originX: 10, originY: 10 }, curr: { originX: 12, originY: 7 } }),
+    `floor op ${JSON.stringify(ops[0])}`,
+  );
+  check(
+    JSON.stringify(ops[1].data.curr) === JSON.stringify({ floorId: r.floorId, index: 0, x: 3, y: 8 }),
+    `locator op ${JSON.stringify(ops[1])}`,
+  );
   check(
     JSON.stringify(ops[3].data) ===
-      JSON.stringify({ prev: { floorId: r.floorId, index: 0, points: [0, 10, 5, 10], locked: false }, curr: { floorId: r.floorId, index: 0, points: [-2, 13, 3, 13], locked: false } }),
+      JSON.stringify({
+        prev: { floorId: r.floorId, index: 0, points: [0, 10, 5, 10], locked: false },
+        curr: { floorId: r.floorId, index: 0, points: [-2, 13, 3, 13], locked: false },
+      }),
     `dimension op ${JSON.stringify(ops[3])}`,
   );
 });
@@ -1017,8 +1242,14 @@ test("dragging a selection moves its unlocked members and holds a locked one in 
     };
   });
   check(JSON.stringify(after.records) === "[[1,0],[3,0],[4,0]]", `records ${JSON.stringify(after.records)}`);
-  check(JSON.stringify(after.nodes) === JSON.stringify(after.records), `the drawing matches the records: ${JSON.stringify(after.nodes)}`);
-  check(after.steps.length === 1 && after.steps[0].map((op) => op.id).join() === start.ids.slice(0, 2).join(), `one step for the two moved (${JSON.stringify(after.steps)})`);
+  check(
+    JSON.stringify(after.nodes) === JSON.stringify(after.records),
+    `the drawing matches the records: ${JSON.stringify(after.nodes)}`,
+  );
+  check(
+    after.steps.length === 1 && after.steps[0].map((op) => op.id).join() === start.ids.slice(0, 2).join(),
+    `one step for the two moved (${JSON.stringify(after.steps)})`,
+  );
   check(after.edits.at(-1) === "locators", `the editor shows the selection again (${after.edits})`);
 });
 
@@ -1035,14 +1266,20 @@ test("a band flat in one direction selects what it crosses, and the click after 
   });
   await page.mouse.move(start.from.x, start.from.y);
   await page.mouse.down();
-  for (let i = 1; i <= 10; i++) await page.mouse.move(start.from.x + ((start.to.x - start.from.x) * i) / 10, start.from.y);
+  for (let i = 1; i <= 10; i++)
+    await page.mouse.move(start.from.x + ((start.to.x - start.from.x) * i) / 10, start.from.y);
   await page.mouse.up();
   await page.waitForTimeout(100);
   const r = await page.evaluate(() => {
     const T = window.editorTest;
     const band = T.editor().layer.findOne(".selection-band");
     T.editState.cursorMode = "move";
-    return { selected: T.editor().transformer.nodes().map((n) => n.id()), bandShown: band.visible() };
+    return {
+      selected: T.editor()
+        .transformer.nodes()
+        .map((n) => n.id()),
+      bandShown: band.visible(),
+    };
   });
   check(r.selected.join() === start.ids.join(), `selected ${r.selected}`);
   check(!r.bandShown, "the band hides after the release");
@@ -1071,7 +1308,11 @@ try {
       console.log(`ok   ${name}`);
     } catch (error) {
       failed++;
-      console.log(`FAIL ${name}\n     ${String(error?.message ?? error).split("\n").join("\n     ")}`);
+      console.log(
+        `FAIL ${name}\n     ${String(error?.message ?? error)
+          .split("\n")
+          .join("\n     ")}`,
+      );
     } finally {
       await page.close();
     }

@@ -12,7 +12,14 @@ import { AppEvents, emitAppEvent, eventBus, type TitlebarEditKind } from "../../
 import { hooks, setHooks } from "../../../ui/shell/registry";
 import "../../../ui/shell/sidebar";
 import "../../../ui/shell/statusbar";
-import { FakeEditor, makeDimension, makeFloor, makeImage, makeLocator, makeProject } from "../../../ui/shell/sidebar/testing";
+import {
+  FakeEditor,
+  makeDimension,
+  makeFloor,
+  makeImage,
+  makeLocator,
+  makeProject,
+} from "../../../ui/shell/sidebar/testing";
 import { QzContextMenu } from "../../../ui/widgets/context-menu";
 import { QzTable, type TableColumn, type TableRow } from "../../../ui/widgets/table";
 
@@ -33,7 +40,16 @@ function sampleFloor(name: string, locators: number, images: number, dimensions:
     floor.locators.push(makeLocator({ name: `${name} locator ${i + 1}`, mac: i % 2 ? "a4:c1:38:00:12:0f" : "" }));
   }
   for (let i = 0; i < images; i += 1) {
-    floor.images.push(makeImage({ name: `${name} plan ${i + 1}.png`, dataUrl: planPicture(i), width: 400, height: 240, scaleX: 0.05, scaleY: 0.05 }));
+    floor.images.push(
+      makeImage({
+        name: `${name} plan ${i + 1}.png`,
+        dataUrl: planPicture(i),
+        width: 400,
+        height: 240,
+        scaleX: 0.05,
+        scaleY: 0.05,
+      }),
+    );
   }
   for (let i = 0; i < dimensions; i += 1) floor.dimensions.push(makeDimension({ points: [0, i, 3, 4 + i] }));
   return floor;
@@ -107,7 +123,10 @@ drawing.className = "project frame-drawing";
 drawing.textContent = "drawing";
 drawing.addEventListener("mousemove", (event) => {
   const box = drawing.getBoundingClientRect();
-  emitAppEvent(AppEvents.STAGE_CHANGE_MOUSE_POSITION, { x: (event.clientX - box.left - box.width / 2) / 50, y: (event.clientY - box.top - box.height / 2) / 50 });
+  emitAppEvent(AppEvents.STAGE_CHANGE_MOUSE_POSITION, {
+    x: (event.clientX - box.left - box.width / 2) / 50,
+    y: (event.clientY - box.top - box.height / 2) / 50,
+  });
 });
 document.body.append(drawing);
 
@@ -148,7 +167,17 @@ function fill(count: number): void {
     status.className = i % 3 ? "success" : "danger";
     table.addFixedLeftValues([[`A4:C1:38:00:00:${hex}`, "LX"]]);
     const name = i === 3 ? "a locator name much longer than its column" : `Locator ${i}`;
-    const row: TableRow = [name, `192.168.1.${i + 10}`, "255.255.255.0", "192.168.1.1", i % 2 ? "YES" : "NO", "1.2.3", "LX320-M2", "37", "—"];
+    const row: TableRow = [
+      name,
+      `192.168.1.${i + 10}`,
+      "255.255.255.0",
+      "192.168.1.1",
+      i % 2 ? "YES" : "NO",
+      "1.2.3",
+      "LX320-M2",
+      "37",
+      "—",
+    ];
     table.addValues([row]);
     table.addFixedRightValues([[status]]);
   }
@@ -167,7 +196,11 @@ function floorFromOp(op: Extract<HistoryOp, { type: "rm-floor" }>): Floor {
     height: d.height,
     origin: { x: d.originX, y: d.originY },
     default_locator_height: d.defaultLocatorHeight,
-    default_locator_angles: { yaw: d.defaultLocatorAnglesYaw, pitch: d.defaultLocatorAnglesPitch, roll: d.defaultLocatorAnglesRoll },
+    default_locator_angles: {
+      yaw: d.defaultLocatorAnglesYaw,
+      pitch: d.defaultLocatorAnglesPitch,
+      roll: d.defaultLocatorAnglesRoll,
+    },
     locators: d.locators,
     images: d.images,
     dimensions: d.dimensions,

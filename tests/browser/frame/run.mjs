@@ -18,7 +18,6 @@ const filter = process.argv[2] ?? "";
 const shots = process.env.FRAME_SHOTS ?? join(tmpdir(), "tarnwick-frame-shots");
 const VIEWPORT = { width: 1200, height: 700 };
 
-
 async function waitForServer(url, child, timeoutMs = 60_000) {
   const end = Date.now() + timeoutMs;
   while (Date.now() < end) {
@@ -51,7 +50,9 @@ async function hitClass(page, x, y) {
   return page.evaluate(
     ([px, py]) => {
       const hit = document.elementFromPoint(px, py);
-      const view = hit?.closest(".sidebar, .statusbar, .axes, .sidebar-menu, .titlebar, .device-management-table, .project");
+      const view = hit?.closest(
+        ".sidebar, .statusbar, .axes, .sidebar-menu, .titlebar, .device-management-table, .project",
+      );
       return view ? view.className : null;
     },
     [x, y],
@@ -102,11 +103,24 @@ test("frame geometry and stacking", async (page) => {
   assert.deepEqual(await box(page, ".sidebar"), { x: 0, y: 36, width: 72, height: 664, right: 72, bottom: 700 });
   assert.deepEqual(await box(page, ".statusbar"), { x: 72, y: 676, width: 1128, height: 24, right: 1200, bottom: 700 });
   assert.deepEqual(await box(page, ".axes"), { x: 1128, y: 620, width: 36, height: 36, right: 1164, bottom: 656 });
-  assert.deepEqual(await box(page, ".frame-drawing"), { x: 72, y: 36, width: 1128, height: 640, right: 1200, bottom: 676 });
+  assert.deepEqual(await box(page, ".frame-drawing"), {
+    x: 72,
+    y: 36,
+    width: 1128,
+    height: 640,
+    right: 1200,
+    bottom: 676,
+  });
   const panel = await box(page, ".sidebar-menu");
   assert.deepEqual([panel.x, panel.width, panel.y, panel.height], [-207, 264, 0, 700]);
   const items = await page.$$eval(".sidebar-item", (nodes) => nodes.map((n) => n.getBoundingClientRect().toJSON()));
-  assert.deepEqual(items.slice(0, 2).map((r) => [r.x, r.y, r.width, r.height]), [[0, 36, 72, 72], [0, 116, 72, 72]]);
+  assert.deepEqual(
+    items.slice(0, 2).map((r) => [r.x, r.y, r.width, r.height]),
+    [
+      [0, 36, 72, 72],
+      [0, 116, 72, 72],
+    ],
+  );
   assert.equal(items.at(-1).bottom, 700);
   const badge = await box(page, "#counter-floors");
   assert.deepEqual([badge.x, badge.y - 36, badge.height], [44, 8, 14]);
@@ -169,7 +183,9 @@ test("the device view covers the status bar; two clicks bring the floors back", 
 
 test("badges follow the floor opened from the panel", async (page) => {
   const counts = () =>
-    page.$$eval(".sidebar .counter", (nodes) => nodes.map((n) => (n.classList.contains("hidden") ? "-" : n.textContent)));
+    page.$$eval(".sidebar .counter", (nodes) =>
+      nodes.map((n) => (n.classList.contains("hidden") ? "-" : n.textContent)),
+    );
   assert.deepEqual(await counts(), ["3", "1", "-", "1"]);
   await page.click("#sidebar-item-floors");
   await page.click(floorEntry("First"));
@@ -179,10 +195,11 @@ test("badges follow the floor opened from the panel", async (page) => {
     await page.$$eval("#sidebar-menu-content .floor-item.selected .entry-header", (n) => n.map((e) => e.textContent)),
     ["First"],
   );
-  assert.deepEqual(
-    await page.$$eval("#sidebar-menu-content .entry-line", (n) => n.map((e) => e.textContent)),
-    ["Size: 30x20", "Size: 40x20", "Size: 12x20"],
-  );
+  assert.deepEqual(await page.$$eval("#sidebar-menu-content .entry-line", (n) => n.map((e) => e.textContent)), [
+    "Size: 30x20",
+    "Size: 40x20",
+    "Size: 12x20",
+  ]);
 });
 
 test("floors are reordered by drag and drop, twice", async (page) => {
@@ -244,7 +261,15 @@ test("table parts, column widths and divider drags", async (page) => {
     nodes.map((n) => n.getBoundingClientRect().toJSON()),
   );
   // cell 112+16, divider 5 with 8 on each side, cell 50+16, divider.
-  assert.deepEqual(cells.map((r) => [r.x - 72, r.width]), [[0, 128], [136, 5], [149, 66], [223, 5]]);
+  assert.deepEqual(
+    cells.map((r) => [r.x - 72, r.width]),
+    [
+      [0, 128],
+      [136, 5],
+      [149, 66],
+      [223, 5],
+    ],
+  );
 
   const rightDivider = centre(await box(page, ".frame-table > .table.right .header > .cell-divider"));
   await drag(page, rightDivider, -30);
@@ -382,18 +407,22 @@ async function rowWindow(page) {
     const body = table.querySelector(".table.middle .body").getBoundingClientRect();
     const text = (cell) => (cell instanceof Node ? cell.textContent : String(cell));
     const indexOf = (part, row) => {
-      const values = part === "left" ? table.fixedLeftValues : part === "middle" ? table.values : table.fixedRightValues;
-      const texts = Array.from(row.querySelectorAll(".cell")).map((c) => c.textContent).join("|");
+      const values =
+        part === "left" ? table.fixedLeftValues : part === "middle" ? table.values : table.fixedRightValues;
+      const texts = Array.from(row.querySelectorAll(".cell"))
+        .map((c) => c.textContent)
+        .join("|");
       const top = Math.round((row.getBoundingClientRect().top - body.top - table.scrollOffsets.y) / 24);
       return values[top] && values[top].map(text).join("|") === texts ? top : -1;
     };
     const parts = {};
     for (const part of ["left", "middle", "right"]) {
       const rows = Array.from(table.querySelectorAll(`.table.${part} .body .row`));
-      const at = (y) => rows.find((row) => {
-        const r = row.getBoundingClientRect();
-        return r.top <= y && y < r.bottom;
-      });
+      const at = (y) =>
+        rows.find((row) => {
+          const r = row.getBoundingClientRect();
+          return r.top <= y && y < r.bottom;
+        });
       parts[part] = {
         drawn: rows.map((row) => indexOf(part, row)),
         top: at(body.top + 1) ? indexOf(part, at(body.top + 1)) : null,
@@ -413,7 +442,11 @@ function checkWindow(w, what) {
     const { drawn, top, bottom } = w.parts[part];
     assert.ok(!drawn.includes(-1), `${what}, ${part}: every drawn row shows its own values at its place`);
     assert.ok(drawn.length < 100, `${what}, ${part}: ${drawn.length} rows drawn of ${BIG}`);
-    assert.deepEqual(drawn, [...drawn].sort((a, b) => a - b), `${what}, ${part}: rows in order`);
+    assert.deepEqual(
+      drawn,
+      [...drawn].sort((a, b) => a - b),
+      `${what}, ${part}: rows in order`,
+    );
     assert.equal(top, first, `${what}, ${part}: row under the top edge`);
     assert.equal(bottom, Math.min(last, BIG - 1), `${what}, ${part}: row under the bottom edge`);
   }
@@ -434,11 +467,19 @@ test("a 5,000-row table draws the rows in view as it scrolls", async (page) => {
   assert.equal(w.offset, -(BIG * 24 - w.body.height), "the last row ends at the body's bottom");
   assert.equal(w.parts.middle.bottom, BIG - 1);
   // A row rewritten out of view shows its new values when it scrolls in.
-  await page.evaluate(() => window.__frame.table.setValues(10, ["rewritten while away", null, null, null, null, null, null, null, null]));
+  await page.evaluate(() =>
+    window.__frame.table.setValues(10, ["rewritten while away", null, null, null, null, null, null, null, null]),
+  );
   await page.mouse.wheel(0, -100_000_000);
   await page.waitForFunction(() => window.__frame.table.scrollOffsets.y === 0);
   checkWindow(await rowWindow(page), "back at the top");
-  assert.equal(await page.$eval(".frame-table > .table.middle .body .row >> nth=10", (row) => row.querySelector(".cell").textContent), "rewritten while away");
+  assert.equal(
+    await page.$eval(
+      ".frame-table > .table.middle .body .row >> nth=10",
+      (row) => row.querySelector(".cell").textContent,
+    ),
+    "rewritten while away",
+  );
 });
 
 test("the vertical bar of a 5,000-row table has its size and place", async (page) => {
@@ -495,7 +536,8 @@ test("a selection across a scroll of a 5,000-row table", async (page) => {
   await page.click(await rowAt(2995), { modifiers: ["Shift"] });
   assert.deepEqual(await selected(), [2995, 2996, 2997, 2998, 2999, 3000, 3001]);
   let w = await rowWindow(page);
-  for (const part of ["left", "middle", "right"]) assert.deepEqual(w.parts[part].selected, [2995, 2996, 2997, 2998, 2999, 3000, 3001], part);
+  for (const part of ["left", "middle", "right"])
+    assert.deepEqual(w.parts[part].selected, [2995, 2996, 2997, 2998, 2999, 3000, 3001], part);
   // The selection is kept for rows that leave the view and come back.
   await scrollTo(1000);
   await page.click(await rowAt(1000), { modifiers: ["Shift"] });
@@ -506,17 +548,23 @@ test("a selection across a scroll of a 5,000-row table", async (page) => {
   await scrollTo(1990);
   w = await rowWindow(page);
   for (const part of ["left", "middle", "right"]) assert.deepEqual(w.parts[part].selected, w.parts[part].drawn, part);
-  const record = await page.evaluate(() => new Promise((resolve) => {
-    window.__frame.table.onContextMenu = (r) => resolve({ index: r.index, count: r.selected.length });
-    window.__frame.table.querySelector(".table.left .body .row .cell").dispatchEvent(
-      new MouseEvent("contextmenu", { bubbles: true, cancelable: true }));
-  }));
+  const record = await page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        window.__frame.table.onContextMenu = (r) => resolve({ index: r.index, count: r.selected.length });
+        window.__frame.table
+          .querySelector(".table.left .body .row .cell")
+          .dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true }));
+      }),
+  );
   assert.deepEqual(record, { index: w.parts.left.drawn[0], count: 2002 });
 });
 
 test("fitting a column of a 5,000-row table measures rows out of view", async (page) => {
   await showBig(page);
-  await page.evaluate(() => window.__frame.table.setFixedRightValues(4200, ["a status text far wider than the status column"]));
+  await page.evaluate(() =>
+    window.__frame.table.setFixedRightValues(4200, ["a status text far wider than the status column"]),
+  );
   await page.dblclick(".frame-table > .table.right .header > .cell");
   const width = (await tableMetrics(page)).columns[2][0];
   assert.ok(width > 150, `the status column widened to ${width}`);
@@ -551,7 +599,16 @@ test("screenshots", async (page) => {
 const port = await freePort();
 const vite = spawn(
   process.execPath,
-  [join(root, "node_modules/vite/bin/vite.js"), "--config", join(here, "vite.config.ts"), "--host", "127.0.0.1", "--port", String(port), "--strictPort"],
+  [
+    join(root, "node_modules/vite/bin/vite.js"),
+    "--config",
+    join(here, "vite.config.ts"),
+    "--host",
+    "127.0.0.1",
+    "--port",
+    String(port),
+    "--strictPort",
+  ],
   { cwd: root, stdio: ["ignore", "inherit", "inherit"] },
 );
 const userDataDir = mkdtempSync(join(tmpdir(), "tarnwick-frame-chromium-"));
@@ -599,7 +656,12 @@ try {
       console.log(`ok   ${name}`);
     } catch (error) {
       failed += 1;
-      console.log(`FAIL ${name}\n     ${String(error?.stack ?? error).split("\n").slice(0, 6).join("\n     ")}`);
+      console.log(
+        `FAIL ${name}\n     ${String(error?.stack ?? error)
+          .split("\n")
+          .slice(0, 6)
+          .join("\n     ")}`,
+      );
     } finally {
       await page.close();
     }

@@ -223,7 +223,8 @@ export const titlebarTexts = {
     "zh-TW": "目前專案有未儲存的變更。確定要儲存專案嗎？",
     "en-US": "Current project has unsaved changes. Are you sure you want to save the project?",
     "es-ES": "El proyecto actual tiene cambios sin guardar. ¿Seguro que desea guardar el proyecto?",
-    "fr-FR": "Le projet actuel contient des modifications non enregistrées. Voulez-vous vraiment enregistrer le projet ?",
+    "fr-FR":
+      "Le projet actuel contient des modifications non enregistrées. Voulez-vous vraiment enregistrer le projet ?",
     "de-DE": "Das aktuelle Projekt hat ungespeicherte Änderungen. Möchten Sie das Projekt wirklich speichern?",
     "it-IT": "Il progetto corrente contiene modifiche non salvate. Vuoi davvero salvare il progetto?",
     "ru-RU": "В текущем проекте есть несохранённые изменения. Вы действительно хотите сохранить проект?",

@@ -88,10 +88,21 @@ describe("server addresses", () => {
     ["http://host/", "http://host//api/auth"],
   ])("%s", (base, url) => expect(serverUrl(base, "/api/auth")).toBe(url));
 
-  it.each([undefined, null, 42, "", "10.0.0.5:8880", "localhost:8880", "/relative", "ftp://host", "file:///etc", "http:host", "javascript:alert(1)", " http://host", "http://"])(
-    "refuses %j",
-    (base) => expect(serverUrl(base, "/api/auth")).toBeNull(),
-  );
+  it.each([
+    undefined,
+    null,
+    42,
+    "",
+    "10.0.0.5:8880",
+    "localhost:8880",
+    "/relative",
+    "ftp://host",
+    "file:///etc",
+    "http:host",
+    "javascript:alert(1)",
+    " http://host",
+    "http://",
+  ])("refuses %j", (base) => expect(serverUrl(base, "/api/auth")).toBeNull());
 
   it("sends nothing, not even the password, to an address that is not absolute http(s)", async () => {
     for (const url of [undefined, "", "10.0.0.5:8880", "undefined"]) {
@@ -166,19 +177,57 @@ describe("a deployment", () => {
     const server = fakeServer({ ...happy(), "/api/status/master": [json({ status: "NOT_INSTALLED" })] });
     const result = await run(server, { url: BASE, password: "pw" });
     expect(result.ok).toBe(true);
-    expect(server.sent.map((s) => new URL(s.url).pathname).slice(2)).toEqual(["/api/status/master", "/api/install/master"]);
+    expect(server.sent.map((s) => new URL(s.url).pathname).slice(2)).toEqual([
+      "/api/status/master",
+      "/api/install/master",
+    ]);
     expect(result.sleeps).toEqual([]);
   });
 
   it.each<[string, Record<string, Answer[]>, string[], number]>([
     ["a wrong password", { "/api/auth": [json({ error: "denied" }, 401)] }, ["Connecting to server... ERROR"], 1],
-    ["an upload refused with 413", { "/api/tw": [{ status: 413 }] }, ["Connecting to server... OK", "Uploading files... ERROR"], 2],
-    ["an upload failing with 500", { "/api/tw": [{ status: 500 }] }, ["Connecting to server... OK", "Uploading files... ERROR"], 2],
-    ["a status that is not JSON", { "/api/status/master": [{ body: "oops" }] }, ["Connecting to server... OK", "Uploading files... OK", "Restarting service... ERROR"], 3],
-    ["an uninstall failing with 500", { "/api/uninstall/master": [{ status: 500 }] }, ["Connecting to server... OK", "Uploading files... OK", "Restarting service... ERROR"], 4],
-    ["an install failing with 500", { "/api/status/master": [json({ status: "NOT_INSTALLED" })], "/api/install/master": [{ status: 500 }] }, ["Connecting to server... OK", "Uploading files... OK", "Restarting service... ERROR"], 4],
-    ["a service that never stops", { "/api/status/master": [json({ status: "RUNNING" })] }, ["Connecting to server... OK", "Uploading files... OK", "Restarting service... ERROR"], 9],
-    ["an upload that never answers", { "/api/tw": ["hang"] }, ["Connecting to server... OK", "Uploading files... ERROR"], 2],
+    [
+      "an upload refused with 413",
+      { "/api/tw": [{ status: 413 }] },
+      ["Connecting to server... OK", "Uploading files... ERROR"],
+      2,
+    ],
+    [
+      "an upload failing with 500",
+      { "/api/tw": [{ status: 500 }] },
+      ["Connecting to server... OK", "Uploading files... ERROR"],
+      2,
+    ],
+    [
+      "a status that is not JSON",
+      { "/api/status/master": [{ body: "oops" }] },
+      ["Connecting to server... OK", "Uploading files... OK", "Restarting service... ERROR"],
+      3,
+    ],
+    [
+      "an uninstall failing with 500",
+      { "/api/uninstall/master": [{ status: 500 }] },
+      ["Connecting to server... OK", "Uploading files... OK", "Restarting service... ERROR"],
+      4,
+    ],
+    [
+      "an install failing with 500",
+      { "/api/status/master": [json({ status: "NOT_INSTALLED" })], "/api/install/master": [{ status: 500 }] },
+      ["Connecting to server... OK", "Uploading files... OK", "Restarting service... ERROR"],
+      4,
+    ],
+    [
+      "a service that never stops",
+      { "/api/status/master": [json({ status: "RUNNING" })] },
+      ["Connecting to server... OK", "Uploading files... OK", "Restarting service... ERROR"],
+      9,
+    ],
+    [
+      "an upload that never answers",
+      { "/api/tw": ["hang"] },
+      ["Connecting to server... OK", "Uploading files... ERROR"],
+      2,
+    ],
   ])("stops at the failing step on %s", async (_what, overrides, rows, requests) => {
     const server = fakeServer({ ...happy(), ...overrides });
     const result = await run(server, { url: BASE, password: "pw" });

@@ -99,7 +99,11 @@ function cardInput(card: HTMLElement, name: string): HTMLInputElement {
 }
 
 // Save Settings of one floor card.
-export async function saveFloorPlacement(card: HTMLElement, floorId: string, button: HTMLButtonElement): Promise<boolean> {
+export async function saveFloorPlacement(
+  card: HTMLElement,
+  floorId: string,
+  button: HTMLButtonElement,
+): Promise<boolean> {
   const entries = PLACEMENT_FIELDS.map(([name]) => [cardInput(card, name), name as NumberField] as const);
   if (!testAll(entries)) return false;
   if (!(await saveFirst())) return false;

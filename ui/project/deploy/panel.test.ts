@@ -178,7 +178,12 @@ describe("labels and placeholders", () => {
     for (const lang of ["zh-CN", "de-DE", "ja-JP"]) {
       i18n.QzI18n.setLang(lang);
       events.emitAppEvent(events.AppEvents.LANG_CHANGE);
-      expect(placeholders(), lang).toEqual(["e.g. http://192.168.1.100:8880", "e.g. 123.456789", "e.g. 24.456789", "e.g. 45"]);
+      expect(placeholders(), lang).toEqual([
+        "e.g. http://192.168.1.100:8880",
+        "e.g. 123.456789",
+        "e.g. 24.456789",
+        "e.g. 45",
+      ]);
       expect(i18n.t("URL:"), lang).toBe("URL:");
     }
     window.localStorage.clear();
@@ -248,7 +253,8 @@ describe("settings", () => {
     if (action === "toggleModel") {
       expect($("#modeToggle").getAttribute("checked")).toBe("true");
     } else {
-      const button = action === "floor" ? floorButton : $<HTMLButtonElement>(action === "saveGis" ? "#saveGisBtn" : "#saveBtn");
+      const button =
+        action === "floor" ? floorButton : $<HTMLButtonElement>(action === "saveGis" ? "#saveGisBtn" : "#saveBtn");
       expect(button.classList.contains("bg-error")).toBe(true);
     }
   });
@@ -260,7 +266,11 @@ describe("settings", () => {
     $("#gisLat").value = "-24.5";
     $("#gisAngle").value = "1e2";
     expect(await actions.saveGis()).toBe(false);
-    expect(["#gisLng", "#gisLat", "#gisAngle"].map((id) => $(id).classList.contains("is-invalid"))).toEqual([true, false, true]);
+    expect(["#gisLng", "#gisLat", "#gisAngle"].map((id) => $(id).classList.contains("is-invalid"))).toEqual([
+      true,
+      false,
+      true,
+    ]);
     expect(history.save).not.toHaveBeenCalled();
     $("#gisLng").value = "-123.25";
     $("#gisLng").dispatchEvent(new Event("input"));
@@ -271,7 +281,9 @@ describe("settings", () => {
   });
 
   it("turning GIS off deletes the anchor; turning it on empties the inputs and stores nothing", async () => {
-    const { show, $, history, actions, project } = await load(makeDocument({ gis: { lng: "1", lat: "2", angle: "3" } }));
+    const { show, $, history, actions, project } = await load(
+      makeDocument({ gis: { lng: "1", lat: "2", angle: "3" } }),
+    );
     show();
     expect(await actions.toggleGis()).toBe(true);
     expect(project.twData.gis).toBeUndefined();
@@ -283,7 +295,9 @@ describe("settings", () => {
   });
 
   it("turning the 3-D mode off deletes the model; on again shows an empty size", async () => {
-    const { show, $, actions, project } = await load(makeDocument({ enable3d: true, glb: { dataUrl: "data:,", size: "9 B" } }));
+    const { show, $, actions, project } = await load(
+      makeDocument({ enable3d: true, glb: { dataUrl: "data:,", size: "9 B" } }),
+    );
     show();
     expect(await actions.toggleModel()).toBe(true);
     expect(project.twData.enable3d).toBe(false);
@@ -357,7 +371,8 @@ describe("settings", () => {
     const { show, panel, project } = await load(makeDocument());
     show();
     const card = panel.querySelector<HTMLElement>('.floor-card[data-floor-id="f2"]')!;
-    const set = (name: string, value: string) => (card.querySelector<HTMLInputElement>(`input[name="${name}"]`)!.value = value);
+    const set = (name: string, value: string) =>
+      (card.querySelector<HTMLInputElement>(`input[name="${name}"]`)!.value = value);
     const { saveFloorPlacement } = await import("./floor-cards");
     const button = card.querySelector<HTMLButtonElement>('button[name="save"]')!;
     set("x", "-1.25");
@@ -373,7 +388,9 @@ describe("settings", () => {
 describe("Check Connection and Deploy", () => {
   it("checks the connection with the typed, unsaved inputs", async () => {
     const sent = stubServer(okServer());
-    const { show, $, actions, history, project } = await load(makeDocument({ zrvServer: { url: "http://saved:1", password: "a" } }));
+    const { show, $, actions, history, project } = await load(
+      makeDocument({ zrvServer: { url: "http://saved:1", password: "a" } }),
+    );
     show();
     $("#zrvUrl").value = "http://typed:2";
     $("#password").value = "b";
@@ -400,7 +417,9 @@ describe("Check Connection and Deploy", () => {
 
   it("deploys the saved settings and the saved file's bytes, with a row per step", async () => {
     const sent = stubServer(okServer());
-    const { show, $, actions, readFile } = await load(makeDocument({ zrvServer: { url: "http://zrv:8880", password: "pw" } }));
+    const { show, $, actions, readFile } = await load(
+      makeDocument({ zrvServer: { url: "http://zrv:8880", password: "pw" } }),
+    );
     show();
     $("#zrvUrl").value = "http://typed-but-unsaved:1";
     expect(await actions.deploy()).toBe(true);

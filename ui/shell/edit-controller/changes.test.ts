@@ -73,8 +73,16 @@ describe("a locators commit", () => {
     const floor = makeFloor();
     const { ops, redraw } = changeLocators(floor, "C-A-gone", { z: 4 });
     expect(ops).toEqual([
-      { type: "locator", id: "C", data: { prev: { floorId: "F", index: 2, z: 2.5 }, curr: { z: 4, floorId: "F", index: 2 } } },
-      { type: "locator", id: "A", data: { prev: { floorId: "F", index: 0, z: 3 }, curr: { z: 4, floorId: "F", index: 0 } } },
+      {
+        type: "locator",
+        id: "C",
+        data: { prev: { floorId: "F", index: 2, z: 2.5 }, curr: { z: 4, floorId: "F", index: 2 } },
+      },
+      {
+        type: "locator",
+        id: "A",
+        data: { prev: { floorId: "F", index: 0, z: 3 }, curr: { z: 4, floorId: "F", index: 0 } },
+      },
     ]);
     expect(redraw.map((l) => l.id)).toEqual(["C", "A"]);
     expect(floor.locators.map((l) => l.position.z)).toEqual([4, 3, 4]);
@@ -116,7 +124,11 @@ describe("a picture commit", () => {
     const floor = makeFloor();
     const { ops } = changeImages(floor, "P", { width: 20 });
     expect(ops).toEqual([
-      { type: "image", id: "P", data: { prev: { floorId: "F", index: 0, scaleX: 0.02 }, curr: { floorId: "F", index: 0, scaleX: 0.025 } } },
+      {
+        type: "image",
+        id: "P",
+        data: { prev: { floorId: "F", index: 0, scaleX: 0.02 }, curr: { floorId: "F", index: 0, scaleX: 0.025 } },
+      },
     ]);
     expect(floor.images[0]).toMatchObject({ width: 800, scaleX: 0.025 });
   });
@@ -146,7 +158,10 @@ describe("a picture commit", () => {
   it("moves a picture to a negative place and redraws it; a new name alone redraws nothing", () => {
     const floor = makeFloor();
     const moved = changeImages(floor, "P", { x: -4.5 });
-    expect(moved.ops[0]!.data).toEqual({ prev: { floorId: "F", index: 0, x: 0 }, curr: { x: -4.5, floorId: "F", index: 0 } });
+    expect(moved.ops[0]!.data).toEqual({
+      prev: { floorId: "F", index: 0, x: 0 },
+      curr: { x: -4.5, floorId: "F", index: 0 },
+    });
     expect(moved.redraw).toHaveLength(1);
     expect(changeImages(floor, "P", { name: "Plan" }).redraw).toEqual([]);
   });

@@ -134,7 +134,15 @@ describe("field rules", () => {
 describe("the floor editor", () => {
   it("shows the floor's fields as stored and writes the edit state", () => {
     showFloorEditor(floor);
-    expect(ids()).toEqual(["name", "width", "height", "defaultLocatorHeight", "defaultLocatorAnglesYaw", "defaultLocatorAnglesPitch", "defaultLocatorAnglesRoll"]);
+    expect(ids()).toEqual([
+      "name",
+      "width",
+      "height",
+      "defaultLocatorHeight",
+      "defaultLocatorAnglesYaw",
+      "defaultLocatorAnglesPitch",
+      "defaultLocatorAnglesRoll",
+    ]);
     expect(field("width").textContent).toBe("30");
     expect(field("width").getAttribute("type")).toBe("number");
     expect(field("name").hasAttribute("type")).toBe(false);

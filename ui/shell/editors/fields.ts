@@ -65,9 +65,27 @@ export const FLOOR_FIELDS: readonly FieldDef<Floor>[] = [
 ];
 
 const angleFields = <R>(angles: (record: R) => { yaw: number; pitch: number; roll: number }): FieldDef<R>[] => [
-  { id: "yaw", label: { key: "titlebar-edit-yaw" }, kind: "number", pattern: UNSIGNED, shown: (r) => round3(angles(r).yaw) },
-  { id: "pitch", label: { key: "titlebar-edit-pitch" }, kind: "number", pattern: UNSIGNED, shown: (r) => round3(angles(r).pitch) },
-  { id: "roll", label: { key: "titlebar-edit-roll" }, kind: "number", pattern: UNSIGNED, shown: (r) => round3(angles(r).roll) },
+  {
+    id: "yaw",
+    label: { key: "titlebar-edit-yaw" },
+    kind: "number",
+    pattern: UNSIGNED,
+    shown: (r) => round3(angles(r).yaw),
+  },
+  {
+    id: "pitch",
+    label: { key: "titlebar-edit-pitch" },
+    kind: "number",
+    pattern: UNSIGNED,
+    shown: (r) => round3(angles(r).pitch),
+  },
+  {
+    id: "roll",
+    label: { key: "titlebar-edit-roll" },
+    kind: "number",
+    pattern: UNSIGNED,
+    shown: (r) => round3(angles(r).roll),
+  },
 ];
 
 // The model dropdown stands after the name (single) or first (several).
@@ -116,9 +134,29 @@ export const IMAGE_FIELDS: readonly FieldDef<PlanImage>[] = [
   { id: "name", label: { key: "titlebar-edit-image-name" }, kind: "text", shown: (i) => i.name },
   { id: "x", label: { fixed: "X" }, kind: "number", pattern: SIGNED, shown: (i) => round3(i.x) },
   { id: "y", label: { fixed: "Y" }, kind: "number", pattern: SIGNED, shown: (i) => round3(i.y) },
-  { id: "width", label: { key: "Width" }, kind: "number", pattern: UNSIGNED, positive: true, shown: (i) => round3(imageWidthMetres(i)) },
-  { id: "height", label: { key: "Height" }, kind: "number", pattern: UNSIGNED, positive: true, shown: (i) => round3(imageHeightMetres(i)) },
-  { id: "rotation", label: { key: "Rotation" }, kind: "number", pattern: SIGNED, shown: (i) => round3(i.rotation ?? 0) },
+  {
+    id: "width",
+    label: { key: "Width" },
+    kind: "number",
+    pattern: UNSIGNED,
+    positive: true,
+    shown: (i) => round3(imageWidthMetres(i)),
+  },
+  {
+    id: "height",
+    label: { key: "Height" },
+    kind: "number",
+    pattern: UNSIGNED,
+    positive: true,
+    shown: (i) => round3(imageHeightMetres(i)),
+  },
+  {
+    id: "rotation",
+    label: { key: "Rotation" },
+    kind: "number",
+    pattern: SIGNED,
+    shown: (i) => round3(i.rotation ?? 0),
+  },
 ];
 
 // Whether a typed text may be committed.

@@ -1,6 +1,13 @@
 import { afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Dimension } from "../../project/document";
-import { dimensionLengthText, dimensionMidpoint, floorSizeText, formatRounded, imageCentre, pointText } from "./entries";
+import {
+  dimensionLengthText,
+  dimensionMidpoint,
+  floorSizeText,
+  formatRounded,
+  imageCentre,
+  pointText,
+} from "./entries";
 import { FakeEditor, makeDimension, makeFloor, makeImage, makeLocator, makeProject } from "./testing";
 import { freshModules } from "../../testing/fresh-modules";
 import { QzI18n } from "../../i18n/qz-i18n";
@@ -47,7 +54,10 @@ describe("entry texts", () => {
   });
 });
 
-const loadModules = freshModules(async () => ({ registry: await import("../registry"), entries: await import("./entries") }));
+const loadModules = freshModules(async () => ({
+  registry: await import("../registry"),
+  entries: await import("./entries"),
+}));
 
 // The panel builders of a fresh page on `editor`; each block they build is
 // attached, as the panel attaches it, so that its fixed texts render.
@@ -99,9 +109,9 @@ describe("panel entries", () => {
     expect(block.className).toBe("block floor-block");
     expect(texts(block, ".locator-item .entry-header")).toEqual(["North", "South"]);
     expect(texts(block, ".entry-line")).toEqual(["MAC: a1:b2:c3:d4:e5:f6", "MAC: Not set"]);
-    expect(Array.from(block.querySelectorAll(".entry-line")).every((line) => line.classList.contains("uppercase"))).toBe(
-      true,
-    );
+    expect(
+      Array.from(block.querySelectorAll(".entry-line")).every((line) => line.classList.contains("uppercase")),
+    ).toBe(true);
     expect(texts(block, ".entry-line .danger")).toEqual(["Not set"]);
     expect(texts(block, ".entry-footer")).toEqual(["LX320-V", "LX210-M2"]);
   });
@@ -127,12 +137,14 @@ describe("panel entries", () => {
     expect(texts(block, ".entry-points > div")).toEqual(["0, 0", "3, 4", "1, 1", "6, 6"]);
   });
 
-  it.each(["generateSidebarMenuFloors", "generateSidebarMenuLocators", "generateSidebarMenuImages", "generateSidebarMenuDimensions"] as const)(
-    "%s gives an empty block without a project or an open floor",
-    async (name) => {
-      expect((await panels(undefined))[name]().children).toHaveLength(0);
-      const editor = new FakeEditor(makeProject([]));
-      expect((await panels(editor))[name]().children).toHaveLength(0);
-    },
-  );
+  it.each([
+    "generateSidebarMenuFloors",
+    "generateSidebarMenuLocators",
+    "generateSidebarMenuImages",
+    "generateSidebarMenuDimensions",
+  ] as const)("%s gives an empty block without a project or an open floor", async (name) => {
+    expect((await panels(undefined))[name]().children).toHaveLength(0);
+    const editor = new FakeEditor(makeProject([]));
+    expect((await panels(editor))[name]().children).toHaveLength(0);
+  });
 });

@@ -88,12 +88,7 @@ function floorEntry(floor: Floor, open: boolean): HTMLElement {
   );
   const size = element("div", "entry-line");
   size.append(i18nLabel("Size"), floorSizeText(floor));
-  node.append(
-    element("div", "entry-header", floor.name),
-    size,
-    element("div", "entry-spacer"),
-    footer,
-  );
+  node.append(element("div", "entry-header", floor.name), size, element("div", "entry-spacer"), footer);
   return node;
 }
 

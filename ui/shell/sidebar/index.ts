@@ -4,7 +4,13 @@ import { setHooks } from "../registry";
 import { foldSidebarMenu, initSidebarMenu, openSidebarMenu } from "./menu";
 import { clearSidebarSelection, initSidebar, selectSidebarItem } from "./sidebar";
 
-export { initSidebar, refreshSidebarCounters, clearSidebarSelection, selectSidebarItem, sidebarCounts } from "./sidebar";
+export {
+  initSidebar,
+  refreshSidebarCounters,
+  clearSidebarSelection,
+  selectSidebarItem,
+  sidebarCounts,
+} from "./sidebar";
 export type { SidebarCounts } from "./sidebar";
 export {
   initSidebarMenu,

@@ -97,7 +97,11 @@ function floorFromOp(op: Extract<HistoryOp, { type: "rm-floor" }>): Floor {
     height: d.height,
     origin: { x: d.originX, y: d.originY },
     default_locator_height: d.defaultLocatorHeight,
-    default_locator_angles: { yaw: d.defaultLocatorAnglesYaw, pitch: d.defaultLocatorAnglesPitch, roll: d.defaultLocatorAnglesRoll },
+    default_locator_angles: {
+      yaw: d.defaultLocatorAnglesYaw,
+      pitch: d.defaultLocatorAnglesPitch,
+      roll: d.defaultLocatorAnglesRoll,
+    },
     locators: d.locators ?? [],
     images: d.images ?? [],
     dimensions: d.dimensions ?? [],
@@ -197,7 +201,11 @@ describe("the slide-out panel", () => {
 
     clickItem("sidebar-item-floors");
     expect(edits).toHaveLength(1);
-    expect([folded(), marked(), sidebar.currentSidebarMenu]).toEqual([false, ["sidebar-item-floors"], "sidebar-item-floors"]);
+    expect([folded(), marked(), sidebar.currentSidebarMenu]).toEqual([
+      false,
+      ["sidebar-item-floors"],
+      "sidebar-item-floors",
+    ]);
     expect(entryNames()).toEqual(["A", "B", "C"]);
   });
 
@@ -277,12 +285,9 @@ describe("panel entry clicks", () => {
     await settle();
     expect(editor.floor).toBe(c);
     expect(heard).toEqual(["SIDEBAR_REFRESH_COUNTERS"]);
-    expect(["floors", "locators", "images", "dimensions"].map((n) => document.getElementById(`counter-${n}`)!.textContent)).toEqual([
-      "3",
-      "3",
-      "1",
-      "2",
-    ]);
+    expect(
+      ["floors", "locators", "images", "dimensions"].map((n) => document.getElementById(`counter-${n}`)!.textContent),
+    ).toEqual(["3", "3", "1", "2"]);
   });
 
   it("shows the failure of a floor that cannot be drawn", async () => {

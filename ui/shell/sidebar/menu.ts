@@ -174,7 +174,9 @@ async function onEntryClick(event: MouseEvent): Promise<void> {
     console.error("sidebar entry action failed", error);
     // A floor that cannot be drawn says so instead of leaving the drawing empty.
     if (panel === "sidebar-item-floors") {
-      showMessageBox(i18nLabel(FLOOR_FAILED), [{ text: "OK", className: "primary", callback: (modal) => modal.remove() }]);
+      showMessageBox(i18nLabel(FLOOR_FAILED), [
+        { text: "OK", className: "primary", callback: (modal) => modal.remove() },
+      ]);
     }
   }
 }

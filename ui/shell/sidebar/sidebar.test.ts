@@ -47,7 +47,8 @@ describe("sidebar", () => {
     ["no project", undefined, { floors: null, locators: null, images: null, dimensions: null }],
     [
       "a project with an open floor",
-      () => new FakeEditor(makeProject([makeFloor("A", { locators: 4, dimensions: 1 }), makeFloor("B", { images: 3 })])),
+      () =>
+        new FakeEditor(makeProject([makeFloor("A", { locators: 4, dimensions: 1 }), makeFloor("B", { images: 3 })])),
       { floors: "2", locators: "4", images: null, dimensions: "1" },
     ],
     [
@@ -67,7 +68,12 @@ describe("sidebar", () => {
   ])("counts for %s", async (_name, make, expected) => {
     const { events } = await load(make?.());
     events.emitAppEvent(events.AppEvents.HISTORY_CHANGE);
-    expect({ floors: shown("floors"), locators: shown("locators"), images: shown("images"), dimensions: shown("dimensions") }).toEqual(expected);
+    expect({
+      floors: shown("floors"),
+      locators: shown("locators"),
+      images: shown("images"),
+      dimensions: shown("dimensions"),
+    }).toEqual(expected);
   });
 
   it("follows the open floor on every HISTORY_CHANGE and SIDEBAR_REFRESH_COUNTERS", async () => {

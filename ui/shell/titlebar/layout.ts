@@ -88,7 +88,11 @@ function divider(): HTMLElement {
 }
 
 function menu(children: readonly Node[], id?: string): HTMLElement {
-  return el("div", id === undefined ? { className: "qz-dropdown-menu" } : { id, className: "qz-dropdown-menu" }, children);
+  return el(
+    "div",
+    id === undefined ? { className: "qz-dropdown-menu" } : { id, className: "qz-dropdown-menu" },
+    children,
+  );
 }
 
 function toolButton(id: string, icon: string, className = "titlebar-button"): HTMLButtonElement {
@@ -126,7 +130,11 @@ export function buildTitlebar(bar: HTMLElement, controls: HTMLElement, platform:
   const currentLanguage = el("div", { id: "current-language", className: "flex items-center gap-4" });
   const languageMenu = menu(
     languages.map((lang) => {
-      const entry = button({ id: "titlebar-language", className: "qz-dropdown-menu-item lang", attrs: { "data-id": lang.key } });
+      const entry = button({
+        id: "titlebar-language",
+        className: "qz-dropdown-menu-item lang",
+        attrs: { "data-id": lang.key },
+      });
       entry.innerHTML = lang.html;
       return entry;
     }),
@@ -246,7 +254,9 @@ export function buildTitlebar(bar: HTMLElement, controls: HTMLElement, platform:
 
   // Device tools, right.
   const devicesRight = el("div", { id: "devices", className: "titlebar-right-area" }, [
-    button({ id: "device-management-refresh", className: "titlebar-text-button", icon: refreshIcon }, [label("Refresh")]),
+    button({ id: "device-management-refresh", className: "titlebar-text-button", icon: refreshIcon }, [
+      label("Refresh"),
+    ]),
   ]);
 
   bar.replaceChildren(

@@ -65,7 +65,9 @@ function plugPageHooks(): void {
   for (const name of EDITOR_NAMES) {
     extra[name] = (payload?: unknown) => {
       editorCalls.push([name, payload]);
-      titlebarElements()?.editArea.replaceChildren(Object.assign(document.createElement("span"), { textContent: name }));
+      titlebarElements()?.editArea.replaceChildren(
+        Object.assign(document.createElement("span"), { textContent: name }),
+      );
     };
   }
   setHooks(extra);
@@ -183,7 +185,9 @@ describe("layout", () => {
       ["#titlebar-button-heatmap", "heatmap"],
     ];
     expect(roles.map(([css]) => [css, iconOf(document.querySelector(css)!)])).toEqual(roles);
-    const submenuArrows = [...document.querySelectorAll(".has-submenu > svg")].map((svg) => svg.getAttribute("data-icon"));
+    const submenuArrows = [...document.querySelectorAll(".has-submenu > svg")].map((svg) =>
+      svg.getAttribute("data-icon"),
+    );
     expect(submenuArrows).toEqual(["chevron-right", "chevron-right"]);
   });
 
@@ -256,8 +260,14 @@ describe("TITLEBAR_EDIT", () => {
     (emitAppEvent as (...a: unknown[]) => void)(AppEvents.TITLEBAR_EDIT, ...args);
     const parts = titlebarElements()!;
     expect(getTitlebarEditType()).toBe(args[0]);
-    expect([visible(parts.projectLeft), visible(parts.projectRight)]).toEqual([areas === "project", areas === "project"]);
-    expect([visible(parts.devicesLeft), visible(parts.devicesRight)]).toEqual([areas === "devices", areas === "devices"]);
+    expect([visible(parts.projectLeft), visible(parts.projectRight)]).toEqual([
+      areas === "project",
+      areas === "project",
+    ]);
+    expect([visible(parts.devicesLeft), visible(parts.devicesRight)]).toEqual([
+      areas === "devices",
+      areas === "devices",
+    ]);
     expect(visible(parts.orderGroup)).toBe(order);
     expect(visible(parts.lockGroup)).toBe(lock);
     if (editor) {
@@ -334,7 +344,11 @@ describe("HISTORY_CHANGE", () => {
 
 describe("undo and redo shortcuts", () => {
   function historyWithSteps(steps: number) {
-    const history = createHistory({ project: { filePath: "" }, apply: () => {}, emit: () => emitAppEvent(AppEvents.HISTORY_CHANGE) });
+    const history = createHistory({
+      project: { filePath: "" },
+      apply: () => {},
+      emit: () => emitAppEvent(AppEvents.HISTORY_CHANGE),
+    });
     for (let i = 0; i < steps; i++) {
       history.push(floorOp("F", { name: `${i}` }, { name: `${i + 1}` }));
       history.flush();

@@ -232,12 +232,53 @@ describe("qz-table clicks", () => {
   });
 
   it.each<[string, string, [number, MouseEventInit][], number[]]>([
-    ["Control adds on Windows", "windows", [[1, {}], [3, { ctrlKey: true }]], [1, 3]],
-    ["meta acts as a plain click on Windows", "windows", [[1, {}], [3, { metaKey: true }]], [3]],
-    ["Command adds on macOS", "macos", [[1, {}], [3, { metaKey: true }]], [1, 3]],
+    [
+      "Control adds on Windows",
+      "windows",
+      [
+        [1, {}],
+        [3, { ctrlKey: true }],
+      ],
+      [1, 3],
+    ],
+    [
+      "meta acts as a plain click on Windows",
+      "windows",
+      [
+        [1, {}],
+        [3, { metaKey: true }],
+      ],
+      [3],
+    ],
+    [
+      "Command adds on macOS",
+      "macos",
+      [
+        [1, {}],
+        [3, { metaKey: true }],
+      ],
+      [1, 3],
+    ],
     ["Shift from nothing", "windows", [[4, { shiftKey: true }]], [0, 1, 2, 3, 4]],
-    ["Shift keeps its anchor", "windows", [[4, { shiftKey: true }], [2, { shiftKey: true }]], [2, 3, 4]],
-    ["plain click after toggles", "windows", [[1, { ctrlKey: true }], [5, { ctrlKey: true }], [3, {}]], [3]],
+    [
+      "Shift keeps its anchor",
+      "windows",
+      [
+        [4, { shiftKey: true }],
+        [2, { shiftKey: true }],
+      ],
+      [2, 3, 4],
+    ],
+    [
+      "plain click after toggles",
+      "windows",
+      [
+        [1, { ctrlKey: true }],
+        [5, { ctrlKey: true }],
+        [3, {}],
+      ],
+      [3],
+    ],
   ])("%s", (_name, platform, clicks, selected) => {
     const table = makeTable(6, {}, platform);
     for (const [row, keys] of clicks) click(cellOf(table, 1, row), keys);
@@ -375,11 +416,15 @@ describe("qz-table with more rows than it shows", () => {
     expect(table.querySelectorAll(".row.selected")).toHaveLength(0);
     click(at(500).querySelector(".cell")!, { shiftKey: true });
     expect(table.getSelectedRowIndices()).toHaveLength(1504);
-    expect(table.querySelectorAll(".row.selected")).toHaveLength(3 * drawnIndices(table, 1).filter((index) => index >= 500).length);
+    expect(table.querySelectorAll(".row.selected")).toHaveLength(
+      3 * drawnIndices(table, 1).filter((index) => index >= 500).length,
+    );
     table.onScroll({ deltaX: 0, deltaY: 24 * 1500 });
     for (let i = 0; i < 3; i += 1) {
       const drawn = drawnIndices(table, i);
-      const selected = rowsOf(table, i).filter((r) => r.classList.contains("selected")).map((r) => parseInt((r as HTMLElement).style.top, 10) / 24);
+      const selected = rowsOf(table, i)
+        .filter((r) => r.classList.contains("selected"))
+        .map((r) => parseInt((r as HTMLElement).style.top, 10) / 24);
       expect(selected).toEqual(drawn.filter((index) => index <= 2003));
     }
   });

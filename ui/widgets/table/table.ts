@@ -109,7 +109,20 @@ function newPart(name: TablePart): Part {
   body.append(rows);
   content.append(header, body);
   root.append(content);
-  return { name, root, content, header, body, rows, columns: [], values: [], drawn: new Map(), first: 0, end: 0, height: -1 };
+  return {
+    name,
+    root,
+    content,
+    header,
+    body,
+    rows,
+    columns: [],
+    values: [],
+    drawn: new Map(),
+    first: 0,
+    end: 0,
+    height: -1,
+  };
 }
 
 function fillCell(cell: HTMLElement, value: TableCell | null | undefined): void {
@@ -130,7 +143,11 @@ function cellsOf(line: Element): HTMLElement[] {
 
 // Cells and dividers in the part's pattern: middle — cell, divider, …, cell;
 // left — cell, divider for every column; right — divider, cell for every column.
-function lineItems(part: TablePart, cells: readonly HTMLElement[], divider: (column: number) => HTMLElement): HTMLElement[] {
+function lineItems(
+  part: TablePart,
+  cells: readonly HTMLElement[],
+  divider: (column: number) => HTMLElement,
+): HTMLElement[] {
   const items: HTMLElement[] = [];
   cells.forEach((cell, column) => {
     if (part === "right") items.push(divider(column), cell);
@@ -183,10 +200,14 @@ export class QzTable extends HTMLElement {
   constructor() {
     super();
     this.platform = platformName();
-    this.addEventListener("wheel", (event) => {
-      event.preventDefault();
-      this.onScroll({ deltaX: event.deltaX, deltaY: event.deltaY });
-    }, { passive: false });
+    this.addEventListener(
+      "wheel",
+      (event) => {
+        event.preventDefault();
+        this.onScroll({ deltaX: event.deltaX, deltaY: event.deltaY });
+      },
+      { passive: false },
+    );
     this.addEventListener("click", (event) => this.handleClick(event));
     this.addEventListener("dblclick", (event) => this.handleDoubleClick(event));
     this.addEventListener("contextmenu", (event) => this.handleContextMenu(event));
@@ -594,7 +615,8 @@ export class QzTable extends HTMLElement {
     event.preventDefault();
     const hit = this.hitTest(event.target);
     if (!hit) return;
-    if (hit.type === "row") this.selectByClick(hit.index, { meta: event.metaKey, ctrl: event.ctrlKey, shift: event.shiftKey });
+    if (hit.type === "row")
+      this.selectByClick(hit.index, { meta: event.metaKey, ctrl: event.ctrlKey, shift: event.shiftKey });
     this.onClick(this.record(hit, event));
   }
 
@@ -706,7 +728,8 @@ export class QzTable extends HTMLElement {
   // the originals stay where the owner keeps them.
   private widestUndrawn(part: Part, column: number, width: number): number {
     const measure = div("measure");
-    measure.style.cssText = "position:absolute;left:0;top:0;visibility:hidden;display:flex;flex-direction:column;align-items:flex-start";
+    measure.style.cssText =
+      "position:absolute;left:0;top:0;visibility:hidden;display:flex;flex-direction:column;align-items:flex-start";
     const cells: HTMLElement[] = [];
     part.values.forEach((values, index) => {
       if (part.drawn.has(index)) return;

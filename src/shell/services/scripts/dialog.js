@@ -3,7 +3,7 @@
 const filters = (list) =>
   (list ?? []).map(({ name, extensions }) => ({ name: String(name), extensions: [...extensions].map(String) }));
 const messageArgs = (message, options) => {
-  const o = typeof options === "string" ? { title: options } : options ?? {};
+  const o = typeof options === "string" ? { title: options } : (options ?? {});
   return {
     message: String(message),
     title: o.title ?? null,

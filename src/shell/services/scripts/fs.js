@@ -19,6 +19,11 @@ return {
   mkdir: (path, options = {}) => invoke("mkdir", { path, recursive: options.recursive === true }),
   async readDir(path) {
     const entries = await invoke("read_dir", { path });
-    return entries.map((e) => ({ name: e.name, isDirectory: e.is_directory, isFile: e.is_file, isSymlink: e.is_symlink }));
+    return entries.map((e) => ({
+      name: e.name,
+      isDirectory: e.is_directory,
+      isFile: e.is_file,
+      isSymlink: e.is_symlink,
+    }));
   },
 };

@@ -7,7 +7,10 @@ window.addEventListener("click", (event) => {
   if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
   const link = event
     .composedPath()
-    .find((node) => node instanceof Element && (node.localName === "a" || node.localName === "area") && node.hasAttribute("href"));
+    .find(
+      (node) =>
+        node instanceof Element && (node.localName === "a" || node.localName === "area") && node.hasAttribute("href"),
+    );
   if (!link) return;
   let url;
   try {
