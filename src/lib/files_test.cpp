@@ -201,7 +201,7 @@ TEST(ReplaceFile, AbandonedTemporariesOfTheTargetAreRemovedOthersKept) {
     ASSERT_TRUE(replace_file(dir.file("site.tw"), span_of("new"), temp));
     close(held);
     std::vector<std::string> expected(std::begin(kept), std::end(kept));
-    expected.push_back("site.tw");
+    expected.emplace_back("site.tw");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(dir.entries(), expected);
     EXPECT_EQ(read_raw(dir.file("site.tw")), "new");
