@@ -10,7 +10,11 @@ scripts/setup.sh --tests
 npx tsc --noEmit -p tsconfig.json
 scripts/lint.sh --no-tidy
 scripts/build.sh -DTARNWICK_WERROR=ON -DTARNWICK_TESTS=ON
-scripts/lint.sh --tidy-only
+# clang-tidy over all of src/ takes about 25 minutes of processor time, so
+# the run checks the files changed since the last whole run that was clean
+# (the revision in tools/lint/tidy-clean-rev); a whole run is
+# `scripts/lint.sh --tidy-only`, after which that file takes its revision.
+scripts/lint.sh --tidy-only --since "$(cat tools/lint/tidy-clean-rev)"
 npx vitest run
 # Browser tests in chromium, one runner per folder.
 for runner in tests/browser/run.mjs tests/browser/*/run.mjs; do
