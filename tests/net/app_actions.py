@@ -136,7 +136,7 @@ def check_actions(check, report, sims, firmware):
     if isinstance(clip, dict) and "skipped" in clip:
         print("      clipboard not read back (%s)" % clip)
     else:
-        check.equal(clip, B.replace(":", ""), "Copy MAC put the first selected MAC without ':' on the clipboard")
+        check.equal(clip, B.replace(":", ""), "Copy MAC put the selected MAC without ':' on the clipboard")
     check.equal(len(sims[B].records("factory")), 1, "B was reset")
     check.equal(statuses(steps.get("reset"), [B]), ["Reset successfully"], "B marked reset")
     check.equal(sims[C].records("frame") + sims[C].records("channel"), [], "the silent locator was sent no setting")

@@ -152,8 +152,11 @@ export async function runActions(app, run, config, report, log) {
   steps.firmware = await waitStatus("locators", { [a]: "SUCCESS", [d]: "SUCCESS" }, 20000);
   log("firmware done");
 
-  // Copy MAC of B, read back from the display's clipboard.
-  await menu("locators", [b, a], "copy-mac");
+  // Copy MAC of B, read back from the display's clipboard. B alone: with
+  // several rows selected the first in the list's order is copied, and the
+  // list's order is the order in which the locators first answered, which
+  // the network does not fix (the unit tests hold that rule).
+  await menu("locators", [b], "copy-mac");
   await sleep(300);
   const reader = spawnSync("/usr/bin/python3", [join(HERE, "read_clipboard.py")], {
     env: { ...process.env, DISPLAY: config.display },
