@@ -66,6 +66,10 @@ tidy() {
   ((fix)) && args+=(-fix)
   local files=("^$(pwd)/src/")
   if [[ -n "$since" ]]; then
+    if ! git cat-file -e "$since^{commit}" 2>/dev/null; then
+      echo "clang-tidy: revision $since is not in this clone (a shallow one?): nothing checked" >&2
+      return 0
+    fi
     mapfile -t files < <(git diff --name-only --diff-filter=d "$since" -- 'src/*.cpp' | sed "s|^|^$(pwd)/|; s|\$|\$|")
     if ((${#files[@]} == 0)); then
       echo "clang-tidy: no file of src/ changed since $since"
