@@ -1,17 +1,14 @@
 // The rows of the tag list: one per tag MAC, in first-report order.
-import type { QzTable, TableColumn } from "../widgets/table";
-import { RowAppender } from "./row-appender";
-import { RowTimes } from "./row-times";
-import { statusCell, timestamp, type Status } from "./status";
+import type { QzTable } from "../widgets/table";
+import { column, DeviceRows, type DeviceColumns, type DeviceRow } from "./device-rows";
+import { timestamp } from "./status";
 import type { TagValues } from "./tag-report";
 
 export const TAG_VALUE_FIELDS = ["channel", "frequency", "power", "batteryLevel", "sos", "gsensors", "height"] as const;
 
-export type TagRow = Required<TagValues> & { mac: string; status: Status; ts: string };
+export type TagRow = Required<TagValues> & DeviceRow;
 
-const column = (key: string, width: number): TableColumn => ({ display: () => key, width });
-
-export function tagColumns(): { left: TableColumn[]; middle: TableColumn[]; right: TableColumn[] } {
+export function tagColumns(): DeviceColumns {
   return {
     left: [column("MAC", 120)],
     middle: [
@@ -29,43 +26,9 @@ export function tagColumns(): { left: TableColumn[]; middle: TableColumn[]; righ
 
 const middleValues = (row: TagRow) => TAG_VALUE_FIELDS.map((field) => row[field]);
 
-export class TagList {
-  readonly rows: TagRow[] = [];
-  private readonly indexByMac = new Map<string, number>();
-  private readonly times: RowTimes;
-  private readonly appender: RowAppender;
-
-  constructor(readonly table: QzTable) {
-    this.times = new RowTimes(table, (index) => this.rows[index]?.ts);
-    this.appender = new RowAppender(
-      table,
-      () => this.rows.length,
-      (index) => {
-        const row = this.rows[index]!;
-        return { left: [row.mac], middle: middleValues(row), right: [statusCell(row.status), row.ts] };
-      },
-    );
-  }
-
-  // Draws every row still waiting for its batch (tests, and before reading the table).
-  flushRows(): void {
-    this.appender.flush();
-  }
-
-  setColumns(): void {
-    const { left, middle, right } = tagColumns();
-    this.table.fixedLeftColumns = left;
-    this.table.columns = middle;
-    this.table.fixedRightColumns = right;
-  }
-
-  indexOf(mac: string): number {
-    return this.indexByMac.get(mac) ?? -1;
-  }
-
-  rowOf(mac: string): TagRow | undefined {
-    const index = this.indexOf(mac);
-    return index < 0 ? undefined : this.rows[index];
+export class TagList extends DeviceRows<TagRow> {
+  constructor(table: QzTable) {
+    super(table, tagColumns, middleValues);
   }
 
   // A report: a new row at the end, or the carried cells of the tag's row;
@@ -87,9 +50,7 @@ export class TagList {
         status: "",
         ts: now,
       };
-      this.indexByMac.set(mac, this.rows.length);
-      this.rows.push(row);
-      this.appender.schedule();
+      this.append(row);
       return;
     }
     const row = this.rows[index]!;
@@ -102,23 +63,5 @@ export class TagList {
     } else {
       this.times.touch(index);
     }
-  }
-
-  setStatus(mac: string, status: Status, keepTime = false): boolean {
-    const index = this.indexOf(mac);
-    if (index < 0) return false;
-    const row = this.rows[index]!;
-    row.status = status;
-    if (!keepTime) row.ts = timestamp();
-    this.table.setFixedRightValues(index, [statusCell(status), keepTime ? null : row.ts]);
-    return true;
-  }
-
-  clear(): void {
-    this.times.clear();
-    this.appender.clear();
-    this.rows.length = 0;
-    this.indexByMac.clear();
-    this.table.clear();
   }
 }
