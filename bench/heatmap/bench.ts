@@ -229,10 +229,13 @@ const FRAME_ROUNDS = Number(new URLSearchParams(location.search).get("rounds") ?
 async function frameRows(): Promise<{ rows: FrameRow[]; differences: PictureDifference[] }> {
   const rows: FrameRow[] = [];
   const pictures: Record<string, Uint8ClampedArray> = {};
-  const best = (row: FrameRow): void => {
+  // Between figures the page gives the event loop a turn, so that the
+  // driver polling for the result is answered while a slow engine works.
+  const best = async (row: FrameRow): Promise<void> => {
     const known = rows.find((r) => r.what === row.what && r.shadows === row.shadows && r.zoom === row.zoom);
     if (!known) rows.push(row);
     else known.ms = Math.min(known.ms, row.ms);
+    await new Promise((resolve) => setTimeout(resolve, 0));
   };
   for (let round = 0; round < FRAME_ROUNDS; round++) {
     for (const shadows of ["off", "bitmap", "canvas"] as const) {
@@ -244,7 +247,7 @@ async function frameRows(): Promise<{ rows: FrameRow[]; differences: PictureDiff
         editor.centerStage();
         if (round === 0) pictures[`${shadows} ${percent}`] = picture(editor);
         let step = 1;
-        best({
+        await best({
           what: "pan",
           shadows,
           zoom: percent,
@@ -257,7 +260,7 @@ async function frameRows(): Promise<{ rows: FrameRow[]; differences: PictureDiff
           ),
         });
         let direction: 1 | -1 = 1;
-        best({
+        await best({
           what: "zoom step",
           shadows,
           zoom: percent,
@@ -302,7 +305,9 @@ async function main(): Promise<void> {
 setTimeout(
   () =>
     void main().catch((error: unknown) => {
-      (window as unknown as { benchError: string }).benchError = String(error instanceof Error ? error.stack : error);
+      // WebKit's stack leaves the message out.
+      (window as unknown as { benchError: string }).benchError =
+        error instanceof Error ? `${error.message}\n${error.stack}` : String(error);
     }),
   100,
 );

@@ -31,8 +31,10 @@ export function createReferenceSurfaces(floor: Pick<Floor, "width" | "height">):
   };
 }
 
+// The same kind of surface as the editor's: WebKit draws the edges of a
+// fill differently on a canvas kept for reading back.
 function ctx(c: HTMLCanvasElement): CanvasRenderingContext2D {
-  return c.getContext("2d")!;
+  return c.getContext("2d", { willReadFrequently: true })!;
 }
 
 export function renderReference(
