@@ -63,8 +63,8 @@ def main():
             print("run %d: no full list (%s rows) %s" % (run + 1, r.get("rows"), r.get("error", "")))
             continue
         print("run %d: %d locators: click to full list %.0f ms, last reply to full list %.0f ms, "
-              "longest main-thread block %.0f ms" % (run + 1, r["rows"], r["fullAt"] - r["clickAt"],
-                                                    r["fullAt"] - r["lastSentAt"], r["maxGapMs"]))
+              "longest main-thread block meanwhile %.0f ms"
+              % (run + 1, r["rows"], r["fullAt"] - r["clickAt"], r["fullAt"] - r["lastSentAt"], r["maxGapMs"]))
     return 0
 
 

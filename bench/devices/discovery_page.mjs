@@ -1,7 +1,8 @@
 // The page side of the discovery benchmark (run by discovery.py inside the
 // app's namespace): installs a main-thread probe, opens Devices with a real
 // click and waits until the locator list holds the expected number of rows.
-// Prints one JSON line: wall-clock times and the longest gap of the probe.
+// Prints one JSON line: wall-clock times and the longest gap of the probe
+// between the click and the full list.
 import { startApp } from "../../tests/e2e/harness.mjs";
 
 const config = JSON.parse(process.argv[2]);
@@ -14,11 +15,12 @@ try {
   // the main thread was kept from running anything else.
   await app.run(`async () => {
     if (${!!process.env.BENCH_NO_LOG}) console.log = () => {};
-    const probe = (window.__probe = { max: 0, last: performance.now(), full: null, running: true });
+    const probe = (window.__probe = { gaps: [], last: performance.now(), full: null, running: true });
     const table = () => document.querySelector('qz-table[data-list="locators"]');
     const tick = () => {
       const now = performance.now();
-      probe.max = Math.max(probe.max, now - probe.last);
+      // Gaps worth naming, with the wall-clock time they ended at.
+      if (now - probe.last > 10) probe.gaps.push([Date.now(), now - probe.last]);
       probe.last = now;
       // The rows the list holds; only those in view are elements.
       const rows = table()?.fixedLeftValues.length ?? 0;
@@ -27,7 +29,6 @@ try {
     };
     setTimeout(tick, 4);
   }`);
-  await app.run("async () => { window.__probe.max = 0; }");
   const found = await app.request("POST", "/element", { using: "css selector", value: "#sidebar-item-devices" });
   result.clickAt = Date.now();
   await app.request("POST", `/element/${found[ELEMENT] ?? Object.values(found)[0]}/click`, {});
@@ -41,7 +42,13 @@ try {
   await new Promise((r) => setTimeout(r, 500));
   probe = await app.run("async () => { window.__probe.running = false; return { ...window.__probe }; }");
   result.fullAt = probe.full;
-  result.maxGapMs = probe.max;
+  // The longest block between the click and the full list (plus 100 ms):
+  // the driver's own work before the click and after the list is not the app's.
+  const until = (probe.full ?? Infinity) + 100;
+  result.maxGapMs = Math.max(
+    0,
+    ...probe.gaps.filter(([end, gap]) => end > result.clickAt && end - gap < until).map(([, gap]) => gap),
+  );
   result.rows = await app.run(
     `async () => document.querySelector('qz-table[data-list="locators"]')?.fixedLeftValues.length ?? 0`,
   );

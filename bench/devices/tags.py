@@ -61,6 +61,7 @@ def main():
         print("run %d: %d tags, full list after %s ms; longest main-thread block %.0f ms over %d s of reports "
               "(median of the per-second longest blocks %.0f ms)"
               % (run + 1, r["rows"], r.get("fullAfterMs"), r["maxGapMs"], options.seconds, r["medianSecondMaxMs"]))
+        print("   long blocks (ms after start, ms):", r.get("long"))
     return 0
 
 

@@ -29,6 +29,7 @@ try {
       probe.last = now;
       if (probe.start !== null) {
         probe.max = Math.max(probe.max, gap);
+        if (gap > 30) (probe.long ??= []).push([Date.now() - probe.start, Math.round(gap)]);
         probe.secondMax = Math.max(probe.secondMax, gap);
         if (now - probe.secondStart >= 1000) { probe.seconds.push(probe.secondMax); probe.secondMax = 0; probe.secondStart = now; }
         if (probe.full === null && rows() >= ${config.rows}) probe.full = Date.now() - probe.start;
@@ -45,6 +46,7 @@ try {
   const probe = await app.run("async () => { window.__probe.running = false; return { ...window.__probe }; }");
   const sorted = [...probe.seconds].sort((a, b) => a - b);
   result.maxGapMs = probe.max;
+  result.long = probe.long;
   result.medianSecondMaxMs = sorted[Math.floor(sorted.length / 2)] ?? 0;
   result.fullAfterMs = probe.full;
   result.rows = await app.run(
