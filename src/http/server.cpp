@@ -156,7 +156,7 @@ class OpenMark {
 }  // namespace
 
 asio::awaitable<void> serve_listener(tcp::acceptor acceptor, const ServedFiles& files,
-                                     std::shared_ptr<Connections> table) {
+                                     std::shared_ptr<Connections> table, std::chrono::seconds header_timeout) {
   if (!table) table = std::make_shared<Connections>(connection_limit(limits::descriptor_limit()));
   for (;;) {
     tcp::socket socket(asio::make_strand(acceptor.get_executor()));
@@ -173,12 +173,12 @@ asio::awaitable<void> serve_listener(tcp::acceptor acceptor, const ServedFiles& 
     }
     if (table->full()) table->end_oldest_waiting();
     auto executor = socket.get_executor();
-    asio::co_spawn(executor, serve_connection(std::move(socket), files, table), asio::detached);
+    asio::co_spawn(executor, serve_connection(std::move(socket), files, table, header_timeout), asio::detached);
   }
 }
 
-asio::awaitable<void> serve_connection(tcp::socket socket, const ServedFiles& files,
-                                       std::shared_ptr<Connections> table) {
+asio::awaitable<void> serve_connection(tcp::socket socket, const ServedFiles& files, std::shared_ptr<Connections> table,
+                                       std::chrono::seconds header_timeout) {
   OpenMark open(table);
   beast::error_code ec;
   socket.set_option(tcp::no_delay(true), ec);
@@ -200,7 +200,7 @@ asio::awaitable<void> serve_connection(tcp::socket socket, const ServedFiles& fi
       if (!ec) {
         // Its header has a short deadline of its own, so that a client
         // trickling bytes cannot hold the connection for long.
-        stream->expires_after(REQUEST_HEADER_TIMEOUT);
+        stream->expires_after(header_timeout);
         co_await beast_http::async_read_header(*stream, buffer, parser, redirect_error(use_awaitable, ec));
       }
       if (!ec && !parser.is_done()) {

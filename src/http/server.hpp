@@ -58,11 +58,14 @@ Result<tcp::acceptor> bind_listener(boost::asio::io_context& io, const tcp::endp
 // default as many as the descriptor limit leaves room for, see
 // connections.hpp): at the limit, or when accepting fails for want of
 // descriptors, the connection that has waited longest for its request is
-// ended so that the new client is served.
+// ended so that the new client is served. `header_timeout` is there for
+// tests that hold trickling clients for longer than the service allows.
 boost::asio::awaitable<void> serve_listener(tcp::acceptor acceptor, const ServedFiles& files,
-                                            std::shared_ptr<Connections> table = nullptr);
+                                            std::shared_ptr<Connections> table = nullptr,
+                                            std::chrono::seconds header_timeout = REQUEST_HEADER_TIMEOUT);
 // One connection; `table` (may be null) learns when it waits for a request.
 boost::asio::awaitable<void> serve_connection(tcp::socket socket, const ServedFiles& files,
-                                              std::shared_ptr<Connections> table = nullptr);
+                                              std::shared_ptr<Connections> table = nullptr,
+                                              std::chrono::seconds header_timeout = REQUEST_HEADER_TIMEOUT);
 
 }  // namespace tarnwick::http

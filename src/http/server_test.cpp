@@ -167,7 +167,10 @@ TEST(HttpServerLimit, ANewClientIsServedWhileSlowOnesHoldEveryConnection) {
   ASSERT_TRUE(listener) << listener.error();
   const tcp::endpoint server(asio::ip::address_v4::loopback(), listener->local_endpoint().port());
   auto table = std::make_shared<Connections>(4);
-  asio::co_spawn(runtime.executor(), serve_listener(std::move(*listener), files, table), asio::detached);
+  // The trickling clients must outlive the test, however slow the machine:
+  // the header deadline would otherwise end them on its own.
+  asio::co_spawn(runtime.executor(), serve_listener(std::move(*listener), files, table, std::chrono::hours(1)),
+                 asio::detached);
   // The server takes connections in on its own threads: wait for it to have
   // seen what the client did.
   auto settled = [&](std::size_t open, std::size_t waiting) {
