@@ -302,12 +302,19 @@ describe(
       await waitDrawing((s) => s.selected.length === 0, "nothing selected");
       await clickAt(await locatorPoint(ids[0]));
       await waitDrawing((s) => s.selected.join() === ids[0] && s.rotate, "the locator with its handle");
-      const handle = await page(`async () => {
+      // The handle takes the pointer once the layer has been drawn with it.
+      const handle = await app.waitFor(
+        () =>
+          page(`async () => {
       const stage = Konva.stages[Konva.stages.length - 1];
       const r = stage.findOne("Transformer").findOne(".rotater").getClientRect();
+      const middle = { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+      if (!stage.getIntersection(middle)?.hasName("rotater")) return null;
       const c = stage.container().getBoundingClientRect();
-      return { x: Math.round(c.left + r.x + r.width / 2), y: Math.round(c.top + r.y + r.height / 2) };
-    }`);
+      return { x: Math.round(c.left + middle.x), y: Math.round(c.top + middle.y) };
+    }`),
+        "the rotate handle drawn",
+      );
       const centre = await locatorPoint(ids[0]);
       const radius = centre.y - handle.y;
       await drag(handle, { x: centre.x + radius, y: centre.y });

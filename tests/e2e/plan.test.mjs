@@ -274,7 +274,26 @@ describe("a floor plan built in the real window", { timeout: 240000 }, () => {
     await inEditor(
       `const g = editor.dimensionLayer.getChildren()[0]; editor.layers.get(editor.floor.id).select([g]); return true;`,
     );
-    await drag(await toPage(start[2], start[3]), await toPage(start[0] + 3, start[1] + 4));
+    // The handle takes the pointer once the layer has been drawn with it.
+    await app.waitFor(
+      () =>
+        inEditor(
+          `const [x, y] = args; const s = editor.stage;
+           const hit = s.getIntersection({ x: s.x() + x * s.scaleX(), y: s.y() + y * s.scaleY() });
+           return hit?.name() === "dimension-circle";`,
+          start[2],
+          start[3],
+        ),
+      "the dimension's end handle",
+    );
+    const from = await toPage(start[2], start[3]);
+    const to = await toPage(start[0] + 3, start[1] + 4);
+    await withRetries(
+      () => drag(from, to),
+      () =>
+        inEditor("const [x] = args; return Math.abs(editor.floor.dimensions[0].points[2] - x) < 0.1;", start[0] + 3),
+      "the handle dragged",
+    );
     await grouped();
     const after = JSON.parse(
       await inEditor(`const g = editor.dimensionLayer.getChildren()[0];
