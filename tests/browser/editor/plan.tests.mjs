@@ -581,6 +581,12 @@ export function registerPlanTests(test, { check, near }) {
     await page.fill("input#width", " 030 ");
     await page.fill("input#height", "20");
     await page.click("qz-modal button#OK");
+    // The step is pushed once the floor is open, after the switch pause;
+    // under load that ends later than the history's grouping time.
+    await page.waitForFunction(() => {
+      const e = window.editorTest.editor();
+      return e.floor === e.twData.floors[1];
+    });
     await settle(page);
     const r = await page.evaluate(async () => {
       const T = window.editorTest;
