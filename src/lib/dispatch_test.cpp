@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/json_read.hpp"
+#include "lib/temp_dir.hpp"
 
 namespace tarnwick {
 namespace {
@@ -107,33 +108,10 @@ TEST(Dispatch, CoveragePointsAreAnsweredAtOnceWithIntegerAngle) {
   EXPECT_EQ(answer["ok"][0]["z"], 0);
 }
 
-// A folder of its own, removed at the end of the test.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-dispatch-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-  std::vector<std::string> names() const {
-    std::vector<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) found.push_back(entry.path().filename());
-    return found;
-  }
-
- private:
-  std::filesystem::path path_;
-};
-
 TEST(Dispatch, PathsWithANulByteAreRefusedNotCut) {
-  TempFolder dir;
+  test_support::TempDir dir;
   { std::ofstream(dir / "a.tw") << "not a project"; }
-  const std::string cut = dir / "a.tw" + std::string("\0.other", 7);
+  const std::string cut = dir.file("a.tw") + std::string("\0.other", 7);
   const std::string what = "invalid value: string " + json(cut).dump() + ", expected a path without NUL bytes";
   struct Case {
     const char* command;
@@ -155,7 +133,7 @@ TEST(Dispatch, PathsWithANulByteAreRefusedNotCut) {
   std::ifstream in(dir / "a.tw");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "not a project");
-  EXPECT_EQ(dir.names(), std::vector<std::string>{"a.tw"});
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"a.tw"});
 }
 
 namespace asio = boost::asio;

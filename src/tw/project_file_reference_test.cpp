@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "lib/temp_dir.hpp"
 #include "tw/sample_project_text.hpp"
 
 namespace tarnwick::tw {
@@ -36,17 +37,7 @@ std::string quoted(const std::string& s) {
 
 class ReferenceTool : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tw-reference-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-
-  std::string file(const std::string& name) const { return (dir_ / name).string(); }
+  std::string file(const std::string& name) const { return dir_.file(name); }
 
   // Runs the reference tool; its own password source is cleared so that only
   // --password (or the built-in default) decides.
@@ -70,7 +61,7 @@ class ReferenceTool : public testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  fs::path dir_;
+  test_support::TempDir dir_{"tw-reference"};
 };
 
 std::vector<std::string> sample_texts() {

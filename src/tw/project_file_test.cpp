@@ -19,12 +19,14 @@
 #include <zstd_errors.h>
 #include <nlohmann/json.hpp>
 
+#include "lib/temp_dir.hpp"
 #include "tw/sample_project_text.hpp"
 
 namespace tarnwick::tw {
 namespace {
 
 namespace fs = std::filesystem;
+using tarnwick::test_support::TempDir;
 
 Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
@@ -46,30 +48,6 @@ template <class T>
 std::string error_of(const Result<T>& r) {
   return r ? "<ok>" : r.error();
 }
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "tw-test-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-  std::vector<std::string> entries() const {
-    std::vector<std::string> names;
-    for (auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
- private:
-  fs::path path_;
-};
 
 void write_raw(const std::string& path, std::string_view content) { std::ofstream(path, std::ios::binary) << content; }
 

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lib/temp_dir.hpp"
 #include "shell/app.hpp"
 #include "shell/shell.hpp"
 
@@ -62,26 +63,6 @@ inline Answered call(Service& service, std::string operation, nlohmann::json arg
   return result;
 }
 
-// A temporary folder, removed with everything in it at the end of the test.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tarnwick-services-XXXXXX").string();
-    char* made = ::mkdtemp(pattern.data());
-    if (made == nullptr) std::abort();
-    // Resolved, so that paths compare equal to what the scope resolves.
-    path_ = std::filesystem::canonical(made);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
+using tarnwick::test_support::TempDir;
 
 }  // namespace tarnwick::shell::services::testing
