@@ -1,7 +1,5 @@
 #include "lib/dispatch.hpp"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>

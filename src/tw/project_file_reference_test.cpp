@@ -12,7 +12,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <sys/wait.h>
 
 #include "lib/temp_dir.hpp"
 #include "tw/sample_project_text.hpp"

@@ -2,9 +2,6 @@
 // that keeps its answer, and a fresh temporary folder per test.
 #pragma once
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
