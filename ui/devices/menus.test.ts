@@ -11,6 +11,7 @@ import {
   openNetworkSettings,
   showLocatorMenu,
 } from "./locator-menu";
+import { channelOptions } from "./locator-settings";
 import { TagList } from "./tag-list";
 import { openTagConfigure, openTagCustomData, openTagHeight } from "./tag-menu";
 import { installFakeDeviceBridge, settle, type FakeDeviceBridge } from "./testing";
@@ -93,7 +94,11 @@ describe("locator dialogs", () => {
   it("checks the row's channels and sends the new set's mask", async () => {
     // The rows show 2401,2402,2426 (mask 7 of the three-entry table).
     openChannelSettings(locators, [locators.rows[0]!]);
-    const boxes = Array.from(modal().querySelectorAll<HTMLElement>("qz-checkbox"));
+    const boxes = Array.from(modal().querySelectorAll<HTMLElement>(".checkbox-grid > qz-checkbox"));
+    // Each box beside the label of its channel.
+    expect(boxes.map((b) => [b.firstElementChild!.className, b.lastElementChild!.textContent])).toEqual(
+      channelOptions.map((channel) => ["qz-checkbox-content", channel]),
+    );
     expect(boxes.filter((b) => b.getAttribute("checked") === "true").map((b) => b.dataset.channel)).toEqual([
       "2401",
       "2402",
