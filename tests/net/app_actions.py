@@ -6,8 +6,11 @@ no command) and one on the second, with three tags behind it that
 acknowledge a height with success, never, and failure. The page script
 (app_actions_page.mjs) restarts, sets channels, network, heartbeat, updates
 the firmware of two locators from a file the test dialog answers with,
-factory-resets one, then lists the tags and sends them a height. The checks
-compare each row's Status with the locators' logs of what they received.
+factory-resets one, then lists the tags and sends them a height (with a
+Configure queued behind it and cancelled). The checks compare each row's
+Status with the locators' logs of what they received, and the measured boxes
+of the channel dialog, Configure's value buttons and the title bar in Tags
+mode with what the installer must be able to see.
 """
 
 import hashlib
@@ -44,6 +47,12 @@ OUTCOMES = ["Success", "Timeout", "Failed", "Success", "Success", "Timeout"]
 CUSTOM = bytes(range(256)) + bytes(range(194))
 CUSTOM_TAGS = ["c1:00:00:00:00:01", "c1:00:00:00:00:04"]
 CUSTOM_OUTCOMES = ["Success", "Timeout"]
+# A Configure of the tag that never acknowledges the height, ordered while the
+# height runs and cancelled while it waits: channel 2480 (80), rate 10 (74),
+# power 3 (1), a payload that must never go out.
+QUEUED_TAG = TAGS[5]["mac"]
+QUEUED_PART = "50004a01"
+CHANNELS = ["2401", "2402", "2425", "2426", "2427", "2479", "2480", "2481"]
 
 
 def start_locators(topology):
@@ -76,11 +85,60 @@ def page_config():
     return {"scenario": "actions", "macs": [A, B, C, D, E], "replies": sorted(REPLIES),
             "replyOutcomes": [REPLIES[m][2] for m in sorted(REPLIES)], "tags": [t["mac"] for t in TAGS],
             "tagOutcomes": OUTCOMES, "custom": CUSTOM.hex(" "), "customTags": CUSTOM_TAGS,
-            "customOutcomes": CUSTOM_OUTCOMES}
+            "customOutcomes": CUSTOM_OUTCOMES, "queuedTags": [QUEUED_TAG]}
 
 
 def statuses(rows, macs):
     return [(rows or {}).get(mac, {}).get("status") for mac in macs]
+
+
+def overlap(a, b):
+    """Whether two boxes overlap (touching edges do not)."""
+    return a["left"] < b["right"] and b["left"] < a["right"] and a["top"] < b["bottom"] and b["top"] < a["bottom"]
+
+
+def check_channel_boxes(check, boxes):
+    check.equal([b.get("channel") for b in boxes], CHANNELS, "the channel dialog: eight boxes in the offered order")
+    check.equal({b.get("grid") for b in boxes}, {"checkbox-grid"}, "the boxes lie in the dialog's grid")
+    for b in boxes:
+        box, label = b.get("box") or {}, b.get("label")
+        if not check.expect(label is not None and b.get("visible"), "the %s box has a visible label" % b.get("channel"),
+                            str(b)):
+            continue
+        check.equal(b.get("text"), b.get("channel"), "the label reads its channel")
+        middle = (label["top"] + label["bottom"]) / 2
+        check.expect(label["width"] > 0 and label["height"] > 0 and label["left"] >= box["right"]
+                     and box["top"] <= middle <= box["bottom"],
+                     "the %s label sits right of its box, on its line" % b.get("channel"), str(b))
+    labels = [b["label"] for b in boxes if b.get("label")]
+    check.expect(not any(overlap(x, y) for i, x in enumerate(labels) for y in labels[i + 1:]),
+                 "no label runs into another", str(labels))
+    columns = sorted({round(b["box"]["left"]) for b in boxes if b.get("box")})
+    rows = sorted({round(b["box"]["top"]) for b in boxes if b.get("box")})
+    check.equal((len(columns), len(rows)), (4, 2), "four columns in two rows")
+
+
+def check_device_bar(check, bar):
+    frame, kinds, scan = bar.get("bar") or {}, bar.get("type") or {}, bar.get("scan") or {}
+    check.expect(bar.get("scanShown") and bar.get("typeKey") == "sidebar-item-beacons",
+                 "Tags mode shows the scan-channel menu", str(bar))
+    for name, box in (("device-type", kinds), ("scan-channel", scan)):
+        check.expect(box and box["top"] >= frame["top"] and box["bottom"] <= frame["bottom"] and box["height"] > 0,
+                     "the %s button lies inside the 36 px title bar" % name, "%s in %s" % (box, frame))
+    check.expect(kinds and scan and scan["left"] >= kinds["right"]
+                 and abs((scan["top"] + scan["bottom"]) - (kinds["top"] + kinds["bottom"])) < 2,
+                 "the two menus sit side by side on one line", "%s, %s" % (kinds, scan))
+
+
+def check_configure_arrows(check, arrows):
+    check.equal([a.get("id") for a in arrows], ["selected-channel", "selected-frequency", "selected-power"],
+                "Configure's three value buttons")
+    for a in arrows:
+        arrow, trigger = a.get("arrow") or {}, a.get("trigger") or {}
+        check.expect(arrow and (round(arrow["width"]), round(arrow["height"])) == (13, 13)
+                     and trigger["left"] <= arrow["left"] and arrow["right"] <= trigger["right"]
+                     and trigger["top"] <= arrow["top"] and arrow["bottom"] <= trigger["bottom"],
+                     "the down-arrow of %s is 13 x 13 px inside its button" % a.get("id"), str(a))
 
 
 def check_actions(check, report, sims, firmware):
@@ -107,6 +165,7 @@ def check_actions(check, report, sims, firmware):
                 "A got the channel command with mask 5 (2401 and 2426)")
     check.equal(len(sims[A].records("save")), 1, "A was told to save its configuration")
     check.equal(statuses(steps.get("channel"), [A]), ["Configured successfully"], "A configured")
+    check_channel_boxes(check, steps.get("channelBoxes") or [])
     check.equal(((steps.get("channel") or {}).get(A) or {}).get("cells", [None] * 3)[2], "2401,2426",
                 "A's Scan Channel shows the chosen set")
 
@@ -147,12 +206,22 @@ def check_actions(check, report, sims, firmware):
     check.equal(sorted(rows), sorted(tags), "the three tags listed from their reports")
     for mac in tags:
         check.equal((rows.get(mac) or {}).get("cells", [None])[0], "2402", "%s on 2402" % mac)
+    check_device_bar(check, steps.get("deviceBar") or {})
+    check_configure_arrows(check, steps.get("configureArrows") or [])
     check.equal(steps.get("configureShown"), ["2426", "10", "3"], "Configure shows the chosen channel and the tag's rate and power")
     configured = [r for r in sims[D].records("tag_chunk") if r["part"] == "1a004a01"]
     check.equal([r["tag"] for r in configured][:1], [tags[0]], "the tag heard channel code 26, rate 10 (74), power 3 (1)")
     check.equal(statuses(steps.get("configure"), tags[:1]), ["Success"], "Configure acknowledged")
     check.equal(statuses(steps.get("height"), tags), OUTCOMES,
                 "success, silence, failure, a missed chunk of another command, second copy only, wrong id")
+    check.equal(steps.get("queuedConfigure"),
+                {"before": "Sending command", "queued": "In queue", "dialogWhileQueued": True,
+                 "afterCancel": "Sending command", "dialogAfterCancel": False},
+                "a Configure behind the height shows In queue with its dialog open; Cancel restores the row")
+    relayed = [r for mac in (D, E) for r in sims[mac].records("relay")]
+    check.expect(relayed and all("part" in r for r in relayed), "the locators logged every relayed chunk", str(relayed[:1]))
+    check.equal([r for r in relayed if r.get("part") == QUEUED_PART], [],
+                "the cancelled Configure never went out")
     chunks = [(r["tag"], r["part"]) for r in sims[D].records("tag_chunk")]
     check.equal(sorted(set((t, p) for t, p in chunks if p == "000f")), sorted((t, "000f") for t in tags),
                 "every tag heard the height 15")

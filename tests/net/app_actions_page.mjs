@@ -3,6 +3,7 @@
 // dialog buttons clicked through WebKitWebDriver, fields typed, and each
 // step's Status cells read back as the list shows them.
 import { spawnSync } from "node:child_process";
+import { mkdirSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -45,7 +46,50 @@ const SELECT = `async (list, macs) => {
   return table.getSelectedRowIndices().length;
 }`;
 
+// Boxes of elements as {left, top, right, bottom, width, height}.
+const BOX = `const box = (el) => { if (!el) return null; const r = el.getBoundingClientRect();
+  return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height }; };`;
+
+// The channel dialog's boxes: each one's check box, its label and the label's text.
+const CHANNEL_BOXES = `async () => { ${BOX}
+  return Array.from(document.querySelectorAll('qz-modal qz-checkbox')).map((el) => {
+    const label = el.querySelector(':scope > :not(.qz-checkbox-content)');
+    return { channel: el.dataset.channel, grid: el.parentElement.className, box: box(el.querySelector('.qz-checkbox-content')),
+      label: box(label), text: label ? label.textContent : null,
+      visible: label ? getComputedStyle(label).visibility === 'visible' && getComputedStyle(label).display !== 'none' : false };
+  });
+}`;
+
+// The down-arrows of Configure's three value buttons.
+const CONFIGURE_ARROWS = `async () => { ${BOX}
+  return ['selected-channel', 'selected-frequency', 'selected-power'].map((id) => {
+    const trigger = document.querySelector('qz-modal #' + id);
+    return { id, trigger: box(trigger), arrow: box(trigger && trigger.querySelector('svg')) };
+  });
+}`;
+
+// The title bar and the device-type and scan-channel menus' buttons in it.
+const DEVICE_BAR = `async () => { ${BOX}
+  const shown = (el) => !!el && el.getClientRects().length > 0;
+  return { bar: box(document.querySelector('#titlebar')),
+    type: box(document.querySelector('#selected-device-type')), scan: box(document.querySelector('#selected-scan-channel')),
+    scanShown: shown(document.querySelector('#selected-scan-channel')),
+    typeKey: document.querySelector('#selected-device-type qz-i18n')?.getAttribute('key') ?? null };
+}`;
+
 export async function runActions(app, run, config, report, log) {
+  const shots = process.env.TARNWICK_SHOTS ?? join(HERE, "../../test-results/net");
+  mkdirSync(shots, { recursive: true });
+  // The window as it is now; the backdrop of a dialog fades in over 0.3 s, so
+  // the caller waits that long after opening one.
+  const screenshot = async (name) =>
+    writeFileSync(join(shots, name), Buffer.from(await app.request("GET", "/screenshot"), "base64"));
+  const waitModal = async () => {
+    const end = Date.now() + 3000;
+    while (!(await run(`async () => !!document.querySelector('qz-modal.showing .footer')`)) && Date.now() < end)
+      await sleep(50);
+    await sleep(400);
+  };
   const click = async (selector, timeoutMs = 3000) => {
     const end = Date.now() + timeoutMs;
     for (;;) {
@@ -123,6 +167,9 @@ export async function runActions(app, run, config, report, log) {
 
   // Channels of A: its row shows 2401,2426,2480; take 2480 away.
   await menu("locators", [a], "scan-channel");
+  await waitModal();
+  steps.channelBoxes = await run(CHANNEL_BOXES);
+  await screenshot("channel-settings.png");
   await click('qz-modal qz-checkbox[data-channel="2480"]');
   await click("qz-modal #ok");
   steps.channel = await waitStatus("locators", { [a]: "Configured successfully" }, 4000);
@@ -181,9 +228,14 @@ export async function runActions(app, run, config, report, log) {
   await click("#selected-device-type");
   await click("#select-device-management-beacons");
   steps.tags = await waitRows("tags", config.tags, 8000);
+  steps.deviceBar = await run(DEVICE_BAR);
+  await screenshot("tags-titlebar.png");
   log("tags listed");
   // Configure the first tag: channel 2426 chosen from its menu, rate and power as prefilled.
   await menu("tags", [config.tags[0]], "configure");
+  await waitModal();
+  steps.configureArrows = await run(CONFIGURE_ARROWS);
+  await screenshot("tag-configure.png");
   await click("qz-modal #selected-channel");
   await run(`async () => {
     const item = Array.from(document.querySelectorAll('qz-modal .qz-dropdown-menu-item')).find((i) => i.textContent === '2426');
@@ -199,6 +251,29 @@ export async function runActions(app, run, config, report, log) {
   await type("#height", "15");
   await click("qz-modal #ok");
   steps.heightQueued = await read("tags");
+  // While the height runs (its three attempts take 15 s), a Configure of the
+  // tag that never acknowledges it waits in the queue; Cancel withdraws it.
+  const [late] = config.queuedTags;
+  const before = (await read("tags"))[late];
+  await menu("tags", [late], "configure");
+  await waitModal();
+  await click("qz-modal #selected-channel");
+  await run(`async () => {
+    const item = Array.from(document.querySelectorAll('qz-modal .qz-dropdown-menu-item')).find((i) => i.textContent === '2480');
+    item.click();
+  }`);
+  await click("qz-modal #ok");
+  const queued = (await read("tags"))[late];
+  const dialogWhileQueued = await run(`async () => !!document.querySelector('qz-modal .footer')`);
+  await screenshot("configure-in-queue.png");
+  await click("qz-modal #cancel");
+  steps.queuedConfigure = {
+    before: before?.status,
+    queued: queued?.status,
+    dialogWhileQueued,
+    afterCancel: (await read("tags"))[late]?.status,
+    dialogAfterCancel: await run(`async () => !!document.querySelector('qz-modal .footer')`),
+  };
   const want = Object.fromEntries(config.tags.map((mac, i) => [mac, config.tagOutcomes[i]]));
   steps.height = await waitStatus("tags", want, 25000);
   log("height done");

@@ -312,7 +312,7 @@ class Locator:
         part = chunk[27:27 + length]
         m = chunk[27 + length]
         macs = [chunk[28 + length + 6 * i:34 + length + 6 * i].hex(":") for i in range(m)]
-        log(event="relay", id=command_id, index=index, count=count, macs=len(macs), scan=self.scan)
+        log(event="relay", id=command_id, index=index, count=count, macs=len(macs), scan=self.scan, part=part.hex())
         for tag in self.tags:
             if tag["mac"] not in macs or index in tag.get("miss", []):
                 continue

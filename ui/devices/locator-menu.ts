@@ -36,13 +36,15 @@ function selectedRows(list: LocatorList, indices: readonly number[]): LocatorRow
 export function openChannelSettings(list: LocatorList, rows: readonly LocatorRow[]): void {
   QzCheckbox.register();
   const chosen = initialChannels(frequent(rows, "scanChannel"));
-  const group = el("div", { className: "channel-options" });
+  const group = el("div", { className: "checkbox-grid" });
   for (const channel of channelOptions) {
     const box = document.createElement(QzCheckbox.tagName) as QzCheckbox;
     box.setAttribute("noaction", "true");
     box.setAttribute("checked", String(chosen.includes(channel)));
+    // The box draws its own content when attached: its label is the channel
+    // (a key without a translation shows as itself).
+    box.setAttribute("label", channel);
     box.dataset.channel = channel;
-    box.append(channel);
     box.addEventListener("click", () => {
       const at = chosen.indexOf(channel);
       if (at >= 0) chosen.splice(at, 1);

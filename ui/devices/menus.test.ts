@@ -2,6 +2,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vite
 import { QzI18n } from "../i18n/qz-i18n";
 import { QzTable } from "../widgets/table";
 import { clearAddresses, learnAddress } from "./addresses";
+import { CMD_TAG_RELAY, DeviceFrame } from "./frame";
 import { parseInfoReply } from "./locator-info";
 import { LocatorList } from "./locator-list";
 import {
@@ -11,6 +12,7 @@ import {
   openNetworkSettings,
   showLocatorMenu,
 } from "./locator-menu";
+import { channelOptions } from "./locator-settings";
 import { TagList } from "./tag-list";
 import { openTagConfigure, openTagCustomData, openTagHeight } from "./tag-menu";
 import { installFakeDeviceBridge, settle, type FakeDeviceBridge } from "./testing";
@@ -93,7 +95,11 @@ describe("locator dialogs", () => {
   it("checks the row's channels and sends the new set's mask", async () => {
     // The rows show 2401,2402,2426 (mask 7 of the three-entry table).
     openChannelSettings(locators, [locators.rows[0]!]);
-    const boxes = Array.from(modal().querySelectorAll<HTMLElement>("qz-checkbox"));
+    const boxes = Array.from(modal().querySelectorAll<HTMLElement>(".checkbox-grid > qz-checkbox"));
+    // Each box beside the label of its channel.
+    expect(boxes.map((b) => [b.firstElementChild!.className, b.lastElementChild!.textContent])).toEqual(
+      channelOptions.map((channel) => ["qz-checkbox-content", channel]),
+    );
     expect(boxes.filter((b) => b.getAttribute("checked") === "true").map((b) => b.dataset.channel)).toEqual([
       "2401",
       "2402",
@@ -189,6 +195,70 @@ describe("tag dialogs", () => {
     button("ok").click();
     expect(message()).toBe("Custom Data is too long");
     expect(tags.rows.map((r) => r.status)).toEqual(["", ""]);
+  });
+});
+
+describe("a Configure behind another tag command", () => {
+  const [T1, T2] = ["c1:00:00:00:00:01", "c1:00:00:00:00:02"];
+  // The dialog opened last (a removed one may still be fading out).
+  const last = () => [...document.querySelectorAll("qz-modal")].at(-1)!;
+  let dialog: Element;
+  // remove() empties a dialog at once; it leaves the page after its fade.
+  const isOpen = () => dialog.isConnected && dialog.childElementCount > 0;
+  const press = (id: string) => last().querySelector<HTMLButtonElement>(`#${id}`)!.click();
+  const statusOf = (mac: string) => {
+    const s = tags.rowOf(mac)!.status;
+    return typeof s === "string" ? s : s.key;
+  };
+  const configureFrames = () =>
+    fake.calls
+      .filter((c) => c.name === "broadcast_udp")
+      .map((c) => DeviceFrame.fromBuffer(c.args.data as number[]))
+      .filter((f) => f !== null && f.cmd === CMD_TAG_RELAY)
+      // Configure's payload is four bytes; the height's two.
+      .filter((f) => ((f!.data[25]! << 8) | f!.data[26]!) === 4);
+
+  beforeEach(async () => {
+    tags.report(T1, { channel: "2426" });
+    tags.report(T2, { channel: "2426" });
+    tags.setStatus(T2, "+OK earlier");
+    // A height to T1: three attempts of 5000 ms, the queue busy for 15 s.
+    openTagHeight(tags, [tags.rowOf(T1)!]);
+    typeInto("height", "15");
+    button("ok").click();
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(statusOf(T1)).toBe("Sending command");
+    openTagConfigure(tags, [tags.rowOf(T1)!, tags.rowOf(T2)!]);
+    dialog = last();
+    press("ok");
+    await vi.advanceTimersByTimeAsync(1000);
+  });
+
+  afterEach(async () => {
+    // Lets the queue run dry before the next test.
+    await vi.advanceTimersByTimeAsync(40000);
+  });
+
+  it("shows In queue and sends nothing while it waits; a Cancel then sends nothing and restores the rows", async () => {
+    expect([statusOf(T1), statusOf(T2)]).toEqual(["In queue", "In queue"]);
+    expect(isOpen()).toBe(true);
+    expect(configureFrames()).toEqual([]);
+    press("cancel");
+    expect(isOpen()).toBe(false);
+    expect([statusOf(T1), statusOf(T2)]).toEqual(["Sending command", "+OK earlier"]);
+    await vi.advanceTimersByTimeAsync(40000);
+    expect(configureFrames()).toEqual([]);
+    expect([statusOf(T1), statusOf(T2)]).toEqual(["Timeout", "+OK earlier"]);
+  });
+
+  it("is sent when its turn comes, and only then closes its dialog", async () => {
+    await vi.advanceTimersByTimeAsync(12000);
+    expect(configureFrames()).toEqual([]);
+    expect(isOpen()).toBe(true);
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(configureFrames().map((f) => [...f!.data.slice(27, 31)])).toEqual([[26, 0, 74, 0]]);
+    expect(isOpen()).toBe(false);
+    expect([statusOf(T1), statusOf(T2)]).toEqual(["Sending command", "Sending command"]);
   });
 });
 

@@ -237,7 +237,42 @@ function attemptChunk(
   });
 }
 
-// Marks the rows of a command waiting in the queue.
-export function markQueued(list: TagList, macs: readonly string[], status: StatusMark = IN_QUEUE): void {
-  for (const mac of macs) list.setStatus(mac, status, true);
+export interface QueuedTagCommand {
+  // Settles when the run has ended; a withdrawn command ends, sending
+  // nothing, when its turn comes.
+  readonly done: Promise<void>;
+  // Takes the command out of the queue if it has not started: nothing of it
+  // is sent, and its rows show again what they showed before it was queued
+  // (those that still show its "In queue"). False once it has started.
+  withdraw(): boolean;
+}
+
+// Puts a command in the queue: its rows show "In queue" until `run` starts
+// (the run marks them as it sends).
+export function queueTagCommand(list: TagList, macs: readonly string[], run: () => Promise<void>): QueuedTagCommand {
+  // A mark of its own, so that a withdrawal restores only the rows that
+  // still wait for this command, not those another command queued since.
+  const queued: StatusMark = mark(IN_QUEUE.key, IN_QUEUE.cls);
+  const before = new Map<string, Status>();
+  for (const mac of macs) {
+    const row = list.rowOf(mac);
+    if (row === undefined) continue;
+    before.set(mac, row.status);
+    list.setStatus(mac, queued, true);
+  }
+  let state: "queued" | "started" | "withdrawn" = "queued";
+  const done = enqueueTagCommand(async () => {
+    if (state === "withdrawn") return;
+    state = "started";
+    await run();
+  });
+  return {
+    done,
+    withdraw() {
+      if (state !== "queued") return false;
+      state = "withdrawn";
+      for (const [mac, status] of before) if (list.rowOf(mac)?.status === queued) list.setStatus(mac, status, true);
+      return true;
+    },
+  };
 }

@@ -1,6 +1,6 @@
 // The tag menu of the list's selection and its three dialogs. Each command
-// waits its turn in the one tag-command queue; rows show "In queue" until
-// their group is sent.
+// waits its turn in the one tag-command queue; its rows show "In queue" until
+// it starts.
 import type { I18nKey } from "../i18n/dictionary";
 import { chevronDownIcon } from "../icons";
 import { iconNodes } from "../shell/titlebar/dom";
@@ -20,7 +20,14 @@ import {
   rateTable,
   tagChannels,
 } from "./tag-codecs";
-import { SENDING, channelGroups, enqueueTagCommand, markQueued, runChunked, runConfigure } from "./tag-commands";
+import {
+  SENDING,
+  channelGroups,
+  queueTagCommand,
+  runChunked,
+  runConfigure,
+  type QueuedTagCommand,
+} from "./tag-commands";
 import type { TagList, TagRow } from "./tag-list";
 
 function selectedRows(list: TagList, indices: readonly number[]): TagRow[] {
@@ -83,24 +90,31 @@ export function openTagConfigure(list: TagList, rows: readonly TagRow[]): void {
   const rate = picker("Frequency", "selected-frequency", rates, prefill(frequentText(rows, "frequency"), rates, "10"));
   const power = picker("Power", "selected-power", powers, prefill(frequentText(rows, "power"), powers, "0"));
   const content = el("div", { className: "tag-configure" }, [channel.element, rate.element, power.element]);
-  let running = false;
+  // The command once OK has put it in the queue; the dialog stays open until
+  // every group has been sent, and a Cancel before then withdraws it.
+  let queued: QueuedTagCommand | null = null;
+  const macs = rows.map((r) => r.mac);
   showFormModal(content, () => {}, [
-    cancelButton,
+    {
+      ...cancelButton,
+      callback: (modal) => {
+        queued?.withdraw();
+        modal.remove();
+      },
+    },
     okButton((modal) => {
       const payload = configurePayload(Number(channel.value()), Number(rate.value()), Number(power.value()));
-      if (payload === null || running) return;
-      running = true;
-      markQueued(
-        list,
-        rows.map((r) => r.mac),
-        SENDING,
-      );
-      enqueueTagCommand(() => runConfigure(list, channelGroups(rows), payload, () => modal.remove())).catch(
-        (error: unknown) => {
-          running = false;
-          console.error("configure", error);
-        },
-      );
+      if (payload === null || queued !== null) return;
+      const command = queueTagCommand(list, macs, () => {
+        for (const mac of macs) list.setStatus(mac, SENDING, true);
+        return runConfigure(list, channelGroups(rows), payload, () => modal.remove());
+      });
+      queued = command;
+      command.done.catch((error: unknown) => {
+        // A failed send leaves the dialog open: OK may try again.
+        if (queued === command) queued = null;
+        console.error("configure", error);
+      });
     }),
   ]);
 }
@@ -131,12 +145,12 @@ function openChunkedCommand(
         message.show(refusal);
         return;
       }
-      const macs = rows.map((r) => r.mac);
-      markQueued(list, macs);
       modal.remove();
-      enqueueTagCommand(() => runChunked(list, channelGroups(rows), payload)).catch((error: unknown) =>
-        console.error("tag command", error),
-      );
+      queueTagCommand(
+        list,
+        rows.map((r) => r.mac),
+        () => runChunked(list, channelGroups(rows), payload),
+      ).done.catch((error: unknown) => console.error("tag command", error));
     }),
   ]);
 }
