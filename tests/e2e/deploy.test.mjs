@@ -415,7 +415,13 @@ describe("the deployment panel in the real window", () => {
   });
 
   it("recolours a busy Deploy button, and shows each step's dots right after its text", async () => {
-    const colour = () => page(`async () => getComputedStyle(document.getElementById("deployBtn")).backgroundColor`);
+    // The colour once the button's colour transition has run.
+    const colour = () =>
+      page(`async () => {
+        const button = document.getElementById("deployBtn");
+        await Promise.all(button.getAnimations().map((animation) => animation.finished));
+        return getComputedStyle(button).backgroundColor;
+      }`);
     await waitEnabled("deployBtn");
     const idle = await colour();
     // A service that never stops keeps the button busy for five polls.
