@@ -12,16 +12,22 @@ prints one line {"port": P, "refused_port": R} on standard output once it
 listens (R is a loopback port with nothing listening) and serves until its
 standard input closes or it is ended. The tests steer it on the same port:
 
-    POST /__control/scenario {"scenario": NAME, "polls": K}   choose a scenario
+    POST /__control/scenario {"scenario": NAME, "polls": K,
+                              "status": S, "location": BASE}   choose a scenario
     GET  /__control/requests                                   the recorded requests
     GET  /__control/upload                                     the last uploaded body
+    GET  /__control/huge                                       bytes of huge answers sent
     POST /__control/reset                                      forget the records
 
 Scenarios: "ok" (the service runs and is gone K status polls after the
 uninstall), "not-installed", "never-stops", "empty-token", "non-json",
-"upload-413", "upload-500", "uninstall-500", "install-500", and
+"upload-413", "upload-500", "uninstall-500", "install-500",
 "hang:<path>" (requests to that path, their preflights included, are taken
-and never answered).
+and never answered), "redirect:<path>" (requests to that path are answered
+with status S, 307 by default, and a Location of BASE followed by the path;
+their preflights are answered as usual) and "huge:<path>" (requests to that
+path get a 512 MiB answer of spaces with no Content-Length, written until
+the client goes away).
 """
 
 import argparse
@@ -34,6 +40,8 @@ import threading
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 LOOPBACK = "127.0.0.1"
+HUGE_ANSWER_BYTES = 512 * 1024 * 1024
+HUGE_CHUNK = b" " * 65536
 # Besides loopback, only addresses of the test namespaces may be served.
 TEST_NETWORK = ipaddress.ip_network("10.77.0.0/16")
 
@@ -44,6 +52,9 @@ class State:
         self.password = password
         self.scenario = "ok"
         self.polls = 2
+        self.redirect_status = 307
+        self.redirect_location = ""
+        self.huge_sent = 0
         self.tokens = set()
         self.requests = []
         self.upload = b""
@@ -52,10 +63,12 @@ class State:
         self.polls_left = 0
         self.stopping = threading.Event()
 
-    def choose(self, scenario, polls):
+    def choose(self, scenario, polls, status=307, location=""):
         with self.lock:
             self.scenario = scenario
             self.polls = polls
+            self.redirect_status = status
+            self.redirect_location = location
             self.installed = scenario != "not-installed"
             self.running = self.installed
             self.polls_left = 0
@@ -64,6 +77,7 @@ class State:
         with self.lock:
             self.requests = []
             self.upload = b""
+            self.huge_sent = 0
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -128,6 +142,37 @@ class Handler(BaseHTTPRequestHandler):
             return True
         return False
 
+    def diverts(self):
+        """Plays "redirect:<path>" and "huge:<path>"; True when it answered."""
+        scenario = self.state.scenario
+        kind, _, path = scenario.partition(":")
+        if path != self.path or kind not in ("redirect", "huge"):
+            return False
+        if kind == "redirect":
+            self.send_response(self.state.redirect_status)
+            self.cors()
+            self.send_header("Location", self.state.redirect_location + self.path)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return True
+        # No length: the answer ends when the connection does.
+        self.close_connection = True
+        self.send_response(200)
+        self.cors()
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        sent = 0
+        try:
+            while sent < HUGE_ANSWER_BYTES:
+                self.wfile.write(HUGE_CHUNK)
+                sent += len(HUGE_CHUNK)
+                with self.state.lock:
+                    self.state.huge_sent += len(HUGE_CHUNK)
+        except OSError:
+            pass
+        return True
+
     def authorized(self):
         given = self.headers.get("Authorization", "")
         token = given[len("Bearer "):] if given.startswith("Bearer ") else None
@@ -152,7 +197,7 @@ class Handler(BaseHTTPRequestHandler):
         if self.path.startswith("/__control/"):
             return self.control()
         self.record(b"")
-        if self.hangs():
+        if self.hangs() or self.diverts():
             return
         if self.path != "/api/status/master":
             return self.answer(404, {"error": "not found"})
@@ -179,7 +224,7 @@ class Handler(BaseHTTPRequestHandler):
             return self.control()
         body = self.body()
         self.record(body)
-        if self.hangs():
+        if self.hangs() or self.diverts():
             return
         if self.path != "/api/auth":
             return self.answer(404, {"error": "not found"})
@@ -202,7 +247,7 @@ class Handler(BaseHTTPRequestHandler):
     def do_PUT(self):
         body = self.body()
         self.record(body)
-        if self.hangs():
+        if self.hangs() or self.diverts():
             return
         if self.path not in ("/api/tw", "/api/uninstall/master", "/api/install/master"):
             return self.answer(404, {"error": "not found"})
@@ -237,12 +282,20 @@ class Handler(BaseHTTPRequestHandler):
         if self.command == "GET" and name == "requests":
             with state.lock:
                 return self.answer(200, list(state.requests))
+        if self.command == "GET" and name == "huge":
+            with state.lock:
+                return self.answer(200, {"sent": state.huge_sent})
         if self.command == "GET" and name == "upload":
             with state.lock:
                 return self.answer(200, state.upload, "application/octet-stream")
         if self.command == "POST" and name == "scenario":
             order = json.loads(self.body() or b"{}")
-            state.choose(order.get("scenario", "ok"), int(order.get("polls", 2)))
+            state.choose(
+                order.get("scenario", "ok"),
+                int(order.get("polls", 2)),
+                int(order.get("status", 307)),
+                str(order.get("location", "")),
+            )
             return self.answer(200, {})
         if self.command == "POST" and name == "reset":
             self.body()

@@ -2,7 +2,9 @@
 // server (tests/deploy/server.py, loopback only): settings typed and saved,
 // Check Connection, a deployment end to end with the page's own fetch (the
 // uploaded bytes compared with the saved file on disk), every failure path
-// with its status, and the saved settings after a restart of the app.
+// with its status, the saved settings after a restart of the app, redirects
+// and huge answers, the busy button's colour, and a project opened while the
+// panel is in front.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
@@ -48,10 +50,11 @@ async function startServer() {
   return {
     base,
     refused: `http://${HOST}:${refusedPort}`,
-    scenario: (scenario, polls = 2) => control("POST", "scenario", { scenario, polls }),
+    scenario: (scenario, polls = 2, more = {}) => control("POST", "scenario", { scenario, polls, ...more }),
     reset: () => control("POST", "reset", {}),
     requests: () => control("GET", "requests"),
     upload: () => control("GET", "upload"),
+    hugeSent: async () => (await control("GET", "huge")).sent,
     stop() {
       child.stdin.end();
       child.kill();
@@ -64,6 +67,9 @@ describe("the deployment panel in the real window", () => {
   let home;
   let work;
   let server;
+  // A second server on loopback: where redirects point, and the server of
+  // the project opened last.
+  let other;
   let app;
   const answers = () => join(work, "dialog-answers.json");
   const plan = () => join(work, "site.tw");
@@ -72,10 +78,21 @@ describe("the deployment panel in the real window", () => {
 
   const page = (body, ...args) => app.run(body, ...args);
   // The project text of the saved file, read by the independent reader.
-  const readSaved = () => {
+  const readSaved = (file = plan()) => {
     const out = join(work, "read.json");
-    execFileSync("/usr/bin/python3", [join(root, "tests/tools/tw_reference.py"), "open", plan(), out]);
+    execFileSync("/usr/bin/python3", [join(root, "tests/tools/tw_reference.py"), "open", file, out]);
     return JSON.parse(readFileSync(out, "utf8"));
+  };
+  // Writes a project file holding `document`, with the independent writer.
+  const seal = (file, document) => {
+    const text = join(work, "seal.json");
+    writeFileSync(text, JSON.stringify(document));
+    execFileSync("/usr/bin/python3", [join(root, "tests/tools/tw_reference.py"), "seal", text, file]);
+  };
+  const openedBytes = (bytes) => {
+    const file = join(work, "uploaded.tw");
+    writeFileSync(file, bytes);
+    return readSaved(file);
   };
   const click = (id) => page(`async (id) => { document.getElementById(id).click(); return true; }`, id);
   const element = async (css) =>
@@ -150,12 +167,14 @@ describe("the deployment panel in the real window", () => {
     work = mkdtempSync(join(tmpdir(), "tarnwick-e2e-deploy-work-"));
     queueDialogs();
     server = await startServer();
+    other = await startServer();
     app = await launch();
   });
 
   after(async () => {
     await app?.close();
     server?.stop();
+    other?.stop();
     display?.stop();
     if (home) await removeDir(home);
     if (work) await removeDir(work);
@@ -174,6 +193,13 @@ describe("the deployment panel in the real window", () => {
                left: r.left, top: r.top };
     }`);
     assert.deepEqual(shown, { z0: false, inert: false, hit: true, left: 72, top: 0 });
+    // The page starts in Chinese: the address's placeholder is translated.
+    assert.equal(
+      await page(`async () => document.getElementById("zrvUrl").placeholder`),
+      "例如：http://192.168.1.100:8880",
+    );
+    mkdirSync(shots, { recursive: true });
+    writeFileSync(join(shots, "deploy-empty.png"), Buffer.from(await app.request("GET", "/screenshot"), "base64"));
     await type("#zrvUrl", server.base);
     await type("#password", PASSWORD);
     queueDialogs(plan());
@@ -360,5 +386,177 @@ describe("the deployment panel in the real window", () => {
     await server.scenario("ok");
     assert.deepEqual(await deploy(), ["Connecting to server OK", "Uploading files OK", "Restarting service OK"]);
     assert.deepEqual(await server.upload(), readFileSync(plan()));
+  });
+
+  it("follows no redirect: the check and the upload fail, and the other host gets nothing", async () => {
+    await other.reset();
+    for (const status of [307, 308, 302]) {
+      await server.scenario("redirect:/api/auth", 2, { status, location: other.base });
+      assert.equal(await check(), "error", `a login answered ${status}`);
+    }
+    await server.scenario("redirect:/api/tw", 2, { status: 307, location: other.base });
+    assert.deepEqual(await deploy(), ["Connecting to server OK", "Uploading files ERROR"]);
+    assert.deepEqual(await other.requests(), []);
+    const errors = await page(`async () => window.__tarnwickConsoleErrors`);
+    assert.ok(errors.some((line) => line.includes("redirect")));
+    await server.scenario("ok");
+  });
+
+  it("cancels a huge login answer once over the bound and fails the check", async () => {
+    await server.reset();
+    await server.scenario("huge:/api/auth");
+    assert.equal(await check(), "error");
+    const errors = await page(`async () => window.__tarnwickConsoleErrors`);
+    assert.ok(errors.some((line) => line.includes("larger than 65536 bytes")));
+    // The page stopped reading long before the 512 MiB were written.
+    const sent = await server.hugeSent();
+    assert.ok(sent < 64 * 1024 * 1024, `${sent} bytes written`);
+    await server.scenario("ok");
+  });
+
+  it("recolours a busy Deploy button, and shows each step's dots right after its text", async () => {
+    // The colour once the button's colour transition has run.
+    const colour = () =>
+      page(`async () => {
+        const button = document.getElementById("deployBtn");
+        await Promise.all(button.getAnimations().map((animation) => animation.finished));
+        return getComputedStyle(button).backgroundColor;
+      }`);
+    await waitEnabled("deployBtn");
+    const idle = await colour();
+    // A service that never stops keeps the button busy for five polls.
+    await server.scenario("never-stops");
+    await click("deployBtn");
+    await waitButton("deployBtn", "bg-processing");
+    const busy = await colour();
+    mkdirSync(shots, { recursive: true });
+    writeFileSync(join(shots, "deploy-busy.png"), Buffer.from(await app.request("GET", "/screenshot"), "base64"));
+    assert.equal(idle, "rgb(59, 130, 246)");
+    assert.notEqual(busy, idle);
+    assert.notEqual(busy, "rgb(75, 85, 99)", "not the disabled grey either");
+    await app.waitFor(async () => !(await buttonState("deployBtn")).disabled, "the deployment's end", 30000);
+    const gaps = await page(`async () => [...document.querySelectorAll("#deployStatus .item")].map((row) => {
+      const label = row.querySelector("qz-i18n");
+      const dots = [...label.parentElement.childNodes].find((n) => n.nodeType === Node.TEXT_NODE);
+      const range = document.createRange();
+      range.selectNodeContents(dots);
+      return { text: label.parentElement.textContent,
+               gap: range.getBoundingClientRect().left - label.getBoundingClientRect().right };
+    })`);
+    assert.equal(gaps.length, 3);
+    for (const { text, gap } of gaps) {
+      assert.ok(text.endsWith("..."), text);
+      assert.ok(Math.abs(gap) < 0.5, `${text}: ${gap} px between the text and its dots`);
+    }
+    await server.scenario("ok");
+  });
+
+  it("shows a project opened while it is in front, saves only that project's settings, and deploys its newest file", async () => {
+    await waitEnabled("deployBtn");
+    await other.reset();
+    const second = join(work, "second.tw");
+    const floor = (id, name) => ({
+      id,
+      name,
+      width: 20,
+      height: 10,
+      origin: { x: 0, y: 0 },
+      default_locator_height: 3,
+      default_locator_angles: { yaw: 0, pitch: 0, roll: 0 },
+      locators: [],
+      images: [],
+      dimensions: [],
+    });
+    // Floor ids that name what every plain object has; a model large enough
+    // that a save takes a while.
+    const ids = ["__proto__", "constructor", "toString"];
+    seal(second, {
+      id: "5f0000000000000000000002",
+      name: "Second",
+      floors: ids.map((id, i) => floor(id, `Hall ${i}`)),
+      zrvServer: { url: other.base, password: PASSWORD },
+      enable3d: true,
+      glb: { dataUrl: `data:model/gltf-binary;base64,${"QUJD".repeat(3 * 1024 * 1024)}`, size: "9.00 MB" },
+      gis: GIS,
+    });
+    const oldFloors = readSaved().floors.map((f) => f.id);
+    // The panel stays in front; Ctrl+O, answered with the second file.
+    queueDialogs(second);
+    await app.request("POST", "/actions", {
+      actions: [
+        {
+          type: "key",
+          id: "keyboard",
+          actions: [
+            { type: "keyDown", value: "\uE009" },
+            { type: "keyDown", value: "o" },
+            { type: "keyUp", value: "o" },
+            { type: "keyUp", value: "\uE009" },
+          ],
+        },
+      ],
+    });
+    await app.request("DELETE", "/actions");
+    await app.waitFor(
+      async () => (await page(`async () => document.getElementById("zrvUrl").value`)) === other.base,
+      "the opened project's address in the form",
+    );
+    const cards = await page(`async () => ({
+      front: !document.querySelector(".deploy").classList.contains("z-0"),
+      floors: [...document.querySelectorAll(".floor-card")].map((c) => [c.dataset.floorId, c.querySelector(".card-title").textContent]),
+      size: document.getElementById("glbSize").textContent,
+    })`);
+    assert.deepEqual(cards, { front: true, floors: ids.map((id, i) => [id, `Hall ${i}`]), size: "9.00 MB" });
+
+    await click("saveBtn");
+    await waitButton("saveBtn", "bg-success");
+    let saved = readSaved(second);
+    assert.deepEqual(saved.zrvServer, { url: other.base, password: PASSWORD });
+    assert.deepEqual(Object.keys(saved.floor3d), ids);
+    assert.ok(oldFloors.every((id) => !ids.includes(id)));
+    assert.deepEqual(
+      readSaved().floors.map((f) => f.id),
+      oldFloors,
+      "the first project's file is as it was",
+    );
+
+    // A placement of the floor whose id is "__proto__" reaches the file.
+    await type(".floor-card[data-floor-id='__proto__'] input[name='x']", "3.5");
+    await page(
+      `async () => { document.querySelector(".floor-card[data-floor-id='__proto__'] button").click(); return true; }`,
+    );
+    await app.waitFor(
+      () =>
+        page(
+          `async () => document.querySelector(".floor-card[data-floor-id='__proto__'] button").classList.contains("bg-success")`,
+        ),
+      "the saved placement",
+    );
+    saved = readSaved(second);
+    assert.deepEqual(saved.floor3d.__proto__, { x: 3.5, y: 0, z: 0, angle: 0 });
+
+    // Deploy pressed while a panel save (GIS off) still writes: the server
+    // gets the file that save wrote.
+    await page(`async () => {
+      document.getElementById("gisToggle").click();
+      document.getElementById("deployBtn").click();
+      return true;
+    }`);
+    await app.waitFor(
+      async () => {
+        const rows = await statusRows();
+        return rows.length === 3 && rows.every((row) => row.state !== "") && !(await buttonState("deployBtn")).disabled;
+      },
+      "the deployment's end",
+      60000,
+    );
+    assert.deepEqual(
+      (await statusRows()).map((row) => row.state),
+      ["OK", "OK", "OK"],
+    );
+    const uploaded = await other.upload();
+    assert.deepEqual(uploaded, readFileSync(second));
+    assert.equal(openedBytes(uploaded).gis, undefined);
+    assert.equal(readSaved(second).gis, undefined);
   });
 });

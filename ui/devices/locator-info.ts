@@ -41,13 +41,13 @@ export interface LocatorInfo extends LocatorValues {
 }
 
 // Scan channel codes of the LX430-TOP-M2 and the channel they name.
-const TOP_CHANNELS: Readonly<Record<string, string>> = Object.freeze({
-  "1": "2401",
-  "2": "2402",
-  "26": "2426",
-  "80": "2480",
-  "81": "2481",
-});
+const TOP_CHANNELS: ReadonlyMap<string, string> = new Map([
+  ["1", "2401"],
+  ["2", "2402"],
+  ["26", "2426"],
+  ["80", "2480"],
+  ["81", "2481"],
+]);
 
 // The channels of an LX210-M2: bit k of the mask picks entry k of the table
 // (hex codes, channel - 2400); repeats dropped, ascending, joined by ",".
@@ -64,7 +64,7 @@ export function maskedChannels(table: string, maskText: string): string {
 }
 
 export function scanChannelOf(model: string, topCode: string, table: string, mask: string): string {
-  if (model === "LX430-TOP-M2") return Object.hasOwn(TOP_CHANNELS, topCode) ? TOP_CHANNELS[topCode]! : topCode;
+  if (model === "LX430-TOP-M2") return TOP_CHANNELS.get(topCode) ?? topCode;
   if (model === "LX210-M2") return maskedChannels(table, mask);
   return "0";
 }

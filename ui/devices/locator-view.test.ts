@@ -83,6 +83,8 @@ describe("info replies", () => {
     { what: "LX430-TOP-M2 code 26", fields: { 1: "LX430-TOP-M2", 7: "26" }, scan: "2426" },
     { what: "LX430-TOP-M2 code 81", fields: { 1: "LX430-TOP-M2", 7: "81" }, scan: "2481" },
     { what: "LX430-TOP-M2 unmapped code 5", fields: { 1: "LX430-TOP-M2", 7: "5" }, scan: "5" },
+    { what: "LX430-TOP-M2 code constructor", fields: { 1: "LX430-TOP-M2", 7: "constructor" }, scan: "constructor" },
+    { what: "LX430-TOP-M2 code __proto__", fields: { 1: "LX430-TOP-M2", 7: "__proto__" }, scan: "__proto__" },
     { what: "LX320-M2", fields: { 1: "LX320-M2" }, scan: "0" },
     { what: "LX320-V", fields: { 1: "LX320-V" }, scan: "0" },
     { what: "LX320-K", fields: { 1: "LX320-K" }, scan: "0" },

@@ -90,6 +90,8 @@ describe("deviceKindOf", () => {
     ["lx210-m2", 0],
     ["", 0],
     ["toString", 0],
+    ["__proto__", 0],
+    ["constructor", 0],
   ])("%s is kind %d", (model, kind) => expect(deviceKindOf(model)).toBe(kind));
 });
 

@@ -52,6 +52,10 @@ describe("a picture file's media type", () => {
     ["plan", ""],
     [".png", ""],
     ["plan.txt", ""],
+    // Extensions that name what every plain object has.
+    ["plan.constructor", ""],
+    ["plan.__proto__", ""],
+    ["plan.toString", ""],
   ])("%s: %j", (path, type) => {
     expect(pictureMediaType(path)).toBe(type);
   });

@@ -22,6 +22,8 @@ describe("locator models", () => {
     ["LX999-TOP", "", 1],
     ["other", "", 0.6],
     ["constructor", "", 0.6],
+    ["__proto__", "", 0.6],
+    ["toString", "", 0.6],
   ])("%s: label %j, size %d", (model, label, size) => {
     expect(modelLabel(model)).toBe(label);
     expect(symbolSize(model)).toBe(size);
@@ -29,7 +31,7 @@ describe("locator models", () => {
   });
 
   it("has a label for every catalogue model", () => {
-    expect(Object.keys(modelLabels).sort()).toEqual(locatorModels.map((m) => m.key).sort());
+    expect([...modelLabels.keys()].sort()).toEqual(locatorModels.map((m) => m.key).sort());
   });
 });
 

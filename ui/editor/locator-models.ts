@@ -26,17 +26,18 @@ export const locatorModels: readonly LocatorModelEntry[] = MODEL_KEYS.map((key) 
   svg: locatorIcon,
 }));
 
-export const modelLabels: Readonly<Record<string, string>> = {
-  "LX430-TOP-M2": "430",
-  "LX210-M2": "210",
-  "LX320-M2": "320",
-  "LX320-V": "320",
-  "LX320-K": "320",
-};
+// Keyed by the model text of a locator as the file holds it.
+export const modelLabels: ReadonlyMap<string, string> = new Map([
+  ["LX430-TOP-M2", "430"],
+  ["LX210-M2", "210"],
+  ["LX320-M2", "320"],
+  ["LX320-V", "320"],
+  ["LX320-K", "320"],
+]);
 
 // The label drawn on a model's symbol; "" for a model outside the catalogue.
 export function modelLabel(model: string): string {
-  return Object.hasOwn(modelLabels, model) ? modelLabels[model]! : "";
+  return modelLabels.get(model) ?? "";
 }
 
 // Any name containing "TOP" gets the large symbol.

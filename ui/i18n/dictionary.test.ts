@@ -143,6 +143,8 @@ const ENGLISH: Readonly<Record<keyof typeof textTables, readonly (readonly [stri
     ["Uploading files", "Uploading Files"],
     ["Restarting service", "Restarting Service"],
     ["3D Mode", "3D Mode"],
+    // Ours: the server address's placeholder.
+    ["deploy-url-placeholder", "e.g. http://192.168.1.100:8880"],
   ],
   planElementTexts: [
     ["picture-cannot-be-shown", "This picture file cannot be shown"],
@@ -180,11 +182,11 @@ describe("dictionary", () => {
       contextMenuTexts: 7,
       deviceTexts: 51,
       dialogTexts: 6,
-      deployTexts: 17,
+      deployTexts: 18,
       planElementTexts: 3,
     });
     // No key belongs to two tables.
-    expect(rows).toHaveLength(126);
+    expect(rows).toHaveLength(127);
   });
 
   it.each(Object.entries(ENGLISH))("holds the keys of %s in order with their exact English texts", (name, want) => {

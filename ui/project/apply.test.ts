@@ -415,6 +415,21 @@ describe("floor ops", () => {
     expect(floors[0]!.locators).toEqual([]);
     expect(floorsChanged).toBe(1);
   });
+
+  it("copies a record's key such as __proto__ (from a crafted file) as a key of its own", async () => {
+    const insertFloor = vi.fn((editor: ProjectEditor, inserted: Floor, index: number) => {
+      editor.twData.floors.splice(index, 0, inserted);
+    });
+    setElementOperations({ insertFloor });
+    const removed = floor("R");
+    removed.locators = [JSON.parse('{"id":"l1","__proto__":{"constraint":[{"x":1,"y":1}]}}') as Locator];
+    const { project, floors } = fakeEditor([]);
+    await applyHistoryOp(project, rmFloorOp(removed, 0), true);
+    const copy = floors[0]!.locators[0]!;
+    expect(Object.getPrototypeOf(copy)).toBe(Object.prototype);
+    expect(copy.constraint).toBeUndefined();
+    expect(JSON.stringify(copy)).toBe(JSON.stringify(removed.locators[0]));
+  });
 });
 
 // ---- the constraint polygon ------------------------------------------------------------

@@ -169,9 +169,8 @@ function fitsElement(index: number, length: number): boolean {
 function copyPlain<T>(value: T): T {
   if (Array.isArray(value)) return value.map((inner: unknown) => copyPlain(inner)) as T;
   if (value !== null && typeof value === "object") {
-    const copy: Record<string, unknown> = {};
-    for (const [key, inner] of Object.entries(value)) copy[key] = copyPlain(inner);
-    return copy as T;
+    // Built from entries, so a key such as "__proto__" stays a key of its own.
+    return Object.fromEntries(Object.entries(value).map(([key, inner]) => [key, copyPlain(inner)])) as T;
   }
   return value;
 }

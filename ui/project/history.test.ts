@@ -7,6 +7,7 @@ import {
   configureHistory,
   createHistory,
   getHistory,
+  summarizeSteps,
   type HistoryDirection,
   type HistoryLogger,
   type HistoryOptions,
@@ -431,6 +432,17 @@ describe("mended faults", () => {
     expect(logged).toContain("200022 characters");
     // The recorded op itself keeps the whole picture.
     expect((h.history.items[0]![0]!.data as { dataUrl: string }).dataUrl).toBe(dataUrl);
+  });
+});
+
+describe("the console's copy of the steps", () => {
+  it("keeps a key such as __proto__ (from a crafted file) as a key of its own", () => {
+    const data = JSON.parse('{"__proto__":{"x":1},"name":"n"}') as Record<string, unknown>;
+    const [[logged]] = summarizeSteps([[{ type: "floor", id: "f", data } as unknown as HistoryOp]]) as [
+      [{ data: object }],
+    ];
+    expect(Object.getPrototypeOf(logged.data)).toBe(Object.prototype);
+    expect(JSON.stringify(logged.data)).toBe('{"__proto__":{"x":1},"name":"n"}');
   });
 });
 

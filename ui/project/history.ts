@@ -87,9 +87,8 @@ function shortenForLog(value: unknown): unknown {
   }
   if (Array.isArray(value)) return value.map(shortenForLog);
   if (value !== null && typeof value === "object") {
-    const copy: Record<string, unknown> = {};
-    for (const [key, inner] of Object.entries(value)) copy[key] = shortenForLog(inner);
-    return copy;
+    // Built from entries, so a key such as "__proto__" stays a key of its own.
+    return Object.fromEntries(Object.entries(value).map(([key, inner]) => [key, shortenForLog(inner)]));
   }
   return value;
 }

@@ -206,4 +206,17 @@ export const deployTexts = {
     "ja-JP": "3D モード",
     "ko-KR": "3D 모드",
   },
+  // The server address's placeholder, with the example address as written.
+  "deploy-url-placeholder": {
+    "zh-CN": "例如：http://192.168.1.100:8880",
+    "zh-TW": "例如：http://192.168.1.100:8880",
+    "en-US": "e.g. http://192.168.1.100:8880",
+    "es-ES": "p. ej. http://192.168.1.100:8880",
+    "fr-FR": "ex. : http://192.168.1.100:8880",
+    "de-DE": "z. B. http://192.168.1.100:8880",
+    "it-IT": "es. http://192.168.1.100:8880",
+    "ru-RU": "напр. http://192.168.1.100:8880",
+    "ja-JP": "例: http://192.168.1.100:8880",
+    "ko-KR": "예: http://192.168.1.100:8880",
+  },
 } satisfies TextTable;

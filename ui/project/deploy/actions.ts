@@ -13,7 +13,7 @@ import { login, runDeployment, type DeployReporter, type DeployStep } from "./cl
 import { buttonById, byId, inputById, setShown, setToggle, testAll, testNumberInput, toggleIsOn } from "./dom";
 import { showFeedback, startProcessing } from "./feedback";
 import type { NumberField } from "./numbers";
-import { currentProject, saveChange, saveFirst } from "./project-access";
+import { currentProject, inSaveChain, saveChange, saveFirst, shownProject } from "./project-access";
 
 const SAVE_FAILED = "Failed to save project";
 
@@ -23,6 +23,12 @@ function savedFeedback(button: HTMLButtonElement, saved: boolean): void {
 
 function errorText(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
+}
+
+// After a failed save: the form part shows the shown document again.
+function showAgain(fill: (document: ProjectDocument) => void): void {
+  const project = shownProject();
+  if (project) fill(project.twData);
 }
 
 // ---- filling the form ------------------------------------------------------------
@@ -68,11 +74,12 @@ export function fillGis(document: ProjectDocument): void {
 // ---- server settings -------------------------------------------------------------
 
 export async function saveServerSettings(): Promise<boolean> {
+  const target = shownProject();
   const button = buttonById("saveBtn");
-  if (!(await saveFirst())) return false;
+  if (!(await saveFirst(target))) return false;
   const url = inputById("zrvUrl").value;
   const password = inputById("password").value;
-  const saved = await saveChange(["zrvServer"], (document) => {
+  const saved = await saveChange(target, ["zrvServer"], (document) => {
     document.zrvServer = { url, password };
   });
   savedFeedback(button, saved);
@@ -99,7 +106,8 @@ export async function checkConnection(): Promise<boolean> {
 
 // The switch flips at once; a failed save shows the restored document again.
 export async function toggleModel(): Promise<boolean> {
-  if (!(await saveFirst())) return false;
+  const target = shownProject();
+  if (!(await saveFirst(target))) return false;
   const toggle = byId("modeToggle");
   const on = !toggleIsOn(toggle);
   setToggle(toggle, on);
@@ -107,17 +115,17 @@ export async function toggleModel(): Promise<boolean> {
   if (!on) size.textContent = "";
   setShown(size, on);
   setShown(byId("glbContent"), on);
-  const saved = await saveChange(["enable3d", "glb"], (document) => {
+  const saved = await saveChange(target, ["enable3d", "glb"], (document) => {
     document.enable3d = on;
     if (!on) delete document.glb;
   });
-  const project = currentProject();
-  if (!saved && project) fillModel(project.twData);
+  if (!saved) showAgain(fillModel);
   return saved;
 }
 
 export async function uploadModel(): Promise<boolean> {
-  if (!(await saveFirst())) return false;
+  const target = shownProject();
+  if (!(await saveFirst(target))) return false;
   const file = await pickFile(".glb");
   if (file === null) return false;
   let dataUrl: string;
@@ -128,47 +136,55 @@ export async function uploadModel(): Promise<boolean> {
     return false;
   }
   const sizeText = formatByteSize(file.size, true);
-  const size = byId("glbSize");
-  size.textContent = sizeText;
-  setShown(size, true);
-  const saved = await saveChange(["glb"], (document) => {
+  const saved = await saveChange(target, ["glb"], (document) => {
     document.glb = { dataUrl, size: sizeText };
   });
-  const project = currentProject();
-  if (!saved && project) fillModel(project.twData);
+  // The size is the saved model's: shown once the file holds it.
+  if (saved) {
+    const size = byId("glbSize");
+    size.textContent = sizeText;
+    setShown(size, true);
+  } else {
+    showAgain(fillModel);
+  }
   return saved;
 }
 
 export async function removeModel(): Promise<boolean> {
-  if (!(await saveFirst())) return false;
+  const target = shownProject();
+  if (!(await saveFirst(target))) return false;
   const size = byId("glbSize");
   size.textContent = "";
   setShown(size, false);
-  const saved = await saveChange(["glb"], (document) => {
+  const saved = await saveChange(target, ["glb"], (document) => {
     delete document.glb;
   });
-  const project = currentProject();
-  if (!saved && project) fillModel(project.twData);
+  if (!saved) showAgain(fillModel);
   return saved;
 }
 
 // ---- geographic anchor ------------------------------------------------------------
 
 export async function toggleGis(): Promise<boolean> {
-  if (!(await saveFirst())) return false;
+  const target = shownProject();
+  if (!(await saveFirst(target))) return false;
   const toggle = byId("gisToggle");
   const on = !toggleIsOn(toggle);
   setToggle(toggle, on);
   for (const row of gisRows()) setShown(row, on);
   if (on) {
-    for (const [id] of GIS_INPUTS) inputById(id).value = "";
+    // Empty, and no longer marked by an earlier test.
+    for (const [id] of GIS_INPUTS) {
+      const input = inputById(id);
+      input.value = "";
+      input.classList.remove("is-invalid");
+    }
     return true;
   }
-  const saved = await saveChange(["gis"], (document) => {
+  const saved = await saveChange(target, ["gis"], (document) => {
     delete document.gis;
   });
-  const project = currentProject();
-  if (!saved && project) fillGis(project.twData);
+  if (!saved) showAgain(fillGis);
   return saved;
 }
 
@@ -178,11 +194,12 @@ export function testGisInput(id: string): boolean {
 }
 
 export async function saveGis(): Promise<boolean> {
+  const target = shownProject();
   const button = buttonById("saveGisBtn");
   if (!testAll(GIS_INPUTS.map(([id, field]) => [inputById(id), field] as const))) return false;
-  if (!(await saveFirst())) return false;
+  if (!(await saveFirst(target))) return false;
   const [lng, lat, angle] = GIS_INPUTS.map(([id]) => inputById(id).value) as [string, string, string];
-  const saved = await saveChange(["gis"], (document) => {
+  const saved = await saveChange(target, ["gis"], (document) => {
     document.gis = { lng, lat, angle };
   });
   savedFeedback(button, saved);
@@ -205,7 +222,12 @@ function statusReporter(list: HTMLElement): DeployReporter {
     begin(step: DeployStep) {
       row = document.createElement("div");
       row.className = "item";
-      row.append(i18nLabel(step), "...");
+      // The step's text and its dots are one item of the row, with no gap
+      // between them.
+      const text = document.createElement("span");
+      text.className = "step";
+      text.append(i18nLabel(step), "...");
+      row.append(text);
       list.append(row);
     },
     succeed: () => end("green", "OK"),
@@ -224,22 +246,23 @@ export function deploymentRunning(): boolean {
 }
 
 // Deploys the saved project with the saved server settings. The button is
-// blocked from the click on, through the save-first, until the run ends.
+// blocked from the click on, through the save-first, until the run ends. The
+// save-first and the reading of the file wait for the panel's saves in
+// progress, so the server gets the file as the panel's last change left it.
 export async function deploy(): Promise<boolean> {
   if (deploying) return false;
   deploying = true;
   const button = buttonById("deployBtn");
   button.disabled = true;
   try {
-    if (!(await saveFirst())) return false;
-    const project = currentProject();
-    if (!project) return false;
+    const project = shownProject();
+    if (!(await saveFirst(project))) return false;
+    if (!project || project !== currentProject()) return false;
     const list = byId("deployStatus");
     list.replaceChildren();
     button.classList.add("bg-processing");
-    const filePath = project.filePath;
     return await runDeployment(project.twData.zrvServer, statusReporter(list), {
-      readProjectFile: () => fs.readFile(filePath),
+      readProjectFile: () => inSaveChain(() => fs.readFile(project.filePath)),
     });
   } finally {
     button.classList.remove("bg-processing");

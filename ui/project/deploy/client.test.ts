@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import {
   DeployError,
+  MAX_ANSWER_BYTES,
   login,
   runDeployment,
   serverUrl,
@@ -14,30 +15,116 @@ interface Sent {
   method: string;
   headers: Record<string, string>;
   body: unknown;
+  redirect: RequestRedirect | undefined;
 }
 
-type Answer = { status?: number; body?: string } | "hang" | "refuse";
+// How the fetch in use hands over a redirect it does not follow: the web
+// view's opaque answer, or the raw 3xx answer (as Node's fetch gives it).
+type RedirectStyle = "opaque" | "raw";
+
+type Answer =
+  | { status?: number; body?: string }
+  | { redirect: number }
+  | { stream: ReadableStream<Uint8Array>; length?: number }
+  | "hang"
+  | "refuse";
+
+// Where a redirect answer points: another host, which must never be asked.
+const OTHER_HOST = "http://10.77.9.9:8880";
+
+function opaqueRedirect(): Response {
+  const response = new Response(null, { status: 200 });
+  Object.defineProperties(response, { type: { value: "opaqueredirect" }, status: { value: 0 } });
+  return response;
+}
 
 // A fake server: answers each path from a queue (the last answer repeats) and
-// records every request.
-function fakeServer(answers: Record<string, Answer[]>) {
+// records every request. A redirect answer behaves as a web view's fetch
+// does: followed to the other host unless the request says "manual" or
+// "error", and the other host answers as the happy server would.
+function fakeServer(answers: Record<string, Answer[]>, redirects: RedirectStyle = "opaque") {
   const sent: Sent[] = [];
   const fetch: Fetcher = (url, init) => {
     const headers = Object.fromEntries(Object.entries((init.headers ?? {}) as Record<string, string>));
-    sent.push({ url, method: init.method ?? "GET", headers, body: init.body });
+    sent.push({ url, method: init.method ?? "GET", headers, body: init.body, redirect: init.redirect });
     const path = new URL(url).pathname;
     const queue = answers[path] ?? [{ status: 404, body: "no" }];
-    const answer = queue.length > 1 ? queue.shift()! : queue[0]!;
+    let answer = queue.length > 1 ? queue.shift()! : queue[0]!;
+    if (typeof answer === "object" && "redirect" in answer) {
+      const mode = init.redirect ?? "follow";
+      if (mode === "error") return Promise.reject(new TypeError("redirect was not allowed"));
+      if (mode === "manual") {
+        return Promise.resolve(
+          redirects === "opaque"
+            ? opaqueRedirect()
+            : new Response(null, { status: answer.redirect, headers: { Location: `${OTHER_HOST}${path}` } }),
+        );
+      }
+      sent.push({
+        url: `${OTHER_HOST}${path}`,
+        method: init.method ?? "GET",
+        headers,
+        body: init.body,
+        redirect: mode,
+      });
+      answer = happy()[path as keyof ReturnType<typeof happy>].at(-1)!;
+    }
+    if (typeof answer === "object" && "stream" in answer) {
+      const headers = answer.length === undefined ? undefined : { "Content-Length": String(answer.length) };
+      return Promise.resolve(new Response(answer.stream, { status: 200, headers }));
+    }
     if (answer === "refuse") return Promise.reject(new TypeError("Load failed"));
     if (answer === "hang") {
       return new Promise((_resolve, reject) => {
         init.signal?.addEventListener("abort", () => reject(new DOMException("aborted", "AbortError")));
       });
     }
-    return Promise.resolve(new Response(answer.body ?? "", { status: answer.status ?? 200 }));
+    const plain = answer as { status?: number; body?: string };
+    return Promise.resolve(new Response(plain.body ?? "", { status: plain.status ?? 200 }));
   };
   return { fetch, sent };
 }
+
+// A huge answer body (16 MiB of spaces by default), handed out in chunks as
+// it is read; it counts what was read and whether the reader cancelled it.
+function hugeBody(total = 16 * 1024 * 1024, chunkSize = 8192) {
+  const seen = { bytes: 0, cancelled: false };
+  const chunk = new Uint8Array(chunkSize).fill(0x20);
+  const stream = new ReadableStream<Uint8Array>(
+    {
+      pull(controller) {
+        if (seen.bytes >= total) {
+          controller.close();
+          return;
+        }
+        seen.bytes += chunk.byteLength;
+        controller.enqueue(chunk.slice());
+      },
+      cancel() {
+        seen.cancelled = true;
+      },
+    },
+    { highWaterMark: 0 },
+  );
+  return { stream, seen };
+}
+
+function bodyOf(text: string): ReadableStream<Uint8Array> {
+  const bytes = new TextEncoder().encode(text);
+  return new ReadableStream({
+    start(controller) {
+      // In pieces, as a network hands them over.
+      for (let at = 0; at < bytes.length; at += 1000) controller.enqueue(bytes.slice(at, at + 1000));
+      controller.close();
+    },
+  });
+}
+
+// A JSON text of exactly `size` bytes: the value padded with spaces.
+const paddedJson = (value: unknown, size: number) => {
+  const text = JSON.stringify(value);
+  return text + " ".repeat(size - text.length);
+};
 
 const json = (value: unknown, status = 200) => ({ status, body: JSON.stringify(value) });
 const BASE = "http://127.0.0.1:8880";
@@ -125,6 +212,7 @@ describe("login", () => {
         method: "POST",
         headers: { "Content-Type": "application/json" },
         body: JSON.stringify({ password: "pw" }),
+        redirect: "manual",
       },
     ]);
   });
@@ -254,5 +342,83 @@ describe("a deployment", () => {
     expect(ok).toBe(false);
     expect(rows).toEqual(["Connecting to server... OK", "Uploading files... ERROR"]);
     expect(server.sent).toHaveLength(1);
+  });
+});
+
+describe("redirects", () => {
+  const atLogin = ["Connecting to server... ERROR"];
+  const atUpload = ["Connecting to server... OK", "Uploading files... ERROR"];
+  const atRestart = ["Connecting to server... OK", "Uploading files... OK", "Restarting service... ERROR"];
+  const steps: [path: string, rows: string[]][] = [
+    ["/api/auth", atLogin],
+    ["/api/tw", atUpload],
+    ["/api/status/master", atRestart],
+    ["/api/uninstall/master", atRestart],
+    ["/api/install/master", atRestart],
+  ];
+  const cases = steps.flatMap(([path, rows]) =>
+    [301, 302, 303, 307, 308].flatMap((status) =>
+      (["opaque", "raw"] as const).map((style) => [path, status, style, rows] as const),
+    ),
+  );
+
+  it.each(cases)(
+    "a %s answer %d (%s) fails its step and nothing goes to the other host",
+    async (path, status, style, rows) => {
+      // The first status answers RUNNING, so that uninstall and install are asked too.
+      const server = fakeServer({ ...happy(), [path]: [{ redirect: status }] }, style);
+      const result = await run(server, { url: BASE, password: "pw" });
+      expect(result.ok).toBe(false);
+      expect(result.rows).toEqual(rows);
+      expect(server.sent.filter((s) => s.url.startsWith(OTHER_HOST))).toEqual([]);
+      expect(server.sent.every((s) => s.redirect === "manual")).toBe(true);
+      expect(String((result.errors[0] as Error).message)).toContain("redirect");
+    },
+  );
+
+  it("sends the password to no other host when the login is redirected", async () => {
+    const server = fakeServer({ "/api/auth": [{ redirect: 307 }] });
+    await expect(login(BASE, "hunter2-secret", { fetch: server.fetch })).rejects.toThrow(DeployError);
+    expect(server.sent.map((s) => s.url)).toEqual([`${BASE}/api/auth`]);
+  });
+});
+
+describe("the size of an answer", () => {
+  it.each([
+    ["/api/auth", ["Connecting to server... ERROR"]],
+    ["/api/tw", ["Connecting to server... OK", "Uploading files... ERROR"]],
+    ["/api/status/master", ["Connecting to server... OK", "Uploading files... OK", "Restarting service... ERROR"]],
+    ["/api/install/master", ["Connecting to server... OK", "Uploading files... OK", "Restarting service... ERROR"]],
+  ])("a huge %s answer is cancelled once over the bound and fails its step", async (path, rows) => {
+    const huge = hugeBody();
+    const answers: Record<string, Answer[]> = {
+      ...happy(),
+      "/api/status/master": [json({ status: "NOT_INSTALLED" })],
+      [path]: [{ stream: huge.stream }],
+    };
+    const result = await run(fakeServer(answers), { url: BASE, password: "pw" });
+    expect(result.ok).toBe(false);
+    expect(result.rows).toEqual(rows);
+    expect(String((result.errors[0] as Error).message)).toContain(`larger than ${MAX_ANSWER_BYTES} bytes`);
+    expect(huge.seen.cancelled).toBe(true);
+    expect(huge.seen.bytes).toBeLessThanOrEqual(MAX_ANSWER_BYTES + 8192);
+  });
+
+  it("refuses an answer whose length is over the bound before reading it", async () => {
+    const huge = hugeBody();
+    const server = fakeServer({ "/api/auth": [{ stream: huge.stream, length: 16 * 1024 * 1024 }] });
+    await expect(login(BASE, "pw", { fetch: server.fetch })).rejects.toThrow(`larger than ${MAX_ANSWER_BYTES} bytes`);
+    expect(huge.seen.bytes).toBe(0);
+    expect(huge.seen.cancelled).toBe(true);
+  });
+
+  it.each([
+    [MAX_ANSWER_BYTES, true],
+    [MAX_ANSWER_BYTES + 1, false],
+  ])("takes a login answer of %d bytes: %s", async (size, taken) => {
+    const server = fakeServer({ "/api/auth": [{ stream: bodyOf(paddedJson({ token: "big" }, size)) }] });
+    const answer = login(BASE, "pw", { fetch: server.fetch });
+    if (taken) await expect(answer).resolves.toBe("big");
+    else await expect(answer).rejects.toThrow(`larger than ${MAX_ANSWER_BYTES} bytes`);
   });
 });

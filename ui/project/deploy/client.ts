@@ -8,10 +8,17 @@
 // absolute http(s) URL fails before anything is sent, so the password never
 // goes to "undefined/api/auth" or to a path relative to the page's origin.
 //
+// No request follows a redirect: the password and the project file go only to
+// the address the user saved, so a redirect answer fails its step and nothing
+// is sent to the host it names. Every answer's body is read as a stream and
+// bounded by `MAX_ANSWER_BYTES`; a longer one is cancelled and fails its step
+// (a JSON answer of this protocol takes a few hundred bytes).
+//
 // Error texts describe the address and the HTTP status only; neither the
 // password nor a token is ever part of one.
 
 export const REQUEST_TIMEOUT_MS = 10_000;
+export const MAX_ANSWER_BYTES = 64 * 1024;
 export const STATUS_POLL_COUNT = 5;
 export const STATUS_POLL_INTERVAL_MS = 1000;
 
@@ -91,7 +98,8 @@ async function send<T>(
   }, timeoutMs);
   const method = init.method ?? "GET";
   try {
-    const response = await fetcher(url, { ...init, signal: controller.signal });
+    const response = await fetcher(url, { ...init, redirect: "manual", signal: controller.signal });
+    refuseRedirect(response, `${method} ${url}`);
     return await read(response);
   } catch (error) {
     if (timedOut) throw new DeployError(`${method} ${url}: no answer within ${timeoutMs} ms`);
@@ -102,8 +110,54 @@ async function send<T>(
   }
 }
 
+// The statuses a fetch would follow to the `Location` they name.
+const REDIRECT_STATUSES: ReadonlySet<number> = new Set([301, 302, 303, 307, 308]);
+
+// With `redirect: "manual"` the web view hands a redirect over as an opaque
+// answer (type "opaqueredirect", status 0) instead of following it; a fetch
+// that gives the raw answer shows it by its status.
+function refuseRedirect(response: Response, what: string): void {
+  if (response.type === "opaqueredirect" || REDIRECT_STATUSES.has(response.status)) {
+    void response.body?.cancel().catch(() => {});
+    throw new DeployError(`${what}: the server answered with a redirect, which is not followed`);
+  }
+}
+
+// The answer's body, read chunk by chunk; cancelled and refused as soon as it
+// holds more than `MAX_ANSWER_BYTES` (or says so in its Content-Length).
+export async function readBounded(response: Response, what: string): Promise<Uint8Array> {
+  const tooLarge = () => new DeployError(`${what}: the answer is larger than ${MAX_ANSWER_BYTES} bytes`);
+  const body = response.body;
+  const declared = Number(response.headers.get("Content-Length") ?? "");
+  if (Number.isFinite(declared) && declared > MAX_ANSWER_BYTES) {
+    void body?.cancel().catch(() => {});
+    throw tooLarge();
+  }
+  if (body === null) return new Uint8Array(0);
+  const reader = body.getReader();
+  const chunks: Uint8Array[] = [];
+  let size = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    size += value.byteLength;
+    if (size > MAX_ANSWER_BYTES) {
+      void reader.cancel().catch(() => {});
+      throw tooLarge();
+    }
+    chunks.push(value);
+  }
+  const bytes = new Uint8Array(size);
+  let offset = 0;
+  for (const chunk of chunks) {
+    bytes.set(chunk, offset);
+    offset += chunk.byteLength;
+  }
+  return bytes;
+}
+
 async function readJson(response: Response, what: string): Promise<unknown> {
-  const text = await response.text();
+  const text = new TextDecoder().decode(await readBounded(response, what));
   try {
     return JSON.parse(text) as unknown;
   } catch {
@@ -140,8 +194,8 @@ export function login(base: unknown, password: string, options: ClientOptions = 
 // A PUT whose success is an HTTP status below 400.
 function put(url: string, headers: Record<string, string>, body: BodyInit | undefined, options: ClientOptions) {
   return send(url, { method: "PUT", headers, body }, options, async (response) => {
-    // The body is read so that the bound covers the whole answer.
-    await response.arrayBuffer();
+    // The body is read so that the time and size bounds cover the whole answer.
+    await readBounded(response, `PUT ${url}`);
     if (response.status >= 400) throw new DeployError(`PUT ${url}: HTTP ${response.status}`);
   });
 }

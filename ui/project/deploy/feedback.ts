@@ -1,5 +1,6 @@
 // A button's passing feedback: a state class and a text for a while, with
 // the button disabled meanwhile; then its own content and state come back.
+// And the rule that a button's action does not run twice at once.
 import type { I18nKey } from "../../i18n/dictionary";
 import { i18nLabel } from "../../widgets/label";
 
@@ -37,4 +38,18 @@ export function showFeedback(button: HTMLButtonElement, className: FeedbackClass
       resolve();
     }, FEEDBACK_MS);
   });
+}
+
+const running = new WeakSet<Element>();
+
+// Runs the button's action unless its previous one is still running; resolves
+// with undefined for a click that was not taken.
+export async function exclusive<T>(button: Element, action: () => Promise<T>): Promise<T | undefined> {
+  if (running.has(button)) return undefined;
+  running.add(button);
+  try {
+    return await action();
+  } finally {
+    running.delete(button);
+  }
 }

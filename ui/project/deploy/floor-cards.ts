@@ -3,10 +3,10 @@
 import type { I18nKey } from "../../i18n/dictionary";
 import { i18nLabel } from "../../widgets/label";
 import type { Floor, FloorPlacement, ProjectDocument } from "../document";
-import { showFeedback } from "./feedback";
+import { exclusive, showFeedback } from "./feedback";
 import { byId, testAll } from "./dom";
 import type { NumberField } from "./numbers";
-import { saveChange, saveFirst } from "./project-access";
+import { saveChange, saveFirst, shownProject } from "./project-access";
 
 const PLACEMENT_FIELDS: readonly (readonly [name: "x" | "y" | "z" | "angle", label: string | null])[] = [
   ["x", "X"],
@@ -15,13 +15,31 @@ const PLACEMENT_FIELDS: readonly (readonly [name: "x" | "y" | "z" | "angle", lab
   ["angle", null],
 ];
 
-// Gives every floor a placement, zero for those without one. These entries
-// reach the file with the next save; they are no change of their own.
+function isRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+// The document's placements as a table without a prototype, so that every
+// floor id ("__proto__" and "constructor" among them) is a key of its own;
+// it is written to the file as the same JSON object.
+export function placementTable(document: ProjectDocument): Record<string, FloorPlacement> {
+  const given: unknown = document.floor3d;
+  if (isRecord(given) && Object.getPrototypeOf(given) === null) return given as Record<string, FloorPlacement>;
+  const table = Object.create(null) as Record<string, FloorPlacement>;
+  if (isRecord(given)) {
+    for (const [id, entry] of Object.entries(given)) table[id] = entry as FloorPlacement;
+  }
+  document.floor3d = table;
+  return table;
+}
+
+// Gives every floor a placement, zero for those without one (or with one
+// that is no record). These entries reach the file with the next save; they
+// are no change of their own.
 export function ensurePlacements(document: ProjectDocument): Record<string, FloorPlacement> {
-  document.floor3d ??= {};
-  const placements = document.floor3d;
+  const placements = placementTable(document);
   for (const floor of document.floors) {
-    if (!Object.hasOwn(placements, floor.id)) placements[floor.id] = { x: 0, y: 0, z: 0, angle: 0 };
+    if (!isRecord(placements[floor.id])) placements[floor.id] = { x: 0, y: 0, z: 0, angle: 0 };
   }
   return placements;
 }
@@ -87,7 +105,11 @@ function buildCard(floor: Floor, placement: FloorPlacement): HTMLElement {
   save.name = "save";
   save.className = "submit";
   save.append(i18nLabel("Save Settings"));
-  save.addEventListener("click", () => void saveFloorPlacement(card, floor.id, save));
+  save.addEventListener("click", () => {
+    exclusive(save, () => saveFloorPlacement(card, floor.id, save)).catch((error: unknown) =>
+      console.error("deployment panel: saving a floor placement failed", error),
+    );
+  });
   card.append(title, stats, subtitle, inputs, save);
   return card;
 }
@@ -104,13 +126,13 @@ export async function saveFloorPlacement(
   floorId: string,
   button: HTMLButtonElement,
 ): Promise<boolean> {
+  const target = shownProject();
   const entries = PLACEMENT_FIELDS.map(([name]) => [cardInput(card, name), name as NumberField] as const);
   if (!testAll(entries)) return false;
-  if (!(await saveFirst())) return false;
+  if (!(await saveFirst(target))) return false;
   const [x, y, z, angle] = entries.map(([input]) => Number(input.value)) as [number, number, number, number];
-  const saved = await saveChange(["floor3d"], (document) => {
-    document.floor3d ??= {};
-    document.floor3d[floorId] = { x, y, z, angle };
+  const saved = await saveChange(target, ["floor3d"], (document) => {
+    placementTable(document)[floorId] = { x, y, z, angle };
   });
   void showFeedback(button, saved ? "bg-success" : "bg-error", saved ? "Saved" : "Failed to save project");
   return saved;

@@ -66,7 +66,34 @@ async function load(document: ProjectDocument, options: { filePath?: string; dir
   const panel = panelModule.initDeployPanel();
   const show = () => events.emitAppEvent(events.AppEvents.SIDEBAR_SELECT, "sidebar-item-deploy");
   const $ = <T extends HTMLElement = HTMLInputElement>(css: string) => panel.querySelector<T>(css)!;
-  return { panel, project, history, edits, show, $, actions, readFile, events };
+  return { panel, project, history, edits, show, $, actions, readFile, events, registry };
+}
+
+// A history whose saves wait until the test lets each one end, as a save of
+// a large project does; each save writes the project text as it stood when
+// the save began to `disk`.
+function slowSaves(project: { twData: ProjectDocument; filePath: string }, history: FakeHistory) {
+  const disk = { text: JSON.stringify(project.twData), saveAs: 0 };
+  const waiting: ((ok: boolean) => void)[] = [];
+  history.save.mockImplementation(() => {
+    if (project.filePath === "") disk.saveAs += 1;
+    const text = JSON.stringify(project.twData);
+    return new Promise<boolean>((resolve) => {
+      waiting.push((ok) => {
+        if (ok) {
+          disk.text = text;
+          if (project.filePath === "") project.filePath = "/work/new.tw";
+        }
+        resolve(ok);
+      });
+    });
+  });
+  // Ends the oldest save still running, once one is.
+  const finish = async (ok = true) => {
+    await vi.waitFor(() => expect(waiting.length).toBeGreaterThan(0));
+    waiting.shift()!(ok);
+  };
+  return { disk, waiting, finish };
 }
 
 type Route = (init: RequestInit) => { status?: number; body?: string } | Promise<never>;
@@ -159,7 +186,7 @@ describe("showing the panel", () => {
 });
 
 describe("labels and placeholders", () => {
-  it("labels the server's inputs and shows the examples as written in every language", async () => {
+  it("labels the server's inputs, translates the address's placeholder and shows the GIS examples as written", async () => {
     const { panel, $, events } = await load(makeDocument());
     const i18n = await import("../../i18n");
     i18n.QzI18n.init(i18n.languages, i18n.dictionary);
@@ -175,17 +202,27 @@ describe("labels and placeholders", () => {
     ]);
     expect($("#password").type).toBe("password");
     const placeholders = () => ["#zrvUrl", "#gisLng", "#gisLat", "#gisAngle"].map((id) => $(id).placeholder);
-    for (const lang of ["zh-CN", "de-DE", "ja-JP"]) {
+    const addresses = new Set<string>();
+    for (const [lang, address] of [
+      ["zh-CN", "例如：http://192.168.1.100:8880"],
+      ["en-US", "e.g. http://192.168.1.100:8880"],
+      ["de-DE", "z. B. http://192.168.1.100:8880"],
+      ["ja-JP", "例: http://192.168.1.100:8880"],
+    ] as const) {
       i18n.QzI18n.setLang(lang);
       events.emitAppEvent(events.AppEvents.LANG_CHANGE);
-      expect(placeholders(), lang).toEqual([
-        "e.g. http://192.168.1.100:8880",
-        "e.g. 123.456789",
-        "e.g. 24.456789",
-        "e.g. 45",
-      ]);
+      expect(placeholders(), lang).toEqual([address, "e.g. 123.456789", "e.g. 24.456789", "e.g. 45"]);
       expect(i18n.t("URL:"), lang).toBe("URL:");
     }
+    // Every language shows the same example address in its own words.
+    const { URL_EXAMPLE } = await import("./template");
+    for (const { key } of i18n.languages) {
+      i18n.QzI18n.setLang(key);
+      events.emitAppEvent(events.AppEvents.LANG_CHANGE);
+      expect($("#zrvUrl").placeholder.endsWith(URL_EXAMPLE), key).toBe(true);
+      addresses.add($("#zrvUrl").placeholder);
+    }
+    expect(addresses.size).toBeGreaterThanOrEqual(9);
     window.localStorage.clear();
   });
 
@@ -280,16 +317,26 @@ describe("settings", () => {
     expect(project.twData.gis).toEqual({ lng: "-123.25", lat: "-24.5", angle: "45" });
   });
 
-  it("turning GIS off deletes the anchor; turning it on empties the inputs and stores nothing", async () => {
+  it("turning GIS off deletes the anchor; turning it on empties the inputs, unmarked, and stores nothing", async () => {
     const { show, $, history, actions, project } = await load(
       makeDocument({ gis: { lng: "1", lat: "2", angle: "3" } }),
     );
     show();
+    const inputs = ["#gisLng", "#gisLat", "#gisAngle"].map((id) => $(id));
+    for (const input of inputs) {
+      input.value = "999";
+      input.dispatchEvent(new Event("input"));
+    }
+    expect(inputs.map((input) => input.classList.contains("is-invalid"))).toEqual([true, true, true]);
     expect(await actions.toggleGis()).toBe(true);
     expect(project.twData.gis).toBeUndefined();
     expect(history.save).toHaveBeenCalledTimes(1);
     expect(await actions.toggleGis()).toBe(true);
-    expect($("#gisLng").value).toBe("");
+    expect(inputs.map((input) => [input.value, input.classList.contains("is-invalid")])).toEqual([
+      ["", false],
+      ["", false],
+      ["", false],
+    ]);
     expect($("#gisToggle").getAttribute("checked")).toBe("true");
     expect(history.save).toHaveBeenCalledTimes(1);
   });
@@ -455,6 +502,7 @@ describe("Check Connection and Deploy", () => {
     expect(button.disabled).toBe(true);
     button.click();
     button.dispatchEvent(new MouseEvent("click"));
+    await vi.waitFor(() => expect(history.save).toHaveBeenCalledTimes(1));
     finishSave(true);
     await vi.waitFor(() => expect(document.querySelectorAll("#deployStatus .item.green")).toHaveLength(3));
     expect(history.save).toHaveBeenCalledTimes(1);
@@ -482,5 +530,184 @@ describe("Check Connection and Deploy", () => {
     const rows = [...document.querySelectorAll("#deployStatus .item")];
     expect(rows.map((r) => r.className)).toEqual(["item green", "item red"]);
     expect($<HTMLButtonElement>("#deployBtn").disabled).toBe(false);
+  });
+});
+
+describe("one chain of saves", () => {
+  it("Deploy waits for a panel save in progress and uploads the file that save wrote", async () => {
+    const sent = stubServer(okServer());
+    const { show, $, project, history, readFile } = await load(
+      makeDocument({ zrvServer: { url: "http://zrv:8880", password: "pw" } }),
+    );
+    const saves = slowSaves(project, history);
+    readFile.mockImplementation(async () => new TextEncoder().encode(saves.disk.text));
+    show();
+    // Panel changes set no unsaved mark: the save-first has nothing to save.
+    $<HTMLElement>("#modeToggle").click();
+    $<HTMLButtonElement>("#deployBtn").click();
+    await saves.finish();
+    await vi.waitFor(() => expect(document.querySelectorAll("#deployStatus .item.green")).toHaveLength(3));
+    const uploaded = new TextDecoder().decode(sent.find((s) => s.url.endsWith("/api/tw"))!.init.body as ArrayBuffer);
+    expect(uploaded).toBe(saves.disk.text);
+    expect((JSON.parse(uploaded) as ProjectDocument).enable3d).toBe(true);
+    expect(history.save).toHaveBeenCalledTimes(1);
+  });
+
+  it("runs the panel's changes one after the other, each saved with those before it", async () => {
+    const { show, $, project, history, actions } = await load(
+      makeDocument({ gis: { lng: "1", lat: "2", angle: "3" } }),
+    );
+    const saves = slowSaves(project, history);
+    show();
+    $("#zrvUrl").value = "http://a:1";
+    const first = actions.saveServerSettings();
+    const second = actions.toggleGis();
+    await saves.finish();
+    await saves.finish();
+    expect(await Promise.all([first, second])).toEqual([true, true]);
+    const written = JSON.parse(saves.disk.text) as ProjectDocument;
+    expect([written.zrvServer?.url, written.gis]).toEqual(["http://a:1", undefined]);
+  });
+
+  it.each([
+    ["succeeds", true, "/work/new.tw"],
+    ["is cancelled", false, ""],
+  ])("two quick clicks on Save Settings without a file ask for Save As once, when it %s", async (_what, ok, path) => {
+    const { show, $, project, history } = await load(makeDocument(), { filePath: "" });
+    const saves = slowSaves(project, history);
+    show();
+    $("#zrvUrl").value = "http://b:2";
+    const button = $<HTMLButtonElement>("#saveBtn");
+    button.click();
+    button.click();
+    await saves.finish(ok);
+    if (ok) await saves.finish();
+    await vi.waitFor(() => expect(saves.waiting).toHaveLength(0));
+    // Let any second click that was queued come forward.
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(saves.disk.saveAs).toBe(1);
+    expect(saves.waiting).toHaveLength(0);
+    expect(project.filePath).toBe(path);
+    expect(project.twData.zrvServer?.url).toBe(ok ? "http://b:2" : undefined);
+  });
+
+  it("shows an uploaded model's size once it is saved, and the old one when that save fails", async () => {
+    let chosen: File = new File([new Uint8Array(2048)], "a.glb");
+    vi.doMock("../../widgets/files", () => ({
+      pickFile: vi.fn(async () => chosen),
+      fileToDataUrl: vi.fn(async () => "data:application/octet-stream;base64,AAAA"),
+    }));
+    try {
+      const { show, $, project, history, actions } = await load(
+        makeDocument({ enable3d: true, glb: { dataUrl: "data:,", size: "9 B" } }),
+      );
+      const saves = slowSaves(project, history);
+      show();
+      const done = actions.uploadModel();
+      await vi.waitFor(() => expect(saves.waiting).toHaveLength(1));
+      expect($("#glbSize").textContent).toBe("9 B");
+      await saves.finish();
+      expect(await done).toBe(true);
+      expect($("#glbSize").textContent).toBe("2.00 KB");
+      chosen = new File([new Uint8Array(4096)], "b.glb");
+      const failing = actions.uploadModel();
+      await saves.finish(false);
+      expect(await failing).toBe(false);
+      expect($("#glbSize").textContent).toBe("2.00 KB");
+    } finally {
+      vi.doUnmock("../../widgets/files");
+    }
+  });
+});
+
+describe("another project", () => {
+  function secondProject() {
+    const document = makeDocument({ zrvServer: { url: "http://second:2", password: "two" } });
+    document.floors = [{ ...document.floors[1]!, id: "g1", name: "Annex" }];
+    const project = { twData: document, filePath: "/work/second.tw" };
+    const history: FakeHistory = { needSaveFirst: () => false, save: vi.fn(async () => true) };
+    return { project, history };
+  }
+
+  it("shows a project made current while the panel is in front, and writes nothing of the old one into it", async () => {
+    const first = await load(makeDocument({ zrvServer: { url: "http://first:1", password: "one" } }));
+    const { show, $, panel, events, registry } = first;
+    const saves = slowSaves(first.project, first.history);
+    show();
+    // A change of the first project waits for its save; a floor card's
+    // change waits behind it.
+    $("#zrvUrl").value = "http://typed-into-first:1";
+    const settings = first.actions.saveServerSettings();
+    await vi.waitFor(() => expect(saves.waiting).toHaveLength(1));
+    const card = panel.querySelector<HTMLElement>('.floor-card[data-floor-id="f1"]')!;
+    card.querySelector<HTMLInputElement>('input[name="x"]')!.value = "7";
+    const { saveFloorPlacement } = await import("./floor-cards");
+    const placement = saveFloorPlacement(card, "f1", card.querySelector("button")!);
+
+    const second = secondProject();
+    registry.setHooks({ getProject: () => second.project as never, getHistory: () => second.history as never });
+    events.emitAppEvent(events.AppEvents.HISTORY_CHANGE);
+    expect($("#zrvUrl").value).toBe("http://second:2");
+    expect($("#password").value).toBe("two");
+    expect([...panel.querySelectorAll<HTMLElement>(".floor-card")].map((c) => c.dataset.floorId)).toEqual(["g1"]);
+
+    await saves.finish();
+    expect(await settings).toBe(true);
+    expect(await placement).toBe(false);
+    expect(second.history.save).not.toHaveBeenCalled();
+    expect(second.project.twData.zrvServer).toEqual({ url: "http://second:2", password: "two" });
+    expect(Object.keys(second.project.twData.floor3d!)).toEqual(["g1"]);
+
+    // Save Settings now writes what the form shows: the second project's.
+    expect(await first.actions.saveServerSettings()).toBe(true);
+    expect(second.history.save).toHaveBeenCalledTimes(1);
+    expect(second.project.twData.zrvServer).toEqual({ url: "http://second:2", password: "two" });
+    expect(first.project.twData.zrvServer!.url).toBe("http://typed-into-first:1");
+  });
+
+  it("keeps the form as typed on a history change of the same project", async () => {
+    const { show, $, events } = await load(makeDocument({ zrvServer: { url: "http://first:1", password: "one" } }));
+    show();
+    $("#zrvUrl").value = "http://typed:3";
+    events.emitAppEvent(events.AppEvents.HISTORY_CHANGE);
+    expect($("#zrvUrl").value).toBe("http://typed:3");
+  });
+});
+
+describe("floor ids that name what plain objects have", () => {
+  const IDS = ["__proto__", "constructor", "toString"];
+
+  it.each([
+    ["without placements", undefined],
+    ["with placements read from a file", `{${IDS.map((id) => `"${id}":{"x":1,"y":2,"z":3,"angle":4}`).join(",")}}`],
+  ])("adds, shows and saves each floor's placement, %s", async (_what, stored) => {
+    const doc = makeDocument();
+    doc.floors = IDS.map((id, i) => ({ ...doc.floors[1]!, id, name: `F${i}` }));
+    if (stored !== undefined) doc.floor3d = JSON.parse(stored) as ProjectDocument["floor3d"];
+    const { show, panel, project, history } = await load(doc);
+    const written: string[] = [];
+    history.save.mockImplementation(async () => {
+      written.push(JSON.stringify(project.twData));
+      return true;
+    });
+    show();
+    const start = stored === undefined ? [0, 0, 0, 0] : [1, 2, 3, 4];
+    const cards = [...panel.querySelectorAll<HTMLElement>(".floor-card")];
+    expect(cards.map((card) => [...card.querySelectorAll("input")].map((input) => Number(input.value)))).toEqual(
+      IDS.map(() => start),
+    );
+    const { saveFloorPlacement } = await import("./floor-cards");
+    for (const [i, card] of cards.entries()) {
+      card.querySelector<HTMLInputElement>('input[name="x"]')!.value = String(10 + i);
+      expect(await saveFloorPlacement(card, IDS[i]!, card.querySelector("button")!)).toBe(true);
+    }
+    const saved = JSON.parse(written.at(-1)!, (key, value: unknown) =>
+      // Kept as a key of its own, as the file holds it.
+      key === "floor3d" ? new Map(Object.entries(value as object)) : value,
+    ) as { floor3d: Map<string, unknown> };
+    expect([...saved.floor3d.keys()]).toEqual(IDS);
+    expect(IDS.map((id) => saved.floor3d.get(id))).toEqual(
+      IDS.map((_id, i) => ({ x: 10 + i, y: start[1], z: start[2], angle: start[3] })),
+    );
   });
 });

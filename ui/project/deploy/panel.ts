@@ -1,7 +1,10 @@
 // The deployment panel: the full-area view behind the sidebar's Deploy item.
 // It is built once at start-up and lies behind the drawing (class `z-0`, and
 // inert so that nothing in it takes the focus) until Deploy is chosen; each
-// time it comes forward its form is filled from the document.
+// time it comes forward its form is filled from the document, and again
+// whenever another project becomes current while it is in front (a new
+// project or an opened one comes with a new history, which raises
+// HISTORY_CHANGE).
 import "../../styles/deploy.css";
 import { t } from "../../i18n/qz-i18n";
 import { AppEvents, emitAppEvent, eventBus } from "../../shell/events";
@@ -20,8 +23,9 @@ import {
   uploadModel,
 } from "./actions";
 import { byId, setPanelRoot } from "./dom";
+import { exclusive } from "./feedback";
 import { buildFloorCards } from "./floor-cards";
-import { currentProject } from "./project-access";
+import { currentProject, showProject, shownProject } from "./project-access";
 import { PLACEHOLDER_EXAMPLES, deployPanelHtml } from "./template";
 
 export const DEPLOY_ITEM = "sidebar-item-deploy";
@@ -38,25 +42,32 @@ const CLICKS: readonly (readonly [id: string, action: () => Promise<unknown>])[]
   ["deployBtn", deploy],
 ];
 
-function run(action: () => Promise<unknown>, id: string): void {
-  action().catch((error: unknown) => console.error(`deployment panel: ${id} failed`, error));
+// A click while the same button's action still runs (a Save As dialog open,
+// a save writing) is not a second action.
+function run(element: Element, action: () => Promise<unknown>, id: string): void {
+  exclusive(element, action).catch((error: unknown) => console.error(`deployment panel: ${id} failed`, error));
 }
 
 function writePlaceholders(): void {
-  for (const [id, example] of PLACEHOLDER_EXAMPLES) {
-    (byId(id) as HTMLInputElement).placeholder = `${t("e.g. ")}${example}`;
+  for (const [id, key, example] of PLACEHOLDER_EXAMPLES) {
+    (byId(id) as HTMLInputElement).placeholder = `${t(key)}${example}`;
   }
 }
 
+let inFront = false;
+
 // Brings the panel forward or sends it behind the drawing.
 export function setPanelInFront(panel: HTMLElement, front: boolean): void {
+  inFront = front;
   panel.classList.toggle("z-0", !front);
   panel.inert = !front;
 }
 
-// Fills the form and the floor cards from the open project's document.
+// Fills the form and the floor cards from the open project's document; the
+// panel's actions act on that project from now on.
 export function fillPanel(): void {
   const project = currentProject();
+  showProject(project);
   if (!project) return;
   const document = project.twData;
   fillServer(document);
@@ -77,7 +88,8 @@ export function initDeployPanel(): HTMLElement {
   document.body.append(panel);
   built = panel;
   for (const [id, action] of CLICKS) {
-    byId(id).addEventListener("click", () => run(action, id));
+    const element = byId(id);
+    element.addEventListener("click", () => run(element, action, id));
   }
   for (const [id] of PLACEHOLDER_EXAMPLES.slice(1)) {
     byId(id).addEventListener("input", () => testGisInput(id));
@@ -92,6 +104,9 @@ export function initDeployPanel(): HTMLElement {
     setPanelInFront(panel, true);
     emitAppEvent(AppEvents.TITLEBAR_EDIT, "deploy");
     fillPanel();
+  });
+  eventBus.on(AppEvents.HISTORY_CHANGE, () => {
+    if (inFront && currentProject() !== shownProject()) fillPanel();
   });
   return panel;
 }

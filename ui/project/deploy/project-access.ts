@@ -2,6 +2,16 @@
 // through the page's hooks at the moment of use, and the two save steps every
 // action is built from: saving first, and saving a change of the deployment
 // fields that is undone in memory when its save fails.
+//
+// Both steps, and Deploy's reading of the saved file, run one after the other
+// in one chain: a panel change sets no unsaved mark, so without the chain a
+// save-first (or the file read) that comes while a panel save is still writing
+// would find nothing to save and take the file from before that save.
+//
+// Each action acts on the project the panel showed when it began (see
+// `showProject`). Once another project is current (New, Open), a step of an
+// action begun for the old one does nothing, so nothing of the old project
+// reaches the new one.
 import { hooks } from "../../shell/registry";
 import type { ProjectDocument } from "../document";
 
@@ -13,6 +23,8 @@ export interface DeployProject {
 export interface DeployHistory {
   needSaveFirst(): boolean;
   save(): Promise<boolean> | boolean;
+  // The editor the history belongs to, when it tells.
+  project?: unknown;
 }
 
 export function currentProject(): DeployProject | undefined {
@@ -27,6 +39,39 @@ function currentHistory(): DeployHistory | undefined {
   return history as DeployHistory;
 }
 
+let shown: DeployProject | undefined;
+
+// The project whose settings the panel shows; set each time it is filled.
+export function showProject(project: DeployProject | undefined): void {
+  shown = project;
+}
+
+export function shownProject(): DeployProject | undefined {
+  return shown;
+}
+
+// The target and its history, while the target is still the current and the
+// shown project.
+function stillCurrent(
+  target: DeployProject | undefined,
+): { project: DeployProject; history: DeployHistory } | undefined {
+  const project = currentProject();
+  const history = currentHistory();
+  if (!target || !project || !history || project !== target || shown !== target) return undefined;
+  if (history.project !== undefined && history.project !== project) return undefined;
+  return { project, history };
+}
+
+let chain: Promise<unknown> = Promise.resolve();
+
+// Runs `task` once every step queued before it has ended, whatever its
+// outcome; the result is the task's own.
+export function inSaveChain<T>(task: () => Promise<T> | T): Promise<T> {
+  const run = chain.then(task, task);
+  chain = run.catch(() => undefined);
+  return run;
+}
+
 async function runSave(history: DeployHistory): Promise<boolean> {
   try {
     return (await history.save()) === true;
@@ -36,13 +81,17 @@ async function runSave(history: DeployHistory): Promise<boolean> {
   }
 }
 
-// True when the project is saved as it stands: it had a file and no unsaved
+// True when `target` is saved as it stands: it had a file and no unsaved
 // changes, or the save (Save As for a project without a file) succeeded.
-export async function saveFirst(): Promise<boolean> {
-  const history = currentHistory();
-  if (!history) return false;
-  const needed = typeof history.needSaveFirst === "function" ? history.needSaveFirst() : true;
-  return needed ? runSave(history) : true;
+// Asked once the panel's earlier saves have ended.
+export function saveFirst(target: DeployProject | undefined): Promise<boolean> {
+  return inSaveChain(async () => {
+    const found = stillCurrent(target);
+    if (!found) return false;
+    const { history } = found;
+    const needed = typeof history.needSaveFirst === "function" ? history.needSaveFirst() : true;
+    return needed ? runSave(history) : true;
+  });
 }
 
 export type DeployField = "zrvServer" | "enable3d" | "glb" | "gis" | "floor3d";
@@ -61,20 +110,23 @@ function restore(document: ProjectDocument, saved: Snapshot): void {
   }
 }
 
-// Applies `change` to the document's `fields` and saves. A save that fails
-// (or finds no history) puts the fields back as they were, so the document
-// never holds a setting that is not in the file. No undo step is recorded.
-export async function saveChange(
+// Applies `change` to the `fields` of `target`'s document and saves, once the
+// panel's earlier saves have ended. A save that fails (or finds no history)
+// puts the fields back as they were, so the document never holds a setting
+// that is not in the file. No undo step is recorded.
+export function saveChange(
+  target: DeployProject | undefined,
   fields: readonly DeployField[],
   change: (document: ProjectDocument) => void,
 ): Promise<boolean> {
-  const project = currentProject();
-  const history = currentHistory();
-  if (!project || !history) return false;
-  const document = project.twData;
-  const before = snapshot(document, fields);
-  change(document);
-  const saved = await runSave(history);
-  if (!saved) restore(document, before);
-  return saved;
+  return inSaveChain(async () => {
+    const found = stillCurrent(target);
+    if (!found) return false;
+    const document = found.project.twData;
+    const before = snapshot(document, fields);
+    change(document);
+    const saved = await runSave(found.history);
+    if (!saved) restore(document, before);
+    return saved;
+  });
 }

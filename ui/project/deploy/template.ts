@@ -71,10 +71,12 @@ export const deployPanelHtml = `
 </div>
 `;
 
-// Placeholders: the text of "e.g. " followed by the example.
-export const PLACEHOLDER_EXAMPLES: readonly (readonly [id: string, example: string])[] = [
-  ["zrvUrl", URL_EXAMPLE],
-  ["gisLng", "123.456789"],
-  ["gisLat", "24.456789"],
-  ["gisAngle", "45"],
+// Placeholders: a key's text followed by an example. The server address's
+// placeholder is translated whole (its texts hold `URL_EXAMPLE`); the GIS
+// inputs' placeholders are fixed texts, which every language shows as written.
+export const PLACEHOLDER_EXAMPLES: readonly (readonly [id: string, key: I18nKey, example: string])[] = [
+  ["zrvUrl", "deploy-url-placeholder", ""],
+  ["gisLng", "e.g. ", "123.456789"],
+  ["gisLat", "e.g. ", "24.456789"],
+  ["gisAngle", "e.g. ", "45"],
 ];
