@@ -3,6 +3,7 @@
 // the editors build their rows from these.
 
 import type { I18nKey } from "../../i18n";
+import { acceptableFloorSide } from "../../editor/floor-size";
 import type { Floor, Locator, PlanImage } from "../../project/document";
 import { mostFrequent } from "../../widgets/most-frequent";
 import { roundDecimals } from "../../widgets/round-decimals";
@@ -18,6 +19,9 @@ export interface FieldDef<R> {
   pattern?: RegExp;
   // The number must also be above 0.
   positive?: boolean;
+  // The number must also pass this (a floor's size: what the add-floor form
+  // accepts).
+  accepts?: (value: number) => boolean;
   shown(record: R): string | number;
 }
 
@@ -32,8 +36,22 @@ const round3 = (value: number): number => roundDecimals(value, 3);
 
 export const FLOOR_FIELDS: readonly FieldDef<Floor>[] = [
   { id: "name", label: { key: "titlebar-edit-floor-name" }, kind: "text", shown: (f) => f.name },
-  { id: "width", label: { key: "titlebar-edit-width" }, kind: "number", pattern: WHOLE, shown: (f) => f.width },
-  { id: "height", label: { key: "titlebar-edit-height" }, kind: "number", pattern: WHOLE, shown: (f) => f.height },
+  {
+    id: "width",
+    label: { key: "titlebar-edit-width" },
+    kind: "number",
+    pattern: WHOLE,
+    accepts: acceptableFloorSide,
+    shown: (f) => f.width,
+  },
+  {
+    id: "height",
+    label: { key: "titlebar-edit-height" },
+    kind: "number",
+    pattern: WHOLE,
+    accepts: acceptableFloorSide,
+    shown: (f) => f.height,
+  },
   {
     id: "defaultLocatorHeight",
     label: { key: "titlebar-edit-default-locator-height" },
@@ -160,10 +178,11 @@ export const IMAGE_FIELDS: readonly FieldDef<PlanImage>[] = [
 ];
 
 // Whether a typed text may be committed.
-export function fieldAccepts(def: Pick<FieldDef<unknown>, "pattern" | "positive">, text: string): boolean {
+export function fieldAccepts(def: Pick<FieldDef<unknown>, "pattern" | "positive" | "accepts">, text: string): boolean {
   const trimmed = text.trim();
   if (def.pattern && !def.pattern.test(trimmed)) return false;
   if (def.positive && !(Number(trimmed) > 0)) return false;
+  if (def.accepts && !def.accepts(Number(trimmed))) return false;
   return true;
 }
 
