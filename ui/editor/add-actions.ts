@@ -1,6 +1,8 @@
 // The drawing's add actions: a locator of a model, a picture from a file, a
 // dimension, each on the open floor at the right-clicked point, each one op.
-// The new element is selected alone, so that Delete and lock act on it.
+// The new element is selected alone and the drawing takes the keyboard focus
+// (the menu that was clicked goes away with it), so that Delete acts on the
+// new element at once.
 
 import type Konva from "konva";
 import type { Dimension, Floor, Locator, PlanImage } from "../project/document";
@@ -26,6 +28,7 @@ export const NEW_PICTURE_SCALE = 1 / 50;
 function selectAlone(editor: ProjectEditor, floor: Floor, node: Konva.Node | null | undefined): void {
   const floorLayers = editor.layers.get(floor.id);
   if (floorLayers && node) floorLayers.select([node]);
+  editor.container.focus({ preventScroll: true });
 }
 
 export function addLocator(editor: ProjectEditor, model: string): Locator | undefined {

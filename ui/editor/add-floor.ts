@@ -61,7 +61,8 @@ export function newFloor(name: string, width: number, height: number): Floor {
 
 function buildForm(): HTMLElement {
   const form = document.createElement("div");
-  form.className = "form flex col gap-16";
+  // The last class lines the fields up in a column of their own.
+  form.className = "form flex col gap-16 add-floor-form";
   for (const field of FIELDS) {
     const row = document.createElement("div");
     row.className = "form-field";

@@ -16,6 +16,10 @@ import { PIXELS_PER_METRE, screenSize } from "./zoom";
 
 export const DIMENSION_EDIT_TYPE = "dimension";
 const COLOR = "skyblue";
+// An outline round the label's glyphs, so that it reads over a light plan as
+// well as over the dark drawing; drawn under the fill.
+const LABEL_HALO = "#0b2233";
+const LABEL_HALO_PX = 3;
 const LINE_PX = 2;
 const FONT_PX = 15;
 const HANDLE_RADIUS_PX = 5;
@@ -30,15 +34,11 @@ function copyPoints(points: readonly number[]): DimensionPoints {
   return [points[0] ?? 0, points[1] ?? 0, points[2] ?? 0, points[3] ?? 0];
 }
 
-// Writes the label along the line again: its text and its path.
+// Writes the label along the line again: its text, its outline for the
+// font size now set, and its path, which is sized to the text.
 function layoutLabel(text: Konva.TextPath, points: readonly number[]): void {
-  text.setAttrs({ text: dimensionLabel(points), data: dimensionTextPath(points) });
-}
-
-// After a zoom change the font size has been set for the new scale; the glyphs
-// are laid along the path again.
-export function layoutDimensionText(text: Konva.Node, _scale: number): void {
-  if (text instanceof Konva.TextPath) text.setAttr("data", text.data());
+  text.setAttrs({ text: dimensionLabel(points), strokeWidth: (text.fontSize() * LABEL_HALO_PX) / FONT_PX });
+  text.data(dimensionTextPath(points, text.getTextWidth(), text.fontSize()));
 }
 
 export class DimensionGroup extends Konva.Group {
@@ -68,13 +68,15 @@ export class DimensionGroup extends Konva.Group {
     this.text = new Konva.TextPath({
       name: "dimension-text",
       fill: COLOR,
+      stroke: LABEL_HALO,
+      lineJoin: "round",
+      fillAfterStrokeEnabled: true,
       fontFamily: "Number",
       fontSize: screenSize(FONT_PX, scale),
       align: "center",
-      textBaseline: "bottom",
-      text: dimensionLabel(points),
-      data: dimensionTextPath(points),
+      textBaseline: "alphabetic",
     });
+    layoutLabel(this.text, points);
     const handle = (x: number, y: number): Konva.Circle =>
       new Konva.Circle({
         name: "dimension-circle",
@@ -154,6 +156,13 @@ export class DimensionGroup extends Konva.Group {
     }
     this.dimension.points = copyPoints(points);
   }
+}
+
+// After a zoom change the font size has been set for the new scale; the path
+// is sized to the text again and the glyphs laid along it.
+export function layoutDimensionText(text: Konva.Node, _scale: number): void {
+  const group = text.getParent();
+  if (text instanceof Konva.TextPath && group instanceof DimensionGroup) layoutLabel(text, group.line.points());
 }
 
 function findGroup(floorLayers: FloorLayers, id: string): DimensionGroup | undefined {

@@ -377,6 +377,12 @@ describe("the limits of what the editor draws", () => {
       failure: "floors[1].images[0] has 100000000 pixels, above the limit of 64000000 px",
     },
     {
+      name: "the pictures of a floor together",
+      at: (d) => (second(d).images = many(2, (i) => image({ id: `i${i}`, width: 8000, height: 8000 }))),
+      beyond: (d) => (second(d).images = many(3, (i) => image({ id: `i${i}`, width: 8000, height: 8000 }))),
+      failure: "floors[1] has pictures of 192000000 pixels together, above the limit of 128000000 px",
+    },
+    {
       name: "the floors of a project",
       at: (d) => (d.floors = many(200, (i) => floor({ id: `f${i}` }))),
       beyond: (d) => (d.floors = many(201, (i) => floor({ id: `f${i}` }))),

@@ -135,7 +135,16 @@ const constraintVertices: Check = (value, path) => {
   return `${path} has ${count} constraint vertices, above the limit of ${limitText("constraintVerticesPerFloor")}`;
 };
 
-const floor: Check = (value, path) => floorFields(value, path) ?? constraintVertices(value, path);
+// The bitmaps of a floor together, as their records give their sizes.
+const floorPicturePixels: Check = (value, path) => {
+  const images = (value as { images: { width?: number; height?: number }[] }).images;
+  const pixels = images.reduce((sum, one) => sum + (one.width ?? 0) * (one.height ?? 0), 0);
+  if (pixels <= DOCUMENT_LIMITS.picturePixelsPerFloor.limit) return undefined;
+  return `${path} has pictures of ${pixels} pixels together, above the limit of ${limitText("picturePixelsPerFloor")}`;
+};
+
+const floor: Check = (value, path) =>
+  floorFields(value, path) ?? constraintVertices(value, path) ?? floorPicturePixels(value, path);
 
 const ELEMENT_LISTS = ["locators", "images", "dimensions"] as const;
 

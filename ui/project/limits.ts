@@ -38,9 +38,11 @@ export const DOCUMENT_LIMITS = {
   constraintVerticesPerFloor: { limit: 8000, unit: "" },
   dimensionsPerFloor: { limit: 1000, unit: "" },
   picturesPerFloor: { limit: 32, unit: "" },
-  // A picture's bitmap: each side, and its area.
+  // A picture's bitmap: each side, and its area; and the areas of a floor's
+  // pictures together (as their records give them).
   pictureSide: { limit: 16_384, unit: "px" },
   picturePixels: { limit: 64_000_000, unit: "px" },
+  picturePixelsPerFloor: { limit: 128_000_000, unit: "px" },
 } as const satisfies Record<string, DocumentLimit>;
 
 export type DocumentLimitName = keyof typeof DOCUMENT_LIMITS;
