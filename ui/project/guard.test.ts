@@ -329,8 +329,18 @@ describe("the limits of what the editor draws", () => {
     },
     {
       name: "a constraint vertex far away",
-      at: (d) => (firstOf(d, "locators").constraint = [{ x: 0, y: 0 }, { x: 100_000, y: 0 }, { x: 0, y: 1 }]),
-      beyond: (d) => (firstOf(d, "locators").constraint = [{ x: 0, y: 0 }, { x: 1e6, y: 0 }, { x: 0, y: 1 }]),
+      at: (d) =>
+        (firstOf(d, "locators").constraint = [
+          { x: 0, y: 0 },
+          { x: 100_000, y: 0 },
+          { x: 0, y: 1 },
+        ]),
+      beyond: (d) =>
+        (firstOf(d, "locators").constraint = [
+          { x: 0, y: 0 },
+          { x: 1e6, y: 0 },
+          { x: 0, y: 1 },
+        ]),
       failure: "floors[1].locators[0].constraint[1].x is beyond the limit of 100000 m either way",
     },
     {

@@ -109,7 +109,13 @@ describe("field rules", () => {
   const def = <R>(list: readonly FieldDef<R>[], id: string) => list.find((s) => s.id === id)!;
   it.each([
     // A floor's size as the add-floor form takes it: whole metres, 1 to 1000.
-    ["floor", "width", FLOOR_FIELDS, ["45", "1", "1000", "007"], ["0", "00", "1001", "10000000", "30.5", "-3", "", "4e1"]],
+    [
+      "floor",
+      "width",
+      FLOOR_FIELDS,
+      ["45", "1", "1000", "007"],
+      ["0", "00", "1001", "10000000", "30.5", "-3", "", "4e1"],
+    ],
     ["floor", "height", FLOOR_FIELDS, ["20", "1000"], ["0", "1001", "100000"]],
     ["floor", "defaultLocatorHeight", FLOOR_FIELDS, ["2", "2.5"], ["2.", "-1", ""]],
     ["locator", "x", LOCATOR_FIELDS, ["3", "3.", "1.235"], ["-3", "", ".5"]],
