@@ -267,7 +267,7 @@ describe("the drawing in the real window", { timeout: 300_000 }, () => {
           ],
           dimensions: [
             { id: id(), name: "", points: [-8, -5, -1.67, -5], locked: false },
-            { id: id(), name: "", points: [0, -5, 3.92, -5], locked: false },
+            { id: id(), name: "", points: [0, -2, 3.92, -2], locked: false },
           ],
         }),
       ],
@@ -292,7 +292,7 @@ describe("the drawing in the real window", { timeout: 300_000 }, () => {
       "the thumbnails",
     );
     assert.deepEqual(thumbnails, [true, false, false, false, false, false, false]);
-    await page(`async () => { document.getElementById("sidebar-item-images").click(); return true; }`);
+    await page(`async () => { document.getElementById("sidebar-menu-folder").click(); return true; }`);
     // A request the page sends now reaches the server after any it sent for
     // the pictures.
     await page(
@@ -370,11 +370,13 @@ describe("the drawing in the real window", { timeout: 300_000 }, () => {
         const s = getSelection(); s.removeAllRanges(); s.addRange(r); return true; }`);
       await typeText(text);
       await keys(KEY.enter);
+      // A refused size leaves no step; an accepted one is a step once the
+      // history's grouping has passed.
       const now = await app.waitFor(async () => {
         const s = await state();
-        return s.error === error && s.width === width ? s : false;
+        return s.error === error && s.width === width && s.undo === !error ? s : false;
       }, `the width after ${text}`);
-      assert.equal(now.undo, !error, `a step for ${text}`);
+      assert.deepEqual(now, { width, error, undo: !error });
     }
     await sleep(GROUPING_MS + 100);
     // Back to the file's size for what follows.
@@ -391,6 +393,7 @@ describe("the drawing in the real window", { timeout: 300_000 }, () => {
           const y = g.line.points()[1];
           return { text: g.text.text(), laid: g.text.glyphInfo.map((i) => i.text).join(""),
             clear: Math.min(...g.text.glyphInfo.flatMap((i) => [y - i.p0.y, y - i.p1.y])) * s,
+            narrowest: Math.min(...g.text.glyphInfo.map((i) => i.width)) * s,
             outline: g.text.stroke() };
         }));`).then(JSON.parse);
     for (const zoom of [19, 100]) {
@@ -408,6 +411,8 @@ describe("the drawing in the real window", { timeout: 300_000 }, () => {
       // Half the line's width is 1 px: every glyph stands more than 3 px off it.
       for (const label of shown)
         assert.ok(label.clear > 4, `${label.text} ${label.clear} px off the line at ${zoom} %`);
+      // Each glyph, the decimal point too, has its own room along the path.
+      for (const label of shown) assert.ok(label.narrowest > 2, `${label.text}: a glyph ${label.narrowest} px wide`);
       await screenshot(`drawing-dimensions-${zoom}.png`);
     }
     await inEditor(`editor.layers.get(editor.floor.id).select([editor.dimensionLayer.getChildren()[1]]); return true;`);

@@ -41,6 +41,25 @@ function layoutLabel(text: Konva.TextPath, points: readonly number[]): void {
   text.data(dimensionTextPath(points, text.getTextWidth(), text.fontSize()));
 }
 
+// Where the label measures its glyphs.
+let measuring: CanvasRenderingContext2D | null | undefined;
+const MEASURE_PX = 100;
+
+// The label along its path. Its font size is in metres (15 px at the stage
+// scale), a fraction of a pixel at 100 %, where the canvas measures glyph
+// advances rounded to whole pixels: a decimal point measured 0 wide and the
+// next digit was drawn over it. So each glyph is measured at a size where
+// that rounding does not show, and scaled to the font size.
+class LabelPath extends Konva.TextPath {
+  override _getTextSize(text: string): { width: number; height: number } {
+    measuring ??= document.createElement("canvas").getContext("2d");
+    if (!measuring) return super._getTextSize(text);
+    measuring.font = `${this.fontStyle()} ${MEASURE_PX}px ${this.fontFamily()}`;
+    const size = this.fontSize();
+    return { width: (measuring.measureText(text).width * size) / MEASURE_PX, height: size };
+  }
+}
+
 export class DimensionGroup extends Konva.Group {
   readonly project: ProjectEditor | undefined;
   readonly floor: Floor | undefined;
@@ -65,7 +84,7 @@ export class DimensionGroup extends Konva.Group {
       strokeWidth: screenSize(LINE_PX, scale),
       hitStrokeWidth: screenSize(LINE_PX * 4, scale),
     });
-    this.text = new Konva.TextPath({
+    this.text = new LabelPath({
       name: "dimension-text",
       fill: COLOR,
       stroke: LABEL_HALO,
