@@ -121,6 +121,8 @@ const pictures = (count) => {
 };
 
 const SCENARIOS = {
+  // The size of the default project, to compare with on the same machine.
+  baseline: () => [floor({ locators: locators(4, 20, false) })],
   "floor-1000m": () => [floor({ width: 1000, height: 1000 })],
   "locators-1000": () => [floor({ width: 1000, height: 1000, locators: locators(1000, 1000, false) })],
   "locators-1000-30m": () => [floor({ width: 30, height: 30, locators: locators(1000, 30, false) })],
@@ -182,6 +184,7 @@ try {
             await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
             const open = performance.now() - window.__bench.start;
             clearInterval(window.__bench.timer);
+            const longest = Math.max(window.__bench.longest, performance.now() - window.__bench.last);
             const frames = (change) => {
               const times = [];
               for (let i = 0; i < 7; i++) {
@@ -196,7 +199,7 @@ try {
             const scale = stage.scaleX();
             const zoom = frames((i) => stage.scale({ x: scale * (i % 2 ? 1 : 1.1), y: scale * (i % 2 ? 1 : 1.1) }));
             stage.scale({ x: scale, y: scale });
-            return { open, longest: Math.max(window.__bench.longest, performance.now() - window.__bench.last), pan, zoom };
+            return { open, longest, pan, zoom };
           }`,
           `bench ${name}`,
         ),

@@ -8,7 +8,9 @@ import { addFloorOp } from "../project/ops";
 import { AppEvents, emitAppEvent } from "../shell/events";
 import { i18nLabel } from "../widgets/label";
 import { showFormModal } from "../widgets/message-box";
+import { roomForOneMore } from "../project/limits";
 import { floorNameError, floorSideError } from "./floor-size";
+import { tellLimitReached } from "./limit-message";
 import type { ProjectEditor } from "./project-editor";
 
 interface FieldSpec {
@@ -98,6 +100,11 @@ function checkField(root: ParentNode, field: FieldSpec): boolean {
 }
 
 export function showAddFloorDialog(editor: ProjectEditor): void {
+  const full = roomForOneMore("floorsPerProject", editor.twData.floors);
+  if (full !== "") {
+    tellLimitReached(full);
+    return;
+  }
   const form = buildForm();
   showFormModal(form, () => {
     for (const field of FIELDS) input(form, field.id)?.addEventListener("input", () => checkField(form, field));

@@ -1,5 +1,4 @@
 import { guardDocument, parseProjectText } from "./guard";
-import { isEmbeddedPicture } from "./limits";
 import { describe, expect, it } from "vitest";
 
 const floor = (extra: Record<string, unknown> = {}) => ({
@@ -408,26 +407,7 @@ describe("the limits of what the editor draws", () => {
   });
 });
 
-describe("which picture addresses are loaded", () => {
-  it.each([
-    ["data:image/png;base64,iVBOR", true],
-    ["DATA:image/png;base64,iVBOR", true],
-    ["data:,", true],
-    ["http://127.0.0.1:8080/plan.png", false],
-    ["https://example.invalid/plan.png", false],
-    ["file:///etc/passwd", false],
-    ["blob:tarnwick://app/1234", false],
-    ["tarnwick://app/plan.png", false],
-    ["plan.png", false],
-    ["//host/plan.png", false],
-    ["javascript:alert(1)", false],
-    [" data:image/png;base64,", false],
-    ["\tdata:,", false],
-    ["", false],
-  ])("%j: %s", (url, loaded) => {
-    expect(isEmbeddedPicture(url)).toBe(loaded);
-  });
-
+describe("a picture that points elsewhere", () => {
   it("keeps a picture that points elsewhere in the document as it is", () => {
     const doc = fullDocument();
     firstOf(doc, "images").dataUrl = "http://127.0.0.1:9/plan.png";

@@ -68,3 +68,58 @@ export function pictureSizeAllowed(width: number, height: number): boolean {
 export function isEmbeddedPicture(dataUrl: string): boolean {
   return /^data:/i.test(dataUrl);
 }
+
+// ---- room for one more ----------------------------------------------------
+// What the editor itself adds stays within the limits, so that every file it
+// saves opens again. Each check gives the text that tells the user why
+// nothing was added, or "" when there is room.
+
+type Counted = "locatorsPerFloor" | "dimensionsPerFloor" | "picturesPerFloor" | "floorsPerProject";
+
+const COUNTED: Record<Counted, string> = {
+  locatorsPerFloor: "locators",
+  dimensionsPerFloor: "dimensions",
+  picturesPerFloor: "pictures",
+  floorsPerProject: "floors",
+};
+
+// Room for one more element in a list held to `name`.
+export function roomForOneMore(name: Counted, list: readonly unknown[]): string {
+  const { limit } = DOCUMENT_LIMITS[name];
+  if (list.length < limit) return "";
+  const where = name === "floorsPerProject" ? "The project" : "The floor";
+  return `${where} holds ${list.length} ${COUNTED[name]}, as many as the editor draws (${limitText(name)}).`;
+}
+
+// Room for a picture of this bitmap size among a floor's pictures.
+export function roomForPicture(
+  pictures: readonly { width?: number; height?: number }[],
+  width: number,
+  height: number,
+): string {
+  const count = roomForOneMore("picturesPerFloor", pictures);
+  if (count !== "") return count;
+  const pixels = pictures.reduce((sum, one) => sum + (one.width ?? 0) * (one.height ?? 0), width * height);
+  if (pixels <= DOCUMENT_LIMITS.picturePixelsPerFloor.limit) return "";
+  return `The floor's pictures would hold ${pixels} pixels together, above the limit of ${limitText("picturePixelsPerFloor")}.`;
+}
+
+// Room for `added` more vertices in one polygon that has `has`, on a floor
+// whose locators hold these polygons.
+export function roomForVertices(
+  locators: readonly { constraint?: readonly unknown[] }[],
+  has: number,
+  added: number,
+): string {
+  if (has + added > DOCUMENT_LIMITS.verticesPerConstraint.limit) {
+    return `A constraint polygon holds at most ${limitText("verticesPerConstraint")} vertices.`;
+  }
+  const total = locators.reduce((sum, one) => sum + (one.constraint?.length ?? 0), added);
+  if (total <= DOCUMENT_LIMITS.constraintVerticesPerFloor.limit) return "";
+  return `The floor's constraint polygons hold at most ${limitText("constraintVerticesPerFloor")} vertices together.`;
+}
+
+// A position or length typed into an editor, metres from the origin.
+export function withinCoordinateLimit(value: number): boolean {
+  return Number.isFinite(value) && Math.abs(value) <= DOCUMENT_LIMITS.coordinate.limit;
+}
