@@ -62,8 +62,8 @@ function floor(fields) {
   };
 }
 
-// Locators on a square grid over a side x side m floor, each with the
-// octagon the drawing would give it when asked.
+// Locators on a square grid over a side x side m floor, every other one
+// with the octagon the drawing would give it when asked.
 function locators(count, side, constrained) {
   const perRow = Math.ceil(Math.sqrt(count));
   const step = side / perRow;
@@ -79,7 +79,9 @@ function locators(count, side, constrained) {
       position: { x: step / 2 + (i % perRow) * step, y: step / 2 + Math.floor(i / perRow) * step, z: 3 },
       angles: { yaw: (i * 7) % 360, pitch: 0, roll: 0 },
     };
-    if (constrained) {
+    // Every other locator: the floor's polygons then hold as many vertices
+    // as the editor draws.
+    if (constrained && i % 2 === 0) {
       record.constraint = [
         [-w, 0],
         [-d, d],
@@ -126,7 +128,7 @@ const SCENARIOS = {
   "floor-1000m": () => [floor({ width: 1000, height: 1000 })],
   "locators-1000": () => [floor({ width: 1000, height: 1000, locators: locators(1000, 1000, false) })],
   "locators-1000-30m": () => [floor({ width: 30, height: 30, locators: locators(1000, 30, false) })],
-  "polygons-8000-vertices": () => [floor({ width: 1000, height: 1000, locators: locators(1000, 1000, true) })],
+  "polygons-4000-vertices": () => [floor({ width: 1000, height: 1000, locators: locators(1000, 1000, true) })],
   "dimensions-1000": () => [floor({ width: 100, height: 100, dimensions: dimensions(1000, 100) })],
   "pictures-2x64Mpx": () => [floor({ width: 1000, height: 1000, images: pictures(2) })],
   "floors-200": () => many(200, () => floor({ width: 100, height: 100, locators: locators(5, 100, true) })),
@@ -175,12 +177,15 @@ try {
     const result = await app.waitFor(
       () =>
         page(
-          `async (name) => {
+          `async (name, pictures) => {
             const stage = Konva.stages.filter((s) => s.container().isConnected && s.container().classList.contains("project")).at(-1);
             const layer = stage?.getLayers().find((l) => l.isVisible());
             if (!layer || document.querySelector("qz-modal")) return document.querySelector("qz-modal .content")?.textContent || false;
             const floorName = document.querySelector(".titlebar-edit-area #name")?.textContent;
             if (floorName !== name) return false;
+            // Pictures show once their bitmaps are decoded, after the open.
+            const drawnPictures = () => layer.find((n) => n.getAttr("editType") === "image").length;
+            while (drawnPictures() < pictures) await new Promise((r) => setTimeout(r, 20));
             await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
             const open = performance.now() - window.__bench.start;
             clearInterval(window.__bench.timer);
@@ -202,6 +207,7 @@ try {
             return { open, longest, pan, zoom };
           }`,
           `bench ${name}`,
+          document.floors[0].images.length,
         ),
       `the open of ${name}`,
       600_000,

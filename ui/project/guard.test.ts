@@ -356,10 +356,13 @@ describe("the limits of what the editor draws", () => {
     },
     {
       name: "the constraint vertices of a floor together",
-      at: (d) => (second(d).locators = many(1000, (i) => locator({ id: `l${i}`, constraint: octagon() }))),
+      at: (d) =>
+        (second(d).locators = many(1000, (i) =>
+          locator({ id: `l${i}`, ...(i % 2 === 0 ? { constraint: octagon() } : {}) }),
+        )),
       beyond: (d) =>
-        (second(d).locators = many(40, (i) => locator({ id: `l${i}`, constraint: many(201, () => ({ x: 1, y: 1 })) }))),
-      failure: "floors[1] has 8040 constraint vertices, above the limit of 8000",
+        (second(d).locators = many(40, (i) => locator({ id: `l${i}`, constraint: many(101, () => ({ x: 1, y: 1 })) }))),
+      failure: "floors[1] has 4040 constraint vertices, above the limit of 4000",
     },
     {
       name: "the dimensions of a floor",

@@ -55,7 +55,7 @@ describe("room for what the editor adds", () => {
   });
 
   it("holds a polygon and a floor's polygons to their vertex limits", () => {
-    const octagons = many(999, () => ({ constraint: many(8, () => ({})) }));
+    const octagons = many(499, () => ({ constraint: many(8, () => ({})) }));
     expect(roomForVertices(octagons, 0, 8)).toBe("");
     expect(roomForVertices([...octagons, { constraint: many(8, () => ({})) }], 0, 8)).not.toBe("");
     expect(roomForVertices([], 255, 1)).toBe("");

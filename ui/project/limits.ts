@@ -33,9 +33,10 @@ export const DOCUMENT_LIMITS = {
   locatorsPerFloor: { limit: 1000, unit: "" },
   // Vertices of one locator's constraint polygon, and of all polygons of a
   // floor together (one handle each while the heat map is on); a polygon
-  // made on the drawing has eight.
+  // made on the drawing has eight, so half of the most locators a floor
+  // holds may have one.
   verticesPerConstraint: { limit: 256, unit: "" },
-  constraintVerticesPerFloor: { limit: 8000, unit: "" },
+  constraintVerticesPerFloor: { limit: 4000, unit: "" },
   dimensionsPerFloor: { limit: 1000, unit: "" },
   picturesPerFloor: { limit: 32, unit: "" },
   // A picture's bitmap: each side, and its area; and the areas of a floor's
