@@ -453,8 +453,8 @@ describe("the drawing in the real window", { timeout: 300_000 }, () => {
     }
   });
 
-  it("lines up the add-floor form's fields, with a gap after each label", async () => {
-    await menu(3, 3, "qz-context-menu #add-floor");
+  it("lines up the add-floor form's fields, with a gap after each label", async (t) => {
+    await menu(-8, 4, "qz-context-menu #add-floor");
     await app.waitFor(() => centreOf("qz-modal input#height"), "the add-floor form");
     const geometry = await page(`async () => ["name", "width", "height"].map((id) => {
       const input = document.querySelector("qz-modal input#" + id).getBoundingClientRect();
@@ -462,6 +462,7 @@ describe("the drawing in the real window", { timeout: 300_000 }, () => {
       return { input: Math.round(input.left), gap: input.left - label.right, width: Math.round(input.width) };
     })`);
     await screenshot("drawing-add-floor-form.png");
+    t.diagnostic(`inputs' left edges and label gaps: ${JSON.stringify(geometry)}`);
     assert.equal(new Set(geometry.map((g) => g.input)).size, 1, JSON.stringify(geometry));
     for (const g of geometry) assert.ok(g.gap >= 8, `gap ${g.gap} px`);
     await page(`async () => { document.querySelector("qz-modal #Cancel").click(); return true; }`);
