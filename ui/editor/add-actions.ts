@@ -1,6 +1,8 @@
 // The drawing's add actions: a locator of a model, a picture from a file, a
 // dimension, each on the open floor at the right-clicked point, each one op.
-// The new element is selected alone, so that Delete and lock act on it.
+// The new element is selected alone and the drawing takes the keyboard focus
+// (the menu that was clicked goes away with it), so that Delete acts on the
+// new element at once.
 
 import type Konva from "konva";
 import type { Dimension, Floor, Locator, PlanImage } from "../project/document";
@@ -13,7 +15,9 @@ import { AppEvents, emitAppEvent } from "../shell/events";
 import { fileToDataUrl } from "../widgets/files";
 import { i18nLabel } from "../widgets/label";
 import { showMessageBox } from "../widgets/message-box";
+import { roomForOneMore, roomForPicture } from "../project/limits";
 import { newDimensionPoints } from "./dimension-label";
+import { tellLimitReached } from "./limit-message";
 import { insertDimension } from "./dimensions";
 import { insertImage, loadBitmap } from "./images";
 import { insertLocator } from "./locators";
@@ -26,11 +30,19 @@ export const NEW_PICTURE_SCALE = 1 / 50;
 function selectAlone(editor: ProjectEditor, floor: Floor, node: Konva.Node | null | undefined): void {
   const floorLayers = editor.layers.get(floor.id);
   if (floorLayers && node) floorLayers.select([node]);
+  editor.container.focus({ preventScroll: true });
+}
+
+// True when there is room (`reason` empty); tells the user why not otherwise.
+function hasRoom(reason: string): boolean {
+  if (reason === "") return true;
+  tellLimitReached(reason);
+  return false;
 }
 
 export function addLocator(editor: ProjectEditor, model: string): Locator | undefined {
   const floor = editor.floor;
-  if (!floor) return undefined;
+  if (!floor || !hasRoom(roomForOneMore("locatorsPerFloor", floor.locators))) return undefined;
   const c = editor.contextMenuPosition;
   const angles = floor.default_locator_angles;
   const locator: Locator = {
@@ -56,7 +68,7 @@ export function addLocator(editor: ProjectEditor, model: string): Locator | unde
 
 export function addDimension(editor: ProjectEditor): Dimension | undefined {
   const floor = editor.floor;
-  if (!floor) return undefined;
+  if (!floor || !hasRoom(roomForOneMore("dimensionsPerFloor", floor.dimensions))) return undefined;
   const dimension: Dimension = {
     id: newId(),
     name: "",
@@ -94,7 +106,7 @@ async function readPicture(path: string): Promise<string | null> {
 // cannot draw adds nothing and the user is told.
 export async function addPicture(editor: ProjectEditor): Promise<PlanImage | undefined> {
   const floor = editor.floor;
-  if (!floor) return undefined;
+  if (!floor || !hasRoom(roomForOneMore("picturesPerFloor", floor.images))) return undefined;
   const c = { ...editor.contextMenuPosition };
   const chosen = await dialog.open({
     title: t("context-menu-select-picture"),
@@ -113,6 +125,7 @@ export async function addPicture(editor: ProjectEditor): Promise<PlanImage | und
   }
   // The floor may have been removed while the file was read.
   if (!editor.twData.floors.includes(floor) || !editor.layers.get(floor.id)) return undefined;
+  if (!hasRoom(roomForPicture(floor.images, bitmap.naturalWidth, bitmap.naturalHeight))) return undefined;
   const picture: PlanImage = {
     id: newId(),
     name: t("Untitled Picture"),

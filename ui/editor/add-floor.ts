@@ -8,7 +8,9 @@ import { addFloorOp } from "../project/ops";
 import { AppEvents, emitAppEvent } from "../shell/events";
 import { i18nLabel } from "../widgets/label";
 import { showFormModal } from "../widgets/message-box";
+import { roomForOneMore } from "../project/limits";
 import { floorNameError, floorSideError } from "./floor-size";
+import { tellLimitReached } from "./limit-message";
 import type { ProjectEditor } from "./project-editor";
 
 interface FieldSpec {
@@ -61,7 +63,8 @@ export function newFloor(name: string, width: number, height: number): Floor {
 
 function buildForm(): HTMLElement {
   const form = document.createElement("div");
-  form.className = "form flex col gap-16";
+  // The last class lines the fields up in a column of their own.
+  form.className = "form flex col gap-16 add-floor-form";
   for (const field of FIELDS) {
     const row = document.createElement("div");
     row.className = "form-field";
@@ -97,6 +100,11 @@ function checkField(root: ParentNode, field: FieldSpec): boolean {
 }
 
 export function showAddFloorDialog(editor: ProjectEditor): void {
+  const full = roomForOneMore("floorsPerProject", editor.twData.floors);
+  if (full !== "") {
+    tellLimitReached(full);
+    return;
+  }
   const form = buildForm();
   showFormModal(form, () => {
     for (const field of FIELDS) input(form, field.id)?.addEventListener("input", () => checkField(form, field));

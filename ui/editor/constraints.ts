@@ -8,10 +8,12 @@
 import Konva from "konva";
 import type { Floor, Locator, Point2 } from "../project/document";
 import { getHistory } from "../project/history";
+import { roomForVertices } from "../project/limits";
 import { addConstraintPointOp, constraintPointOp, rmConstraintPointOp } from "../project/ops";
 import { canRemoveVertex, flatPoints, insertIndexForEdge, nearestPolygonEdge, vertexList } from "./constraint-picking";
 import { getProject } from "./current-project";
 import { renderHeatmap } from "./heatmap";
+import { tellLimitReached } from "./limit-message";
 import type { ProjectEditor } from "./project-editor";
 import { PIXELS_PER_METRE, screenSize } from "./zoom";
 
@@ -154,6 +156,12 @@ export class ConstraintGroup extends Konva.Group {
   private insertAtPreview(preview: Konva.Circle): void {
     if (pendingConstraintLocatorId !== this.locator.id || pendingConstraintEdge === undefined) return;
     if (this.preview !== preview) return;
+    const full = roomForVertices(this.floor.locators, this.locator.constraint?.length ?? 0, 1);
+    if (full !== "") {
+      this.rmCirlePreview();
+      tellLimitReached(full);
+      return;
+    }
     const i = insertIndexForEdge(pendingConstraintEdge);
     const { x, y } = preview.position();
     this.points.splice(2 * i, 0, x, y);

@@ -16,6 +16,10 @@ import { PIXELS_PER_METRE, screenSize } from "./zoom";
 
 export const DIMENSION_EDIT_TYPE = "dimension";
 const COLOR = "skyblue";
+// An outline round the label's glyphs, so that it reads over a light plan as
+// well as over the dark drawing; drawn under the fill.
+const LABEL_HALO = "#0b2233";
+const LABEL_HALO_PX = 3;
 const LINE_PX = 2;
 const FONT_PX = 15;
 const HANDLE_RADIUS_PX = 5;
@@ -30,15 +34,30 @@ function copyPoints(points: readonly number[]): DimensionPoints {
   return [points[0] ?? 0, points[1] ?? 0, points[2] ?? 0, points[3] ?? 0];
 }
 
-// Writes the label along the line again: its text and its path.
+// Writes the label along the line again: its text, its outline for the
+// font size now set, and its path, which is sized to the text.
 function layoutLabel(text: Konva.TextPath, points: readonly number[]): void {
-  text.setAttrs({ text: dimensionLabel(points), data: dimensionTextPath(points) });
+  text.setAttrs({ text: dimensionLabel(points), strokeWidth: (text.fontSize() * LABEL_HALO_PX) / FONT_PX });
+  text.data(dimensionTextPath(points, text.getTextWidth(), text.fontSize()));
 }
 
-// After a zoom change the font size has been set for the new scale; the glyphs
-// are laid along the path again.
-export function layoutDimensionText(text: Konva.Node, _scale: number): void {
-  if (text instanceof Konva.TextPath) text.setAttr("data", text.data());
+// Where the label measures its glyphs.
+let measuring: CanvasRenderingContext2D | null | undefined;
+const MEASURE_PX = 100;
+
+// The label along its path. Its font size is in metres (15 px at the stage
+// scale), a fraction of a pixel at 100 %, where the canvas measures glyph
+// advances rounded to whole pixels: a decimal point measured 0 wide and the
+// next digit was drawn over it. So each glyph is measured at a size where
+// that rounding does not show, and scaled to the font size.
+class LabelPath extends Konva.TextPath {
+  override _getTextSize(text: string): { width: number; height: number } {
+    measuring ??= document.createElement("canvas").getContext("2d");
+    if (!measuring) return super._getTextSize(text);
+    measuring.font = `${this.fontStyle()} ${MEASURE_PX}px ${this.fontFamily()}`;
+    const size = this.fontSize();
+    return { width: (measuring.measureText(text).width * size) / MEASURE_PX, height: size };
+  }
 }
 
 export class DimensionGroup extends Konva.Group {
@@ -65,16 +84,18 @@ export class DimensionGroup extends Konva.Group {
       strokeWidth: screenSize(LINE_PX, scale),
       hitStrokeWidth: screenSize(LINE_PX * 4, scale),
     });
-    this.text = new Konva.TextPath({
+    this.text = new LabelPath({
       name: "dimension-text",
       fill: COLOR,
+      stroke: LABEL_HALO,
+      lineJoin: "round",
+      fillAfterStrokeEnabled: true,
       fontFamily: "Number",
       fontSize: screenSize(FONT_PX, scale),
       align: "center",
-      textBaseline: "bottom",
-      text: dimensionLabel(points),
-      data: dimensionTextPath(points),
+      textBaseline: "alphabetic",
     });
+    layoutLabel(this.text, points);
     const handle = (x: number, y: number): Konva.Circle =>
       new Konva.Circle({
         name: "dimension-circle",
@@ -154,6 +175,13 @@ export class DimensionGroup extends Konva.Group {
     }
     this.dimension.points = copyPoints(points);
   }
+}
+
+// After a zoom change the font size has been set for the new scale; the path
+// is sized to the text again and the glyphs laid along it.
+export function layoutDimensionText(text: Konva.Node, _scale: number): void {
+  const group = text.getParent();
+  if (text instanceof Konva.TextPath && group instanceof DimensionGroup) layoutLabel(text, group.line.points());
 }
 
 function findGroup(floorLayers: FloorLayers, id: string): DimensionGroup | undefined {

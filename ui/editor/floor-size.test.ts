@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { DOCUMENT_LIMITS } from "../project/limits";
 import { acceptableFloorSide, floorNameError, floorSideError, MAX_FLOOR_SIDE } from "./floor-size";
 import { pictureMediaType } from "./picture-file";
 
@@ -28,6 +29,10 @@ describe("the add-floor form's checks", () => {
   it("wants a name that is not only spaces", () => {
     expect(floorNameError("   ")).toBe("Name is required");
     expect(floorNameError(" a ")).toBe("");
+  });
+
+  it("holds new floors to the size an opened file may have", () => {
+    expect(MAX_FLOOR_SIDE).toBe(DOCUMENT_LIMITS.floorSide.limit);
   });
 
   it("bounds sizes from a property editor the same way", () => {

@@ -1,10 +1,13 @@
 // Checks of a floor's name and size as typed, shared by the add-floor form and
 // the floor's property editor. The size is bounded: the grid draws a line per
 // metre and the heat map a raster of three pixels per metre, so a floor of
-// tens of kilometres would hang the page. Stored files are not checked.
+// tens of kilometres would hang the page. Opened files are held to the same
+// bound by the document guard.
+
+import { DOCUMENT_LIMITS } from "../project/limits";
 
 // Largest width or height, in metres, that a form accepts.
-export const MAX_FLOOR_SIDE = 1000;
+export const MAX_FLOOR_SIDE: number = DOCUMENT_LIMITS.floorSide.limit;
 
 export type FloorSizeError =
   | "Width must be a positive integer"

@@ -7,6 +7,7 @@
 import Konva from "konva";
 import type { Floor, PlanImage } from "../project/document";
 import { getHistory } from "../project/history";
+import { isEmbeddedPicture, pictureSizeAllowed } from "../project/limits";
 import { imageOp, type ImageChange, type ImageListOpData } from "../project/ops";
 import { roundDecimals } from "../widgets/round-decimals";
 import { getProject } from "./current-project";
@@ -17,13 +18,21 @@ import { levelCount, levelFor, screenPixelsPerPixel, visiblePart } from "./pictu
 export const IMAGE_EDIT_TYPE = "image";
 const SELECTED_OPACITY = 0.5;
 
-// Loads and decodes a bitmap; rejects when the web view cannot draw it.
+// Loads and decodes a bitmap; rejects when the web view cannot draw it, when
+// it is larger than the editor draws, and, without loading anything, when
+// the text is not a picture held in the file itself (a `data:` URL).
 export function loadBitmap(dataUrl: string): Promise<HTMLImageElement> {
+  if (!isEmbeddedPicture(dataUrl)) return Promise.reject(new Error("the picture is not held in the file"));
   return new Promise((resolve, reject) => {
     const bitmap = new Image();
     bitmap.onload = () => {
       if (!(bitmap.naturalWidth > 0 && bitmap.naturalHeight > 0)) {
         reject(new Error("the picture has no size"));
+        return;
+      }
+      // Known from the header; refused before its pixels are decoded.
+      if (!pictureSizeAllowed(bitmap.naturalWidth, bitmap.naturalHeight)) {
+        reject(new Error(`the picture is ${bitmap.naturalWidth} x ${bitmap.naturalHeight} pixels, above the limit`));
         return;
       }
       // Decoding ahead keeps the first frame that shows it from doing so.

@@ -5,6 +5,7 @@
 import type Konva from "konva";
 import type { Floor, Locator } from "../project/document";
 import { getHistory } from "../project/history";
+import { roomForVertices } from "../project/limits";
 import {
   addConstraintOp,
   locatorOp,
@@ -17,6 +18,7 @@ import { roundDecimals } from "../widgets/round-decimals";
 import { getProject } from "./current-project";
 import type { FloorLayers } from "./floor-layers";
 import { renderHeatmap } from "./heatmap";
+import { tellLimitReached } from "./limit-message";
 import { constraintOctagon } from "./locator-models";
 import { changeLocatorSymbol, createLocatorSymbol, LocatorGroup } from "./locator-symbols";
 import { takeOffDrawing } from "./take-off";
@@ -87,6 +89,13 @@ export function toggleLocatorConstraint(floorId: string, locator: Locator): void
     delete locator.constraint;
   } else {
     const octagon = constraintOctagon(locator.model, locator.position.z);
+    // The floor's polygons together stay within what the editor draws.
+    const floor = getProject()?.twData.floors.find((one) => one.id === floorId);
+    const full = roomForVertices(floor?.locators ?? [], 0, octagon.length);
+    if (full !== "") {
+      tellLimitReached(full);
+      return;
+    }
     locator.constraint = octagon;
     getHistory()?.push([addConstraintOp(locator.id, floorId, octagon)]);
   }

@@ -39,13 +39,27 @@ export interface ProjectFile {
 
 // ---- messages ---------------------------------------------------------------
 
-function showFailure(key: typeof SAVE_FAILED | typeof OPEN_FAILED): void {
-  showMessageBox(i18nLabel(key), [{ text: "OK", className: "primary", callback: (modal) => modal.remove() }]);
+// A project text that the document guard refused: why is told to the user
+// (a field and what is wrong with it, or the limit it passes), unlike a
+// native error, which goes to the console only.
+class RefusedDocument extends Error {}
+
+function showFailure(key: typeof SAVE_FAILED | typeof OPEN_FAILED, reason?: string): void {
+  let content: Node = i18nLabel(key);
+  if (reason !== undefined) {
+    const both = document.createElement("div");
+    const detail = document.createElement("div");
+    detail.className = "failure-reason";
+    detail.textContent = reason;
+    both.append(content, detail);
+    content = both;
+  }
+  showMessageBox(content, [{ text: "OK", className: "primary", callback: (modal) => modal.remove() }]);
 }
 
 function failed(key: typeof SAVE_FAILED | typeof OPEN_FAILED, error: unknown): false {
   console.error(key, error);
-  showFailure(key);
+  showFailure(key, error instanceof RefusedDocument ? error.message : undefined);
   return false;
 }
 
@@ -259,7 +273,7 @@ export async function openProject(path?: string): Promise<boolean> {
     const text: unknown = await invoke("open_tw", { path: chosen });
     if (typeof text !== "string") throw new Error("open_tw answered something other than a text");
     const checked = parseProjectText(text);
-    if (!checked.ok) throw new Error(checked.failure);
+    if (!checked.ok) throw new RefusedDocument(checked.failure);
     document = checked.document;
   } catch (error) {
     return failed(OPEN_FAILED, error);

@@ -276,3 +276,144 @@ describe("parseProjectText", () => {
     expect(parseProjectText('{"name":"x"}')).toEqual({ ok: false, failure: "project document has no floors list" });
   });
 });
+
+describe("the limits of what the editor draws", () => {
+  const many = <T>(count: number, make: (i: number) => T): T[] => Array.from({ length: count }, (_, i) => make(i));
+  const octagon = () => many(8, (i) => ({ x: Math.cos(i), y: Math.sin(i) }));
+
+  // Each case puts one field just beyond its limit; the same field at the
+  // limit passes.
+  it.each<{ name: string; at: (doc: Doc) => void; beyond: (doc: Doc) => void; failure: string }>([
+    {
+      name: "a floor width",
+      at: (d) => (second(d).width = 1000),
+      beyond: (d) => (second(d).width = 1_000_000),
+      failure: "floors[1].width is above the limit of 1000 m",
+    },
+    {
+      name: "a floor height of 1e308",
+      at: (d) => (second(d).height = 0),
+      beyond: (d) => (second(d).height = 1e308),
+      failure: "floors[1].height is above the limit of 1000 m",
+    },
+    {
+      name: "a negative floor width",
+      at: (d) => (second(d).width = 0.5),
+      beyond: (d) => (second(d).width = -1),
+      failure: "floors[1].width is below 0",
+    },
+    {
+      name: "an origin far away",
+      at: (d) => (second(d).origin = { x: -100_000, y: 100_000 }),
+      beyond: (d) => (second(d).origin = { x: 0, y: -100_001 }),
+      failure: "floors[1].origin.y is beyond the limit of 100000 m either way",
+    },
+    {
+      name: "a locator far away",
+      at: (d) => (firstOf(d, "locators").position = { x: 100_000, y: 0, z: 3 }),
+      beyond: (d) => (firstOf(d, "locators").position = { x: 0, y: 0, z: 1e300 }),
+      failure: "floors[1].locators[0].position.z is beyond the limit of 100000 m either way",
+    },
+    {
+      name: "a dimension end far away",
+      at: (d) => (firstOf(d, "dimensions").points = [-100_000, 0, 100_000, 0]),
+      beyond: (d) => (firstOf(d, "dimensions").points = [-1e308, 0, 1e308, 0]),
+      failure: "floors[1].dimensions[0].points[0] is beyond the limit of 100000 m either way",
+    },
+    {
+      name: "a picture far away",
+      at: (d) => (firstOf(d, "images").x = -100_000),
+      beyond: (d) => (firstOf(d, "images").y = 2e5),
+      failure: "floors[1].images[0].y is beyond the limit of 100000 m either way",
+    },
+    {
+      name: "a constraint vertex far away",
+      at: (d) =>
+        (firstOf(d, "locators").constraint = [
+          { x: 0, y: 0 },
+          { x: 100_000, y: 0 },
+          { x: 0, y: 1 },
+        ]),
+      beyond: (d) =>
+        (firstOf(d, "locators").constraint = [
+          { x: 0, y: 0 },
+          { x: 1e6, y: 0 },
+          { x: 0, y: 1 },
+        ]),
+      failure: "floors[1].locators[0].constraint[1].x is beyond the limit of 100000 m either way",
+    },
+    {
+      name: "the locators of a floor",
+      at: (d) => (second(d).locators = many(1000, (i) => locator({ id: `l${i}` }))),
+      beyond: (d) => (second(d).locators = many(100_000, (i) => locator({ id: `l${i}` }))),
+      failure: "floors[1].locators holds 100000 entries, above the limit of 1000",
+    },
+    {
+      name: "the vertices of one constraint",
+      at: (d) => (firstOf(d, "locators").constraint = many(256, (i) => ({ x: i, y: 0 }))),
+      beyond: (d) => (firstOf(d, "locators").constraint = many(100_000, (i) => ({ x: i % 1000, y: 0 }))),
+      failure: "floors[1].locators[0].constraint holds 100000 entries, above the limit of 256",
+    },
+    {
+      name: "the constraint vertices of a floor together",
+      at: (d) =>
+        (second(d).locators = many(1000, (i) =>
+          locator({ id: `l${i}`, ...(i % 2 === 0 ? { constraint: octagon() } : {}) }),
+        )),
+      beyond: (d) =>
+        (second(d).locators = many(40, (i) => locator({ id: `l${i}`, constraint: many(101, () => ({ x: 1, y: 1 })) }))),
+      failure: "floors[1] has 4040 constraint vertices, above the limit of 4000",
+    },
+    {
+      name: "the dimensions of a floor",
+      at: (d) => (second(d).dimensions = many(1000, (i) => dimension({ id: `d${i}` }))),
+      beyond: (d) => (second(d).dimensions = many(1001, (i) => dimension({ id: `d${i}` }))),
+      failure: "floors[1].dimensions holds 1001 entries, above the limit of 1000",
+    },
+    {
+      name: "the pictures of a floor",
+      at: (d) => (second(d).images = many(32, (i) => image({ id: `i${i}` }))),
+      beyond: (d) => (second(d).images = many(33, (i) => image({ id: `i${i}` }))),
+      failure: "floors[1].images holds 33 entries, above the limit of 32",
+    },
+    {
+      name: "a picture's side",
+      at: (d) => Object.assign(firstOf(d, "images"), { width: 16_384, height: 3000 }),
+      beyond: (d) => Object.assign(firstOf(d, "images"), { width: 16_385, height: 10 }),
+      failure: "floors[1].images[0].width is above the limit of 16384 px",
+    },
+    {
+      name: "a picture's pixels",
+      at: (d) => Object.assign(firstOf(d, "images"), { width: 8000, height: 8000 }),
+      beyond: (d) => Object.assign(firstOf(d, "images"), { width: 10_000, height: 10_000 }),
+      failure: "floors[1].images[0] has 100000000 pixels, above the limit of 64000000 px",
+    },
+    {
+      name: "the pictures of a floor together",
+      at: (d) => (second(d).images = many(2, (i) => image({ id: `i${i}`, width: 8000, height: 8000 }))),
+      beyond: (d) => (second(d).images = many(3, (i) => image({ id: `i${i}`, width: 8000, height: 8000 }))),
+      failure: "floors[1] has pictures of 192000000 pixels together, above the limit of 128000000 px",
+    },
+    {
+      name: "the floors of a project",
+      at: (d) => (d.floors = many(200, (i) => floor({ id: `f${i}` }))),
+      beyond: (d) => (d.floors = many(201, (i) => floor({ id: `f${i}` }))),
+      failure: "floors holds 201 entries, above the limit of 200",
+    },
+  ])("$name: passes at the limit, refused beyond it", ({ at, beyond, failure }) => {
+    const fine = fullDocument();
+    at(fine);
+    expect(guardDocument(fine).ok).toBe(true);
+    const over = fullDocument();
+    beyond(over);
+    expect(guardDocument(over)).toEqual({ ok: false, failure });
+  });
+});
+
+describe("a picture that points elsewhere", () => {
+  it("keeps a picture that points elsewhere in the document as it is", () => {
+    const doc = fullDocument();
+    firstOf(doc, "images").dataUrl = "http://127.0.0.1:9/plan.png";
+    expect(guardDocument(doc)).toEqual({ ok: true, document: doc });
+  });
+});

@@ -4,8 +4,11 @@
 // A floor without one of its element lists gets an empty one. Every other
 // key, known or not, is kept as it is, so a file written by a newer version
 // round-trips; the deployment panel's optional fields are its own business.
+// Sizes, coordinates and counts are held to what the editor can draw
+// (`DOCUMENT_LIMITS`); the failure names the field and the limit.
 
 import type { ProjectDocument } from "./document";
+import { DOCUMENT_LIMITS, limitText, type DocumentLimitName } from "./limits";
 
 export type GuardResult = { ok: true; document: ProjectDocument } | { ok: false; failure: string };
 
@@ -20,6 +23,31 @@ const number: Check = (value, path) =>
   typeof value === "number" && Number.isFinite(value) ? undefined : `${path} is not a number`;
 const text: Check = (value, path) => (typeof value === "string" ? undefined : `${path} is not a text`);
 const boolean: Check = (value, path) => (typeof value === "boolean" ? undefined : `${path} is not true or false`);
+
+// A number from 0 up to the limit.
+function upTo(name: DocumentLimitName): Check {
+  return (value, path) => {
+    const failure = number(value, path);
+    if (failure !== undefined) return failure;
+    if ((value as number) < 0) return `${path} is below 0`;
+    if ((value as number) > DOCUMENT_LIMITS[name].limit) return `${path} is above the limit of ${limitText(name)}`;
+    return undefined;
+  };
+}
+
+// A number within the limit either way.
+function within(name: DocumentLimitName): Check {
+  return (value, path) => {
+    const failure = number(value, path);
+    if (failure !== undefined) return failure;
+    if (Math.abs(value as number) > DOCUMENT_LIMITS[name].limit) {
+      return `${path} is beyond the limit of ${limitText(name)} either way`;
+    }
+    return undefined;
+  };
+}
+
+const coordinate = within("coordinate");
 
 // A record with `required` fields and, when present, `optional` ones; other
 // keys pass unchecked.
@@ -40,10 +68,14 @@ function record(required: Record<string, Check>, optional: Record<string, Check>
   };
 }
 
-function list(item: Check, length?: number): Check {
+// A list of exactly `length` entries, or of at most the named limit.
+function list(item: Check, length?: number | DocumentLimitName): Check {
   return (value, path) => {
     if (!Array.isArray(value)) return `${path} is not a list`;
-    if (length !== undefined && value.length !== length) return `${path} does not hold ${length} entries`;
+    if (typeof length === "number" && value.length !== length) return `${path} does not hold ${length} entries`;
+    if (typeof length === "string" && value.length > DOCUMENT_LIMITS[length].limit) {
+      return `${path} holds ${value.length} entries, above the limit of ${limitText(length)}`;
+    }
     for (let i = 0; i < value.length; i++) {
       const failure = item(value[i], `${path}[${i}]`);
       if (failure !== undefined) return failure;
@@ -52,35 +84,67 @@ function list(item: Check, length?: number): Check {
   };
 }
 
-const point2 = record({ x: number, y: number });
-const point3 = record({ x: number, y: number, z: number });
+const point2 = record({ x: coordinate, y: coordinate });
+const point3 = record({ x: coordinate, y: coordinate, z: coordinate });
 const angles = record({ yaw: number, pitch: number, roll: number });
 
 const locator = record(
   { id: text, name: text, model: text, mac: text, locked: boolean, position: point3, angles },
-  { constraint: list(point2) },
+  { constraint: list(point2, "verticesPerConstraint") },
 );
+
+const pictureSide = upTo("pictureSide");
+
+// The bitmap's size as the record gives it (the decoded bitmap is held to the
+// same limits when it is drawn).
+const picturePixels: Check = (value, path) => {
+  const { width, height } = value as { width?: unknown; height?: unknown };
+  if (typeof width !== "number" || typeof height !== "number") return undefined;
+  const pixels = width * height;
+  if (pixels <= DOCUMENT_LIMITS.picturePixels.limit) return undefined;
+  return `${path} has ${pixels} pixels, above the limit of ${limitText("picturePixels")}`;
+};
 
 // Size, scale and rotation are filled in from the bitmap when they are absent.
-const image = record(
-  { id: text, name: text, dataUrl: text, locked: boolean, x: number, y: number },
-  { width: number, height: number, scaleX: number, scaleY: number, rotation: number },
+const pictureFields = record(
+  { id: text, name: text, dataUrl: text, locked: boolean, x: coordinate, y: coordinate },
+  { width: pictureSide, height: pictureSide, scaleX: number, scaleY: number, rotation: number },
 );
+const image: Check = (value, path) => pictureFields(value, path) ?? picturePixels(value, path);
 
-const dimension = record({ id: text, name: text, points: list(number, 4), locked: boolean });
+const dimension = record({ id: text, name: text, points: list(coordinate, 4), locked: boolean });
 
-const floor = record({
+const floorFields = record({
   id: text,
   name: text,
-  width: number,
-  height: number,
+  width: upTo("floorSide"),
+  height: upTo("floorSide"),
   origin: point2,
-  default_locator_height: number,
+  default_locator_height: coordinate,
   default_locator_angles: angles,
-  locators: list(locator),
-  images: list(image),
-  dimensions: list(dimension),
+  locators: list(locator, "locatorsPerFloor"),
+  images: list(image, "picturesPerFloor"),
+  dimensions: list(dimension, "dimensionsPerFloor"),
 });
+
+// The handles of all constraint polygons of a floor together.
+const constraintVertices: Check = (value, path) => {
+  const locators = (value as { locators: { constraint?: unknown[] }[] }).locators;
+  const count = locators.reduce((sum, one) => sum + (one.constraint?.length ?? 0), 0);
+  if (count <= DOCUMENT_LIMITS.constraintVerticesPerFloor.limit) return undefined;
+  return `${path} has ${count} constraint vertices, above the limit of ${limitText("constraintVerticesPerFloor")}`;
+};
+
+// The bitmaps of a floor together, as their records give their sizes.
+const floorPicturePixels: Check = (value, path) => {
+  const images = (value as { images: { width?: number; height?: number }[] }).images;
+  const pixels = images.reduce((sum, one) => sum + (one.width ?? 0) * (one.height ?? 0), 0);
+  if (pixels <= DOCUMENT_LIMITS.picturePixelsPerFloor.limit) return undefined;
+  return `${path} has pictures of ${pixels} pixels together, above the limit of ${limitText("picturePixelsPerFloor")}`;
+};
+
+const floor: Check = (value, path) =>
+  floorFields(value, path) ?? constraintVertices(value, path) ?? floorPicturePixels(value, path);
 
 const ELEMENT_LISTS = ["locators", "images", "dimensions"] as const;
 
@@ -92,6 +156,9 @@ export function guardDocument(value: unknown): GuardResult {
   if (!isRecord(value)) return fail("project document is not an object");
   const floors = value["floors"];
   if (!Array.isArray(floors)) return fail("project document has no floors list");
+  if (floors.length > DOCUMENT_LIMITS.floorsPerProject.limit) {
+    return fail(`floors holds ${floors.length} entries, above the limit of ${limitText("floorsPerProject")}`);
+  }
   const checked: Record<string, unknown>[] = [];
   for (let i = 0; i < floors.length; i++) {
     const given: unknown = floors[i];

@@ -61,6 +61,21 @@ describe("a floor commit", () => {
     expect(changeFloor(makeFloor(), { id: "F", [field]: value })?.redraw).toBe(redraw);
   });
 
+  it.each([
+    { width: 0 },
+    { height: 0 },
+    { width: 1001 },
+    { height: 10_000_000 },
+    { width: Number.NaN },
+    { width: "40" },
+    { name: "Upper", width: 1e308 },
+  ])("refuses a size the add-floor form refuses, changing nothing: %j", (change) => {
+    const floor = makeFloor();
+    const before = structuredClone(floor);
+    expect(changeFloor(floor, { id: "F", ...change })).toBeUndefined();
+    expect(floor).toEqual(before);
+  });
+
   it("records nothing when the value is the floor's own", () => {
     const floor = makeFloor();
     expect(changeFloor(floor, { id: "F", width: 30 })).toBeUndefined();

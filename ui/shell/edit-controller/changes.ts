@@ -3,6 +3,7 @@
 // elements to redraw. A commit that changes nothing returns no op, so the
 // history gains no empty step and the project does not count as changed.
 
+import { acceptableFloorSide } from "../../editor/floor-size";
 import type { Floor, Locator, PlanImage } from "../../project/document";
 import {
   floorOp,
@@ -21,12 +22,17 @@ interface FloorField {
   set(floor: Floor, value: never): void;
   // A change redraws the grid and axes.
   redraw: boolean;
+  // A value the floor may take; a commit with any other changes nothing.
+  accepts?: (value: unknown) => boolean;
 }
+
+// A floor's size as the add-floor form accepts it.
+const floorSide = (value: unknown): boolean => typeof value === "number" && acceptableFloorSide(value);
 
 const FLOOR_FIELDS: Readonly<Record<string, FloorField>> = {
   name: { get: (f) => f.name, set: (f, v: string) => void (f.name = v), redraw: false },
-  width: { get: (f) => f.width, set: (f, v: number) => void (f.width = v), redraw: true },
-  height: { get: (f) => f.height, set: (f, v: number) => void (f.height = v), redraw: true },
+  width: { get: (f) => f.width, set: (f, v: number) => void (f.width = v), redraw: true, accepts: floorSide },
+  height: { get: (f) => f.height, set: (f, v: number) => void (f.height = v), redraw: true, accepts: floorSide },
   defaultLocatorHeight: {
     get: (f) => f.default_locator_height,
     set: (f, v: number) => void (f.default_locator_height = v),
@@ -54,8 +60,12 @@ export interface FloorCommit {
   redraw: boolean;
 }
 
-// The open floor takes the record's fields (its `id` is not compared).
+// The open floor takes the record's fields (its `id` is not compared). A
+// record holding a value the floor may not take changes nothing.
 export function changeFloor(floor: Floor, record: FieldValues): FloorCommit | undefined {
+  for (const [name, field] of Object.entries(FLOOR_FIELDS)) {
+    if (Object.hasOwn(record, name) && field.accepts && !field.accepts(record[name])) return undefined;
+  }
   const prev: Record<string, unknown> = {};
   let redraw = false;
   for (const [name, field] of Object.entries(FLOOR_FIELDS)) {

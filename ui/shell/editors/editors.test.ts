@@ -12,6 +12,7 @@ import {
   FLOOR_FIELDS,
   IMAGE_FIELDS,
   LOCATOR_FIELDS,
+  LOCATORS_FIELDS,
   showFloorEditor,
   showImageEditor,
   showImagesEditor,
@@ -108,10 +109,22 @@ const leave = (id: string) => field(id).dispatchEvent(new CustomEvent("change"))
 describe("field rules", () => {
   const def = <R>(list: readonly FieldDef<R>[], id: string) => list.find((s) => s.id === id)!;
   it.each([
-    ["floor", "width", FLOOR_FIELDS, ["45", "0"], ["30.5", "-3", "", "4e1"]],
-    ["floor", "defaultLocatorHeight", FLOOR_FIELDS, ["2", "2.5"], ["2.", "-1", ""]],
-    ["locator", "x", LOCATOR_FIELDS, ["3", "3.", "1.235"], ["-3", "", ".5"]],
-    ["picture", "x", IMAGE_FIELDS, ["-4.5", "3", "0"], ["--1", "", "a"]],
+    // A floor's size as the add-floor form takes it: whole metres, 1 to 1000.
+    [
+      "floor",
+      "width",
+      FLOOR_FIELDS,
+      ["45", "1", "1000", "007"],
+      ["0", "00", "1001", "10000000", "30.5", "-3", "", "4e1"],
+    ],
+    ["floor", "height", FLOOR_FIELDS, ["20", "1000"], ["0", "1001", "100000"]],
+    // Positions and heights stay within 100 km of the origin, as opened files must.
+    ["floor", "defaultLocatorHeight", FLOOR_FIELDS, ["2", "2.5", "100000"], ["2.", "-1", "", "100001"]],
+    ["locator", "x", LOCATOR_FIELDS, ["3", "3.", "1.235", "100000"], ["-3", "", ".5", "100000.5", "1000000"]],
+    ["locator", "z", LOCATOR_FIELDS, ["3"], ["100001"]],
+    ["several locators", "z", LOCATORS_FIELDS, ["3"], ["100001"]],
+    ["picture", "x", IMAGE_FIELDS, ["-4.5", "3", "0", "-100000"], ["--1", "", "a", "-100001"]],
+    ["picture", "y", IMAGE_FIELDS, ["2"], ["200000"]],
     ["picture", "width", IMAGE_FIELDS, ["20", "0.5"], ["0", "0.0", "-1", ""]],
     ["picture", "rotation", IMAGE_FIELDS, ["-90", "45.5"], ["x"]],
   ] as const)("%s %s: accepts the first list, refuses the second", (_editor, id, list, good, bad) => {
@@ -161,6 +174,16 @@ describe("the floor editor", () => {
     // Leaving it again without typing sends nothing more.
     leave("width");
     expect(commits).toEqual([["floor", { id: "F", width: 45 }]]);
+  });
+
+  it.each(["0", "1001", "10000000"])("marks a size of %s as an error and sends nothing", (text) => {
+    showFloorEditor(floor);
+    for (const id of ["width", "height"]) {
+      type(id, text);
+      expect(field(id).classList.contains("error")).toBe(true);
+      leave(id);
+    }
+    expect(commits).toEqual([]);
   });
 
   it("leaves everything as it was without a floor", () => {

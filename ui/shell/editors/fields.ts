@@ -3,7 +3,9 @@
 // the editors build their rows from these.
 
 import type { I18nKey } from "../../i18n";
+import { acceptableFloorSide } from "../../editor/floor-size";
 import type { Floor, Locator, PlanImage } from "../../project/document";
+import { withinCoordinateLimit } from "../../project/limits";
 import { mostFrequent } from "../../widgets/most-frequent";
 import { roundDecimals } from "../../widgets/round-decimals";
 
@@ -18,6 +20,9 @@ export interface FieldDef<R> {
   pattern?: RegExp;
   // The number must also be above 0.
   positive?: boolean;
+  // The number must also pass this (a floor's size: what the add-floor form
+  // accepts).
+  accepts?: (value: number) => boolean;
   shown(record: R): string | number;
 }
 
@@ -32,13 +37,28 @@ const round3 = (value: number): number => roundDecimals(value, 3);
 
 export const FLOOR_FIELDS: readonly FieldDef<Floor>[] = [
   { id: "name", label: { key: "titlebar-edit-floor-name" }, kind: "text", shown: (f) => f.name },
-  { id: "width", label: { key: "titlebar-edit-width" }, kind: "number", pattern: WHOLE, shown: (f) => f.width },
-  { id: "height", label: { key: "titlebar-edit-height" }, kind: "number", pattern: WHOLE, shown: (f) => f.height },
+  {
+    id: "width",
+    label: { key: "titlebar-edit-width" },
+    kind: "number",
+    pattern: WHOLE,
+    accepts: acceptableFloorSide,
+    shown: (f) => f.width,
+  },
+  {
+    id: "height",
+    label: { key: "titlebar-edit-height" },
+    kind: "number",
+    pattern: WHOLE,
+    accepts: acceptableFloorSide,
+    shown: (f) => f.height,
+  },
   {
     id: "defaultLocatorHeight",
     label: { key: "titlebar-edit-default-locator-height" },
     kind: "number",
     pattern: DECIMAL,
+    accepts: withinCoordinateLimit,
     shown: (f) => f.default_locator_height,
   },
   {
@@ -95,9 +115,14 @@ export const LOCATOR_FIELDS_BEFORE_MODEL: readonly FieldDef<Locator>[] = [
 
 export const LOCATOR_FIELDS: readonly FieldDef<Locator>[] = [
   { id: "mac", label: { fixed: "MAC" }, kind: "text", shown: (l) => l.mac },
-  { id: "x", label: { fixed: "X" }, kind: "number", pattern: UNSIGNED, shown: (l) => round3(l.position.x) },
-  { id: "y", label: { fixed: "Y" }, kind: "number", pattern: UNSIGNED, shown: (l) => round3(l.position.y) },
-  { id: "z", label: { fixed: "Z" }, kind: "number", pattern: UNSIGNED, shown: (l) => round3(l.position.z) },
+  ...(["x", "y", "z"] as const).map((axis): FieldDef<Locator> => ({
+    id: axis,
+    label: { fixed: axis.toUpperCase() },
+    kind: "number",
+    pattern: UNSIGNED,
+    accepts: withinCoordinateLimit,
+    shown: (l) => round3(l.position[axis]),
+  })),
   ...angleFields<Locator>((l) => l.angles),
 ];
 
@@ -119,7 +144,14 @@ export function commonLocatorValues(locators: readonly Locator[]): CommonLocator
 }
 
 export const LOCATORS_FIELDS: readonly FieldDef<CommonLocatorValues>[] = [
-  { id: "z", label: { fixed: "Z" }, kind: "number", pattern: UNSIGNED, shown: (c) => round3(c.z) },
+  {
+    id: "z",
+    label: { fixed: "Z" },
+    kind: "number",
+    pattern: UNSIGNED,
+    accepts: withinCoordinateLimit,
+    shown: (c) => round3(c.z),
+  },
   ...angleFields<CommonLocatorValues>((c) => c.angles),
 ];
 
@@ -132,8 +164,14 @@ export const imageHeightMetres = (image: PlanImage): number => (image.height ?? 
 // mirror it.
 export const IMAGE_FIELDS: readonly FieldDef<PlanImage>[] = [
   { id: "name", label: { key: "titlebar-edit-image-name" }, kind: "text", shown: (i) => i.name },
-  { id: "x", label: { fixed: "X" }, kind: "number", pattern: SIGNED, shown: (i) => round3(i.x) },
-  { id: "y", label: { fixed: "Y" }, kind: "number", pattern: SIGNED, shown: (i) => round3(i.y) },
+  ...(["x", "y"] as const).map((axis): FieldDef<PlanImage> => ({
+    id: axis,
+    label: { fixed: axis.toUpperCase() },
+    kind: "number",
+    pattern: SIGNED,
+    accepts: withinCoordinateLimit,
+    shown: (i) => round3(i[axis]),
+  })),
   {
     id: "width",
     label: { key: "Width" },
@@ -160,10 +198,11 @@ export const IMAGE_FIELDS: readonly FieldDef<PlanImage>[] = [
 ];
 
 // Whether a typed text may be committed.
-export function fieldAccepts(def: Pick<FieldDef<unknown>, "pattern" | "positive">, text: string): boolean {
+export function fieldAccepts(def: Pick<FieldDef<unknown>, "pattern" | "positive" | "accepts">, text: string): boolean {
   const trimmed = text.trim();
   if (def.pattern && !def.pattern.test(trimmed)) return false;
   if (def.positive && !(Number(trimmed) > 0)) return false;
+  if (def.accepts && !def.accepts(Number(trimmed))) return false;
   return true;
 }
 

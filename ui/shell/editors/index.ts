@@ -74,7 +74,7 @@ function fieldRow<R>(def: FieldDef<R>, record: R, commit: Commit, common = false
   let typed = false;
   value.addEventListener("input", () => {
     typed = true;
-    if (def.pattern || def.positive) value.classList.toggle("error", !fieldAccepts(def, text()));
+    if (def.pattern || def.positive || def.accepts) value.classList.toggle("error", !fieldAccepts(def, text()));
   });
   const commitField = (): void => {
     if (value.classList.contains("error")) return;

@@ -5,6 +5,7 @@
 // Fixed texts are `qz-i18n` elements, so that they follow a language switch
 // like every other label while the panel stays as it was built.
 import type { Dimension, Floor, Locator, PlanImage } from "../../project/document";
+import { isEmbeddedPicture } from "../../project/limits";
 import { i18nLabel } from "../../widgets/label";
 import { roundDecimals } from "../../widgets/round-decimals";
 import { currentEditor, openFloor } from "./editor-access";
@@ -108,7 +109,10 @@ function imageEntry(image: PlanImage): HTMLElement {
   const picture = document.createElement("img");
   picture.alt = image.name;
   picture.draggable = false;
-  picture.src = image.dataUrl;
+  // Only a picture held in the file is shown; any other address is never
+  // fetched (an empty thumbnail stands in, as for a picture that cannot be
+  // decoded).
+  if (isEmbeddedPicture(image.dataUrl)) picture.src = image.dataUrl;
   node.append(picture, element("div", "image-name", image.name));
   return node;
 }

@@ -1,0 +1,126 @@
+// What the editor can draw with the window still answering, as one table.
+// A project file beyond any of these is refused when it is opened (the guard
+// names the field and the limit); the add-floor form and the floor editor
+// hold new floors to the same sizes. Plain data, no DOM.
+//
+// Why each bound is where it is:
+// - a floor side: the grid draws a line per metre and the heat map keeps four
+//   rasters of three pixels per metre, so a floor of a million metres takes
+//   gigabytes and minutes;
+// - coordinates: lengths of thousands of kilometres lose the drawing's
+//   precision and make labels and paths overflow, while a site fits well
+//   inside a hundred kilometres;
+// - element counts: every locator, vertex handle, dimension and picture is a
+//   node on the canvas, redrawn with every pan and zoom, and every locator is
+//   a pass of each heat-map render;
+// - picture pixels: a decoded bitmap takes four bytes a pixel, and its halved
+//   copies a third more.
+
+export interface DocumentLimit {
+  readonly limit: number;
+  // How the failure names the limit: a unit after the number, or none.
+  readonly unit: string;
+}
+
+export const DOCUMENT_LIMITS = {
+  // Width and height of a floor, metres (0 is let through: the heat map then
+  // draws nothing, and earlier versions could store it).
+  floorSide: { limit: 1000, unit: "m" },
+  // Any position or length from a floor's origin, and the origin itself,
+  // metres either way.
+  coordinate: { limit: 100_000, unit: "m" },
+  floorsPerProject: { limit: 200, unit: "" },
+  locatorsPerFloor: { limit: 1000, unit: "" },
+  // Vertices of one locator's constraint polygon, and of all polygons of a
+  // floor together (one handle each while the heat map is on); a polygon
+  // made on the drawing has eight, so half of the most locators a floor
+  // holds may have one.
+  verticesPerConstraint: { limit: 256, unit: "" },
+  constraintVerticesPerFloor: { limit: 4000, unit: "" },
+  dimensionsPerFloor: { limit: 1000, unit: "" },
+  picturesPerFloor: { limit: 32, unit: "" },
+  // A picture's bitmap: each side, and its area; and the areas of a floor's
+  // pictures together (as their records give them).
+  pictureSide: { limit: 16_384, unit: "px" },
+  picturePixels: { limit: 64_000_000, unit: "px" },
+  picturePixelsPerFloor: { limit: 128_000_000, unit: "px" },
+} as const satisfies Record<string, DocumentLimit>;
+
+export type DocumentLimitName = keyof typeof DOCUMENT_LIMITS;
+
+// The limit as the failure names it: "1000 m", "1000".
+export function limitText(name: DocumentLimitName): string {
+  const { limit, unit } = DOCUMENT_LIMITS[name];
+  return unit === "" ? String(limit) : `${limit} ${unit}`;
+}
+
+// Whether a bitmap of this pixel size may be drawn.
+export function pictureSizeAllowed(width: number, height: number): boolean {
+  const side = DOCUMENT_LIMITS.pictureSide.limit;
+  return width <= side && height <= side && width * height <= DOCUMENT_LIMITS.picturePixels.limit;
+}
+
+// Only pictures held inside the file are ever loaded: a `data:` URL. Any
+// other address (http, file, blob, a relative path, the app's own scheme)
+// would make the page fetch it when the file is opened, which tells whoever
+// wrote the file who opened it, or probes the network. The test is on the
+// text as stored: a leading space or control character already makes it
+// something else.
+export function isEmbeddedPicture(dataUrl: string): boolean {
+  return /^data:/i.test(dataUrl);
+}
+
+// ---- room for one more ----------------------------------------------------
+// What the editor itself adds stays within the limits, so that every file it
+// saves opens again. Each check gives the text that tells the user why
+// nothing was added, or "" when there is room.
+
+type Counted = "locatorsPerFloor" | "dimensionsPerFloor" | "picturesPerFloor" | "floorsPerProject";
+
+const COUNTED: Record<Counted, string> = {
+  locatorsPerFloor: "locators",
+  dimensionsPerFloor: "dimensions",
+  picturesPerFloor: "pictures",
+  floorsPerProject: "floors",
+};
+
+// Room for one more element in a list held to `name`.
+export function roomForOneMore(name: Counted, list: readonly unknown[]): string {
+  const { limit } = DOCUMENT_LIMITS[name];
+  if (list.length < limit) return "";
+  const where = name === "floorsPerProject" ? "The project" : "The floor";
+  return `${where} holds ${list.length} ${COUNTED[name]}, as many as the editor draws (${limitText(name)}).`;
+}
+
+// Room for a picture of this bitmap size among a floor's pictures.
+export function roomForPicture(
+  pictures: readonly { width?: number; height?: number }[],
+  width: number,
+  height: number,
+): string {
+  const count = roomForOneMore("picturesPerFloor", pictures);
+  if (count !== "") return count;
+  const pixels = pictures.reduce((sum, one) => sum + (one.width ?? 0) * (one.height ?? 0), width * height);
+  if (pixels <= DOCUMENT_LIMITS.picturePixelsPerFloor.limit) return "";
+  return `The floor's pictures would hold ${pixels} pixels together, above the limit of ${limitText("picturePixelsPerFloor")}.`;
+}
+
+// Room for `added` more vertices in one polygon that has `has`, on a floor
+// whose locators hold these polygons.
+export function roomForVertices(
+  locators: readonly { constraint?: readonly unknown[] }[],
+  has: number,
+  added: number,
+): string {
+  if (has + added > DOCUMENT_LIMITS.verticesPerConstraint.limit) {
+    return `A constraint polygon holds at most ${limitText("verticesPerConstraint")} vertices.`;
+  }
+  const total = locators.reduce((sum, one) => sum + (one.constraint?.length ?? 0), added);
+  if (total <= DOCUMENT_LIMITS.constraintVerticesPerFloor.limit) return "";
+  return `The floor's constraint polygons hold at most ${limitText("constraintVerticesPerFloor")} vertices together.`;
+}
+
+// A position or length typed into an editor, metres from the origin.
+export function withinCoordinateLimit(value: number): boolean {
+  return Number.isFinite(value) && Math.abs(value) <= DOCUMENT_LIMITS.coordinate.limit;
+}
