@@ -24,6 +24,10 @@ import harness  # noqa: E402
 from harness import Checker, Probe, Sim, Topology, clients, curl, header, ip_number, mask_number, text_of  # noqa: E402
 
 INFO = list(b"AT+BLEDEVICE_INFO=?")
+# Upper bound of every wait for something that must happen (a reply, a
+# download's end): the checks look at what happened, never at how soon, so a
+# loaded two-core machine only makes them slower.
+WAIT = 120
 CALL_TEXT = "[" + ", ".join(str(b) for b in INFO) + "]"
 
 
@@ -125,7 +129,7 @@ def group_udp(check, topology, probe_path):
     sent_at = time.monotonic()
     count = len(probe.udp_events(lambda p: p["addr"] == "10.77.1.2:8880"))
     probe.call("send_udp", {"addr": "10.77.1.2:8880", "data": INFO})
-    got = probe.wait_events(count + 1, lambda p: p["addr"] == "10.77.1.2:8880", timeout=3)
+    got = probe.wait_events(count + 1, lambda p: p["addr"] == "10.77.1.2:8880", timeout=WAIT)
     check.expect(len(got) == count + 1 and got[-1][0] - sent_at >= 0.35, "a late reply arrives after its delay")
     sim1.control(fault="silent")
     count = len(probe.udp_events())
@@ -235,7 +239,7 @@ def group_http(check, topology, probe_path):
     check.equal(probe.call("add_file", {"filename": "big.bin", "path": write_file(topology, "new.bin", new)}), ("ok", None), "add new")
     status, _, body = curl(topology, loc, base + "/big.bin")
     check.expect(status == 200 and body == new, "a download after the replacement gets the new bytes")
-    out, _ = slow.communicate(b"go\n", timeout=20)
+    out, _ = slow.communicate(b"go\n", timeout=WAIT)
     finished = json.loads(out.decode().strip().splitlines()[-1])
     check.equal((finished["size"], finished["sha256"]), (len(old), hashlib.sha256(old).hexdigest()),
                 "the download under way finishes with the old bytes")
@@ -288,7 +292,7 @@ def group_update(check, topology, probe_path):
             lambda p: p["addr"] == addr and text_of(p).startswith("+OKBLE_UPDATE="))]
 
     for addr, sim in sims.items():
-        probe.wait(lambda: "SUCCESS" in progress(addr) or "FAIL" in progress(addr), timeout=30)
+        probe.wait(lambda: "SUCCESS" in progress(addr) or "FAIL" in progress(addr), timeout=WAIT)
         reports = progress(addr)
         check.expect(reports[:1] == ["START"] and reports[-1:] == ["SUCCESS"], "progress reports of %s" % addr, str(reports))
         check.expect(any(r.endswith("%") for r in reports), "percentages reported by %s" % addr, str(reports))
@@ -300,7 +304,7 @@ def group_update(check, topology, probe_path):
     check.section("an update from a name that was never added fails on the device")
     bad = "http://10.77.1.1:%d/%s" % (port, "0" * 24 + ".bin")
     probe.call("send_udp", {"addr": "10.77.1.2:8880", "data": list(("AT+BLE_UPDATE=" + bad).encode())})
-    probe.wait(lambda: progress("10.77.1.2:8880")[-1:] == ["FAIL"], timeout=10)
+    probe.wait(lambda: progress("10.77.1.2:8880")[-1:] == ["FAIL"], timeout=WAIT)
     check.equal(progress("10.77.1.2:8880")[-1:], ["FAIL"], "failure report")
     probe.close()
 
@@ -326,7 +330,7 @@ def group_load(check, topology, probe_path):
     def seen():
         return {text_of(p) for _, p in probe.udp_events(lambda p: len(p["data"]) < 16)} & wanted
 
-    probe.wait(lambda: len(seen()) == len(wanted), timeout=15)
+    probe.wait(lambda: len(seen()) == len(wanted), timeout=WAIT)
     check.equal(len(seen()), len(wanted), "no datagram of the burst lost")
     odd = probe.udp_events(lambda p: p["addr"].startswith("127.0.0.1:") and text_of(p) not in wanted)
     check.equal(len(odd), burst["odd"], "each malformed datagram is an event too")
