@@ -60,6 +60,16 @@ describe(
       };
     }`);
 
+    // The open project's document, read from the drawing's editor (the
+    // project of the floor's dimension).
+    const plan = () =>
+      page(`async () => {
+      const stage = Konva.stages[Konva.stages.length - 1];
+      return JSON.parse(JSON.stringify(stage.findOne(".dimension-line").getParent().project.twData));
+    }`);
+    // The steps the history last wrote to the console.
+    const steps = () => page(`async () => window.__historySteps ?? []`);
+
     const waitDrawing = (check, what) =>
       app.waitFor(async () => {
         const now = await drawing();
@@ -250,6 +260,12 @@ describe(
         "the sample floor and its editor",
       );
       ids = await locatorIds();
+      // The history writes its steps to the console as it forms each one.
+      await page(`async () => {
+        const log = console.log.bind(console);
+        console.log = (...args) => { if (args[0] === "history") window.__historySteps = args[1]; log(...args); };
+        return true;
+      }`);
       first = await saveAs("before.tw");
     });
 
@@ -297,6 +313,45 @@ describe(
       await page(`async () => { document.getElementById("titlebar-button-move").click(); return true; }`);
     });
 
+    it("ends a band released over the title bar: it neither stays drawn nor follows the pointer", async () => {
+      await page(`async () => { document.getElementById("titlebar-button-select").click(); return true; }`);
+      await clickAt(await floorPoint(8, -3));
+      await waitDrawing((s) => s.selected.length === 0, "nothing selected");
+      const bandNow = () =>
+        page(`async () => {
+        const b = Konva.stages[Konva.stages.length - 1].findOne(".selection-band");
+        return { visible: b.visible(), box: [b.x(), b.y(), b.width(), b.height()] };
+      }`);
+      // From beside locator 4 (-5, 5) up across locator 1 (-5, -5) and out
+      // over the title bar, released there.
+      const start = await floorPoint(-4, 6);
+      const over = await floorPoint(-6, -6);
+      const titlebar = { x: over.x, y: 18 };
+      await perform([
+        pointer([
+          move(start),
+          { type: "pointerDown", button: 0 },
+          move(over, 100),
+          move(titlebar, 100),
+          { type: "pointerUp", button: 0 },
+        ]),
+      ]);
+      const ended = await app.waitFor(async () => {
+        const b = await bandNow();
+        return b.visible ? false : b;
+      }, "the band ended by the release over the title bar");
+      const now = await drawing();
+      assert.deepEqual([...now.selected].sort(), [ids[1], ids[3]].sort());
+      // Back over the drawing with no button held: nothing is drawn or stretched.
+      await perform([pointer([move(await floorPoint(6, 6), 100), move(await floorPoint(7, 2), 100)])]);
+      await sleep(100);
+      assert.deepEqual(await bandNow(), ended);
+      // The next click acts as a click.
+      await clickAt(await floorPoint(8, -3));
+      await waitDrawing((s) => s.selected.length === 0, "nothing selected");
+      await page(`async () => { document.getElementById("titlebar-button-move").click(); return true; }`);
+    });
+
     it("turns a locator with the rotate handle and records its yaw", async () => {
       await clickAt(await floorPoint(8, -3));
       await waitDrawing((s) => s.selected.length === 0, "nothing selected");
@@ -317,10 +372,23 @@ describe(
       );
       const centre = await locatorPoint(ids[0]);
       const radius = centre.y - handle.y;
+      const before = (await plan()).floors[0].locators[0].position;
       await drag(handle, { x: centre.x + radius, y: centre.y });
       const now = await waitDrawing((s) => Math.abs(Number(field(s, "yaw")) - 90) < 2, "the yaw in the editor");
       assert.ok(Math.abs(now.locators[0].rotation - 90) < 2, `rotation ${now.locators[0].rotation}`);
       await waitDrawing((s) => s.canUndo && s.dirty, "the turn recorded");
+      // A turn changes the yaw alone: the position stays exactly where it was,
+      // in the drawing, the document and the op.
+      assert.deepEqual([now.locators[0].x, now.locators[0].y], [before.x, before.y]);
+      assert.deepEqual((await plan()).floors[0].locators[0].position, before);
+      const turn = await app.waitFor(async () => {
+        const op = (await steps()).at(-1)?.[0];
+        return op?.type === "locator" && op.data.curr.yaw !== undefined ? op : false;
+      }, "the turn's op");
+      assert.deepEqual(
+        [turn.data.prev.x, turn.data.prev.y, turn.data.curr.x, turn.data.curr.y],
+        [before.x, before.y, before.x, before.y],
+      );
       // The step holds the yaw: undo turns the locator back, redo turns it again.
       await sleep(GROUPING_MS + 100);
       await keys(KEY.ctrl, "z");
@@ -438,6 +506,25 @@ describe(
       await waitDrawing((s) => s.rotate && s.locators[1].draggable, "the locator unlocked");
     });
 
+    it("undo and redo of a lock give the selected locator its turn handle back and take it away again", async () => {
+      await sleep(GROUPING_MS + 100);
+      await clickAt(await elementCentre("#titlebar-button-lock"));
+      await waitDrawing((s) => !s.rotate && !s.locators[1].draggable, "the locator locked");
+      await sleep(GROUPING_MS + 100);
+      await keys(KEY.ctrl, "z");
+      await waitDrawing(
+        (s) => s.selected.join() === ids[1] && s.rotate && s.locators[1].draggable,
+        "the lock undone: the turn handle back",
+      );
+      await keys(KEY.ctrl, KEY.shift, "z");
+      await waitDrawing(
+        (s) => s.selected.join() === ids[1] && !s.rotate && !s.locators[1].draggable,
+        "the lock redone: no turn handle",
+      );
+      await keys(KEY.ctrl, "z");
+      await waitDrawing((s) => s.rotate && s.locators[1].draggable, "unlocked again");
+    });
+
     it("the delete key in a property field edits its text and removes nothing", async () => {
       await clickAt(await locatorPoint(ids[1]));
       await waitDrawing((s) => s.selected.join() === ids[1], "the locator");
@@ -473,6 +560,30 @@ describe(
       assert.deepEqual(await saveAs("undone.tw"), first);
       await redo(steps);
       assert.deepEqual(await saveAs("redone.tw"), last);
+    });
+
+    // Only the deployment panel: the device view would broadcast on the
+    // machine's own network.
+    it("comes back from the deployment panel to the floor editor with nothing selected", async () => {
+      await clickAt(await floorPoint(8, -3));
+      await clickAt(await locatorPoint(ids[1]));
+      await waitDrawing((s) => s.selected.join() === ids[1] && s.rotate, "a locator with its handle");
+      const deployShown = () => page(`async () => !document.querySelector(".deploy").classList.contains("z-0")`);
+      await clickAt(await elementCentre("#sidebar-item-deploy"));
+      await app.waitFor(deployShown, "the deployment panel in front");
+      await clickAt(await elementCentre("#sidebar-item-floors"));
+      await app.waitFor(async () => !(await deployShown()), "the drawing in front");
+      let now = await waitDrawing((s) => field(s, "width") === "30", "the floor editor");
+      assert.deepEqual([now.selected, now.rotate], [[], false]);
+      // Delete finds nothing to remove; a click selects the locator again.
+      await page(`async () => { document.querySelector(".project").focus(); return true; }`);
+      await keys(KEY.delete);
+      await sleep(GROUPING_MS + 100);
+      assert.equal((await drawing()).locators.length, 4);
+      await clickAt(await locatorPoint(ids[1]));
+      now = await waitDrawing((s) => s.selected.join() === ids[1] && s.rotate, "the locator selected again");
+      // Its editor shows.
+      assert.equal(field(now, "x"), "-5");
     });
 
     it("saves with Ctrl+S, through the dialog, what the field being typed in holds", async () => {
@@ -535,6 +646,60 @@ describe(
       await sleep(GROUPING_MS + 300);
       assert.equal(openDialogs() - before, 1);
       assert.deepEqual(JSON.parse(readFileSync(answers, "utf8")), [join(work, "before.tw")]);
+    });
+
+    // The driven window reports the release of a right press that opened the
+    // drawing's menu as a release of no button, with the right one still
+    // held: a stale pointer that a later drag used to leave every click dead.
+    // The window keeps that state (and loses Shift with it) for the rest of
+    // its run, so this comes last.
+    it("selects by click after Delete, undo, Add Dimension from the menu and a drag of its end handle", async () => {
+      await sleep(GROUPING_MS + 100);
+      const ids = await locatorIds();
+      await clickAt(await floorPoint(8, -3));
+      await clickAt(await locatorPoint(ids[0]));
+      await waitDrawing((s) => s.selected.join() === ids[0], "the first locator");
+      await keys(KEY.delete);
+      await waitDrawing((s) => s.locators.length === 3, "the locator deleted");
+      await sleep(GROUPING_MS + 100);
+      await keys(KEY.ctrl, "z");
+      await waitDrawing((s) => s.locators.length === 4, "the locator back");
+      const spot = await floorPoint(1, -4);
+      await perform([pointer([move(spot), { type: "pointerDown", button: 2 }, { type: "pointerUp", button: 2 }])]);
+      const entry = await app.waitFor(async () => {
+        await sleep(100);
+        return page(`async () => {
+          const r = document.querySelector("qz-context-menu #add-dimension")?.getBoundingClientRect();
+          return r && r.width > 0 ? { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) } : null;
+        }`);
+      }, "the drawing's menu");
+      await sleep(300);
+      await clickAt(entry);
+      const added = await waitDrawing(
+        (s) => s.selected.length === 1 && !ids.includes(s.selected[0]),
+        "the new dimension selected",
+      );
+      // Its end handle, at (6, -4), once it takes the pointer.
+      const handle = await app.waitFor(
+        () =>
+          page(`async () => {
+        const stage = Konva.stages[Konva.stages.length - 1];
+        const end = stage.findOne("#" + ${JSON.stringify(added.selected[0])}).end;
+        const p = end.getAbsolutePosition();
+        if (stage.getIntersection(p) !== end) return null;
+        const c = stage.container().getBoundingClientRect();
+        return { x: Math.round(c.left + p.x), y: Math.round(c.top + p.y) };
+      }`),
+        "the end handle drawn",
+      );
+      await drag(handle, await floorPoint(7, -5.5));
+      await app.waitFor(async () => (await plan()).floors[0].dimensions.at(-1).points[3] < -5, "the handle moved");
+      await sleep(GROUPING_MS + 100);
+      await clickAt(await locatorPoint(ids[1]));
+      await waitDrawing((s) => s.selected.join() === ids[1], "a click selects a locator");
+      await clickAt(await floorPoint(8, -3));
+      await waitDrawing((s) => s.selected.length === 0, "a click on the floor clears the selection");
+      assert.deepEqual(await page(`async () => window.__tarnwickConsoleErrors`), []);
     });
   },
 );

@@ -410,4 +410,61 @@ describe("a floor plan built in the real window", { timeout: 240000 }, () => {
     );
     assert.equal(await documentJson(), last);
   });
+  it("redoes a floor deleted from the panel with what it held when it was added, not what was undone since", async () => {
+    const undoButton = () =>
+      page(`async () => { document.getElementById("titlebar-button-undo").click(); return true; }`);
+    const idle = () => page(`async () => new Promise((r) => setTimeout(() => r(true), 300))`);
+    const floorsBefore = JSON.parse(await documentJson()).floors.length;
+    const wholeFloor = () => inEditor("editor.zoomTo(50); editor.centerStage(); return true;");
+    await wholeFloor();
+    await menu(2, -2, "qz-context-menu #add-floor");
+    await app.waitFor(() => centreOf("qz-modal input#width"), "the add-floor form");
+    // The form slides in (a click beside it would close it): OK is clicked
+    // where it has come to rest.
+    const ok = await app.waitFor(async () => {
+      const one = await centreOf("qz-modal button#OK");
+      await sleep(100);
+      const two = await centreOf("qz-modal button#OK");
+      return one && two && one.x === two.x && one.y === two.y ? two : false;
+    }, "the form at rest");
+    await click(ok);
+    await app.waitFor(() => inEditor(`return editor.twData.floors.length === ${floorsBefore + 1};`), "the floor added");
+    await app.waitFor(() => inEditor("return editor.floor === editor.twData.floors.at(-1);"), "the new floor open");
+    await wholeFloor();
+    await grouped();
+    const added = JSON.parse(await inEditor("return JSON.stringify(editor.floor);"));
+    assert.deepEqual(added.locators, []);
+    await menu(0, 0, 'qz-context-menu button[data-id="LX210-M2"]', 'qz-context-menu button[data-id="LX210-M2"]');
+    await app.waitFor(() => inEditor("return editor.floor.locators.length === 1;"), "the locator on the new floor");
+    await grouped();
+    // Deleted from the floors panel's menu.
+    await click(await centreOf("#sidebar-item-floors"));
+    const entry = `#sidebar-menu-content .floor-item[data-id="${added.id}"]`;
+    // The panel slides out for 0.15 s: its entry is where it rests beside the sidebar.
+    await app.waitFor(async () => (await centreOf(entry))?.x > 150, "the floor's entry");
+    await withRetries(
+      async () => click(await centreOf(entry), 2),
+      () => centreOf("qz-context-menu .qz-dropdown-menu-item"),
+      "the floor's menu",
+    );
+    await sleep(300);
+    await click(await centreOf("qz-context-menu .qz-dropdown-menu-item"));
+    await app.waitFor(() => inEditor(`return editor.twData.floors.length === ${floorsBefore};`), "the floor deleted");
+    await grouped();
+    await click(await centreOf("#sidebar-menu-folder"));
+    // Undo the deletion, the locator and the floor; redo the floor.
+    for (let i = 0; i < 3; i++) {
+      await undoButton();
+      await idle();
+    }
+    await app.waitFor(() => inEditor(`return editor.twData.floors.length === ${floorsBefore};`), "all three undone");
+    await page(`async () => { document.getElementById("titlebar-button-redo").click(); return true; }`);
+    await app.waitFor(
+      () => inEditor(`return editor.twData.floors.length === ${floorsBefore + 1};`),
+      "the floor redone",
+    );
+    await idle();
+    const back = JSON.parse(await documentJson()).floors.find((f) => f.id === added.id);
+    assert.deepEqual(back, added);
+  });
 });

@@ -108,6 +108,10 @@ def check_devices(check, report, sims):
     check.equal(shown["owned"], False, "no markup from a reply ran")
     check.equal(shown["markup"], 0, "no element made from a reply's text")
     check.equal(steps.get("hidden", {}).get("hasZ0"), True, "another item hides the list")
+    selected = steps.get("selected", {})
+    check.equal(selected.get("selected"), [selected.get("id")], "a locator selected before Devices")
+    check.equal(steps.get("hidden", {}).get("selected"), [], "back on the drawing, nothing stays selected")
+    check.equal(steps.get("hidden", {}).get("floorEditor"), True, "back on the drawing, the floor editor shows")
 
     check.section("broadcasts at 0, 5 and 10 s while shown, none while hidden, again when shown")
     t_shown, t_hidden = shown["at"] / 1000, steps["hidden"]["at"] / 1000

@@ -40,6 +40,30 @@ export async function runDevices(app, run, config, report, log) {
   };
   const steps = (report.steps = {});
 
+  // 0. A locator selected on the drawing, by a real click on its symbol.
+  const SELECTED = `async () => Konva.stages[Konva.stages.length - 1].findOne("Transformer").nodes().map((n) => n.id())`;
+  const symbol = await run(`async () => {
+    const stage = Konva.stages[Konva.stages.length - 1];
+    const node = stage.find(".editable").find((n) => n.getAttr("editType") === "locator");
+    const box = stage.container().getBoundingClientRect();
+    const at = node.getAbsolutePosition();
+    return { id: node.id(), x: Math.round(box.left + at.x), y: Math.round(box.top + at.y) };
+  }`);
+  const pointer = [
+    { type: "pointerMove", duration: 0, origin: "viewport", x: symbol.x, y: symbol.y },
+    { type: "pointerDown", button: 0 },
+    { type: "pointerUp", button: 0 },
+  ];
+  await app.request("POST", "/actions", {
+    actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: pointer }],
+  });
+  await app.request("DELETE", "/actions");
+  let selected = await run(SELECTED);
+  for (const end = Date.now() + 5000; selected.length === 0 && Date.now() < end; selected = await run(SELECTED)) {
+    await sleep(100);
+  }
+  steps.selected = { id: symbol.id, selected };
+
   // 1. Devices: the list fills from the first broadcast; stay 11 s (polls at 0, 5, 10 s).
   const shownAt = Date.now();
   await click("#sidebar-item-devices");
@@ -54,7 +78,13 @@ export async function runDevices(app, run, config, report, log) {
   const hiddenAt = Date.now();
   await click("#sidebar-item-floors");
   const hidden = await read();
-  steps.hidden = { at: hiddenAt, hasZ0: hidden?.classes.includes("z-0") ?? null };
+  steps.hidden = {
+    at: hiddenAt,
+    hasZ0: hidden?.classes.includes("z-0") ?? null,
+    // The drawing comes back with the floor editor and nothing selected.
+    selected: await run(SELECTED),
+    floorEditor: await run(`async () => !!document.querySelector(".titlebar-edit-area #width")`),
+  };
   await sleep(7000);
 
   // 3. Devices again: an immediate poll.

@@ -64,18 +64,17 @@ function onDragEnd(
   if (!floorLayers.transformer.nodes().includes(node)) floorLayers.select([node]);
 }
 
+// A turn changes the yaw alone: the position is recorded unchanged (the op
+// keeps its `x` and `y`, equal on both sides).
 function onTurnEnd(node: LocatorGroup, floorId: string, index: number, locator: Locator): void {
   const at = currentIndex(floorId, locator, index);
   const yaw = roundDecimals(node.rotation(), 3);
-  const x = roundDecimals(node.x(), 3);
-  const y = roundDecimals(node.y(), 3);
+  const { x, y } = locator.position;
   const op = locatorOp(
     locator.id,
-    { floorId, index: at, yaw: locator.angles.yaw, x: locator.position.x, y: locator.position.y },
+    { floorId, index: at, yaw: locator.angles.yaw, x, y },
     { floorId, index: at, yaw, x, y },
   );
-  locator.position.x = x;
-  locator.position.y = y;
   locator.angles.yaw = yaw;
   node.setAttrs({ x, y, rotation: yaw });
   getHistory()?.push([op]);
@@ -112,6 +111,13 @@ function installGestures(
 ): void {
   node.on("dragend", (event) => {
     if ((event.target as Konva.Node) === node) onDragEnd(node, floorLayers, floorId, index, locator);
+  });
+  // The transformer turns its box about the box's middle, which need not be
+  // the locator's position (the symbol's parts do not lie exactly even about
+  // it): the symbol is put back on its position at every step of a turn, so
+  // that it turns about that position and never drifts.
+  node.on("transform", (event) => {
+    if ((event.target as Konva.Node) === node) node.position({ x: locator.position.x, y: locator.position.y });
   });
   node.on("transformend", (event) => {
     if ((event.target as Konva.Node) === node) onTurnEnd(node, floorId, index, locator);

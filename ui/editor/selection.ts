@@ -195,9 +195,52 @@ export function addTransformer(layer: Konva.Layer, stage: Konva.Stage): Selectio
     target.findAncestor((node: Konva.Node) => node === transformer, true) !== undefined ||
     (target !== stage && target.draggable());
 
+  // The band gesture: idle, or drawing from `bandStart` while the primary
+  // button is held. It ends on any release, wherever the pointer is: over the
+  // drawing (the stage's release) or anywhere else in the window, a lost
+  // pointer capture, a cancelled pointer, the window losing the focus, and a
+  // move that comes with no button held (a release the page never heard).
+  let banding = false;
+  // Heard by the window before anything in the page can stop them.
+  const endEvents = ["pointerup", "mouseup", "touchend", "pointercancel", "touchcancel", "lostpointercapture"];
+  const onWindowEnd = (): void => endBand();
+  const listenForEnd = (listen: boolean): void => {
+    const change = (type: string, capture: boolean): void =>
+      listen
+        ? window.addEventListener(type, onWindowEnd, capture)
+        : window.removeEventListener(type, onWindowEnd, capture);
+    for (const type of endEvents) change(type, true);
+    // The window's own blur only: an element's does not bubble to it.
+    change("blur", false);
+  };
+
+  const endBand = (): void => {
+    if (!banding) return;
+    banding = false;
+    listenForEnd(false);
+    // Hidden on the next turn, so that the click that follows still sees it.
+    setTimeout(() => band.visible(false), 0);
+    if (!isOpenLayer()) return;
+    const area: Rect = { x: band.x(), y: band.y(), width: band.width(), height: band.height() };
+    const taken = layer
+      .find(`.${EDITABLE_NAME}`)
+      .filter((node) => boxesMeet(bandBox(node, layer, stage.scaleX()), area));
+    select(taken);
+  };
+
+  // A click is a primary press and release on the same shape with no drag in
+  // between (the canvas library's own rule). It is followed here from the
+  // press and the release rather than taken from the library's click: a press
+  // whose release never reached the page (a right press that opened a context
+  // menu, as the driven window reports it) leaves the library a stale pointer
+  // that every later press is matched with, and once a drag has called off
+  // that pointer's click, no click would ever come again.
+  let pressed: { target: Konva.Node; primary: boolean } | undefined;
+
   const onPress = (event: Konva.KonvaEventObject<Event>): void => {
     if (!isOpenLayer()) return;
     emitAppEvent(AppEvents.STAGE_IN);
+    pressed = { target: event.target, primary: isPrimaryButton(event.evt) };
     if (!isPrimaryButton(event.evt) || editState.cursorMode !== "select") return;
     if (startsOwnGesture(event.target)) return;
     const at = pointer();
@@ -207,31 +250,40 @@ export function addTransformer(layer: Konva.Layer, stage: Konva.Stage): Selectio
     band.strokeWidth(1 / stage.scaleX());
     band.visible(true);
     band.moveToTop();
+    if (!banding) listenForEnd(true);
+    banding = true;
   };
 
-  const onMove = (): void => {
-    if (!isOpenLayer() || !band.visible()) return;
+  const onMove = (event: Konva.KonvaEventObject<Event>): void => {
+    if (!banding) return;
+    if (event.evt instanceof MouseEvent && (event.evt.buttons & 1) === 0) {
+      endBand();
+      return;
+    }
+    if (!isOpenLayer()) return;
     const at = pointer();
     if (!at) return;
     band.setAttrs(normalizedRect(bandStart, at));
     band.strokeWidth(1 / stage.scaleX());
   };
 
-  const onRelease = (): void => {
-    if (!isOpenLayer() || !band.visible()) return;
-    // Hidden on the next turn, so that the click that follows still sees it.
-    setTimeout(() => band.visible(false), 0);
-    const area: Rect = { x: band.x(), y: band.y(), width: band.width(), height: band.height() };
-    const taken = layer
-      .find(`.${EDITABLE_NAME}`)
-      .filter((node) => boxesMeet(bandBox(node, layer, stage.scaleX()), area));
-    select(taken);
+  const onRelease = (event: Konva.KonvaEventObject<Event>): void => {
+    endBand();
+    const press = pressed;
+    pressed = undefined;
+    if (press?.target === event.target) onClick(event, press.primary);
   };
 
-  const onClick = (event: Konva.KonvaEventObject<Event>): void => {
+  // A drag of anything (an element, a handle, the view) is no click.
+  const onDragStart = (): void => {
+    pressed = undefined;
+  };
+
+  // `primary`: the press was the primary button's.
+  const onClick = (event: Konva.KonvaEventObject<Event>, primary: boolean): void => {
     if (!isOpenLayer()) return;
     emitAppEvent(AppEvents.STAGE_IN);
-    if (!isPrimaryButton(event.evt)) return;
+    if (!primary) return;
     if (band.visible() && isDrawnBand({ x: band.x(), y: band.y(), width: band.width(), height: band.height() })) return;
     const editor = getProject();
     if (editor?.constraintLayer?.findOne(".constraint-circle-preview")) {
@@ -253,13 +305,16 @@ export function addTransformer(layer: Konva.Layer, stage: Konva.Stage): Selectio
   stage.on(`mousedown${namespace} touchstart${namespace}`, onPress);
   stage.on(`mousemove${namespace} touchmove${namespace}`, onMove);
   stage.on(`mouseup${namespace} touchend${namespace}`, onRelease);
-  stage.on(`click${namespace} tap${namespace}`, onClick);
+  stage.on(`dragstart${namespace}`, onDragStart);
 
   return {
     transformer,
     removeTransformer: () => {
       clearTimeout(refreshTimer);
       stage.off(namespace);
+      listenForEnd(false);
+      banding = false;
+      pressed = undefined;
     },
     select,
     unselectAll,

@@ -95,12 +95,28 @@ class FakeNode {
 interface FakeLayers {
   pictures: FakeNode[];
   accessoryLayer: { getChildren(): FakeNode[] };
+  // The selection: the nodes it holds, and each `select` it was given.
+  selected: { id(): string }[];
+  selections: string[][];
+  transformer: { nodes(): { id(): string }[] };
+  select(nodes: { id(): string }[]): void;
 }
 
 function fakeLayers(floor: Floor): FakeLayers {
   const pictures: FakeNode[] = [];
   for (const image of floor.images) pictures.push(new FakeNode(image.id, pictures));
-  return { pictures, accessoryLayer: { getChildren: () => pictures } };
+  const layers: FakeLayers = {
+    pictures,
+    accessoryLayer: { getChildren: () => pictures },
+    selected: [],
+    selections: [],
+    transformer: { nodes: () => layers.selected },
+    select: (nodes) => {
+      layers.selected = [...nodes];
+      layers.selections.push(nodes.map((node) => node.id()));
+    },
+  };
+  return layers;
 }
 
 interface Fake {
@@ -937,6 +953,55 @@ describe("property editor refresh", () => {
     editState.editId = editId;
     applyHistoryOp(project, op, undo);
     expect(titlebarEdits).toEqual(want);
+  });
+});
+
+describe("an undone or redone lock of a selected element", () => {
+  const node = (id: string) => ({ id: () => id });
+  it.each<[string, () => HistoryOp, boolean, string[], string[][]]>([
+    [
+      "locator locked on redo: the selection is chosen again",
+      () => locatorOp("L", { floorId: "F", index: 0, locked: false }, { floorId: "F", index: 0, locked: true }),
+      false,
+      ["L"],
+      [["L"]],
+    ],
+    [
+      "locator unlocked on undo, selected with a picture",
+      () => locatorOp("L", { floorId: "F", index: 0, locked: false }, { floorId: "F", index: 0, locked: true }),
+      true,
+      ["I", "L"],
+      [["I", "L"]],
+    ],
+    [
+      "picture locked on redo",
+      () => imageOp("I", { floorId: "F", index: 0, locked: false }, { floorId: "F", index: 0, locked: true }),
+      false,
+      ["I"],
+      [["I"]],
+    ],
+    [
+      "lock of an element that is not selected",
+      () => locatorOp("L", { floorId: "F", index: 0, locked: false }, { floorId: "F", index: 0, locked: true }),
+      false,
+      ["I"],
+      [],
+    ],
+    [
+      "another field of a selected locator",
+      () => locatorOp("L", { floorId: "F", index: 0, x: 0 }, { floorId: "F", index: 0, x: 1 }),
+      false,
+      ["L"],
+      [],
+    ],
+  ])("%s", (_what, make, undo, selected, selections) => {
+    setElementOperations({ applyImagePatch: (image, patch) => Object.assign(image, patch), redrawImage: () => {} });
+    const f = floor("F", { locators: [locator("L")], images: [picture("I")] });
+    const { project, layers } = fakeEditor([f]);
+    const drawn = layers.get("F")!;
+    drawn.selected = selected.map(node);
+    applyHistoryOp(project, make(), undo);
+    expect(drawn.selections).toEqual(selections);
   });
 });
 

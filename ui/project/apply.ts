@@ -23,6 +23,7 @@ import { hooks } from "../shell/registry";
 import { editState, type Dimension, type DimensionPoints, type EditType, type Floor, type PlanImage } from "./document";
 import type { StepApplier } from "./history";
 import {
+  copyPlain,
   copyPolygon,
   type DimensionChange,
   type DimensionListOpData,
@@ -165,16 +166,6 @@ function fitsElement(index: number, length: number): boolean {
   return Number.isInteger(index) && index >= 0 && index < length;
 }
 
-// A deep copy of plain document data; strings (data URLs) are shared.
-function copyPlain<T>(value: T): T {
-  if (Array.isArray(value)) return value.map((inner: unknown) => copyPlain(inner)) as T;
-  if (value !== null && typeof value === "object") {
-    // Built from entries, so a key such as "__proto__" stays a key of its own.
-    return Object.fromEntries(Object.entries(value).map(([key, inner]) => [key, copyPlain(inner)])) as T;
-  }
-  return value;
-}
-
 function copyPoints(points: DimensionPoints): DimensionPoints {
   return [...points] as DimensionPoints;
 }
@@ -198,6 +189,18 @@ function refreshSeveral(type: "locators" | "images", list: readonly { id: string
 
 function showsAmong(type: "locators" | "images", id: string): boolean {
   return editState.editType === type && editState.editId.split("-").includes(id);
+}
+
+// A lock decides which handles the selection offers (a locked element is
+// neither turned nor resized). When an op changed the lock of a selected
+// element, the selection is chosen again: its handles and its property editor
+// follow the element's new state. True when it was.
+function reselectAfterLock(layers: FloorLayers, id: string, change: { locked?: boolean }): boolean {
+  if (change.locked === undefined) return false;
+  const selected = layers.transformer.nodes();
+  if (!selected.some((node) => node.id() === id)) return false;
+  layers.select([...selected]);
+  return true;
 }
 
 // ---- floors -----------------------------------------------------------------------
@@ -292,8 +295,10 @@ export function applyLocatorOp(project: ProjectEditor, op: HistoryOpOf<"locator"
   const locator = byId(floor.locators, op.id);
   const layers = project.layers.get(floor.id);
   if (!locator || !layers) return;
-  applyLocatorPatch(locator, side(op.data, undo));
+  const change = side(op.data, undo);
+  applyLocatorPatch(locator, change);
   redrawLocator(layers, locator);
+  if (reselectAfterLock(layers, op.id, change)) return;
   if (shows("locator", op.id)) emitAppEvent(AppEvents.TITLEBAR_EDIT, "locator", locator);
   if (showsAmong("locators", op.id)) refreshSeveral("locators", floor.locators);
 }
@@ -331,8 +336,10 @@ export function applyImageOp(project: ProjectEditor, op: HistoryOpOf<"image">, u
   if (!image || !layers) return;
   const patch = operation("applyImagePatch");
   if (!patch) return;
-  patch(image, { ...side(op.data, undo) });
+  const change = side(op.data, undo);
+  patch(image, { ...change });
   redrawImage(layers, image);
+  if (reselectAfterLock(layers, op.id, change)) return;
   if (shows("image", op.id)) emitAppEvent(AppEvents.TITLEBAR_EDIT, "image", image);
   if (showsAmong("images", op.id)) refreshSeveral("images", floor.images);
 }

@@ -186,18 +186,25 @@ describe("op builders", () => {
       ["floorId", "index", "name", "dataUrl", "locked", "x", "y"].sort(),
     );
   });
-
-  it("shares the floor's element lists with add-floor and rm-floor", () => {
-    const floor = sampleFloor();
-    for (const op of [addFloorOp(floor, 0), rmFloorOp(floor, 0)]) {
-      expect(op.data.locators).toBe(floor.locators);
-      expect(op.data.images).toBe(floor.images);
-      expect(op.data.dimensions).toBe(floor.dimensions);
-    }
-  });
 });
 
 describe("ops keep their own copies of arrays", () => {
+  it.each([
+    { name: "add-floor", build: addFloorOp },
+    { name: "rm-floor", build: rmFloorOp },
+  ])("$name keeps the floor's lists as they were, whatever is edited later", ({ build }) => {
+    const floor: Floor = { ...sampleFloor(), locators: [sampleLocator(true)], images: [{ ...image }] };
+    const before = structuredClone({ locators: floor.locators, images: floor.images, dimensions: floor.dimensions });
+    const op = build(floor, 0);
+    expect({ locators: op.data.locators, images: op.data.images, dimensions: op.data.dimensions }).toEqual(before);
+    floor.locators.push(sampleLocator(false));
+    floor.locators[0]!.position.x = 42;
+    floor.locators[0]!.constraint![0]!.y = 42;
+    floor.images.splice(0);
+    floor.dimensions[0]!.points[0] = 42;
+    expect({ locators: op.data.locators, images: op.data.images, dimensions: op.data.dimensions }).toEqual(before);
+  });
+
   it("rm-locator carries a copy of the constraint polygon, when there is one", () => {
     const locator = sampleLocator(true);
     const op = rmLocatorOp("F1", 0, locator);

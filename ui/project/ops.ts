@@ -1,9 +1,9 @@
 // History ops: one record {type, id, data} per change, with the element's
 // fields flattened into `data`. Every op is made by one of the builders below.
-// The builders copy arrays (dimension points, constraint polygons) so that a
-// later edit of the element cannot rewrite recorded history; the one exception
-// is a floor's three element lists, which add-floor and rm-floor share with
-// the floor on purpose.
+// The builders copy what they record (dimension points, constraint polygons, a
+// floor's three element lists with everything in them) so that a later edit
+// of the document cannot rewrite recorded history: an op describes the
+// document as it was when the op was made, and nothing else.
 
 import type { Dimension, DimensionPoints, Floor, Locator, PlanImage, Point2 } from "./document";
 
@@ -63,7 +63,7 @@ export interface FloorOpData {
 
 export interface FloorListOpData extends FloorFields {
   index: number;
-  // The floor's own lists, shared with it (not copies).
+  // Copies of the floor's lists as they were when the op was made.
   locators: Locator[];
   images: PlanImage[];
   dimensions: Dimension[];
@@ -223,6 +223,17 @@ export function flattenLocator(locator: Locator): LocatorFields {
   };
 }
 
+// A deep copy of plain document data (records, lists, numbers, texts); texts
+// such as data URLs are immutable and shared.
+export function copyPlain<T>(value: T): T {
+  if (Array.isArray(value)) return value.map((inner: unknown) => copyPlain(inner)) as T;
+  if (value !== null && typeof value === "object") {
+    // Built from entries, so a key such as "__proto__" stays a key of its own.
+    return Object.fromEntries(Object.entries(value).map(([key, inner]) => [key, copyPlain(inner)])) as T;
+  }
+  return value;
+}
+
 export function copyPolygon(polygon: readonly Point2[]): Point2[] {
   return polygon.map((point) => ({ x: point.x, y: point.y }));
 }
@@ -237,18 +248,23 @@ function copyDimensionChange(change: DimensionChange): DimensionChange {
 }
 
 // ---- builders -------------------------------------------------------------
+//
+// What a builder is given is copied: the op never shares a list or record
+// with the document.
 
 export function floorOp(id: string, prev: FloorChange, curr: FloorChange): HistoryOpOf<"floor"> {
   return { type: "floor", id, data: { prev: { ...prev }, curr: { ...curr } } };
 }
 
+// The floor's lists are copied whole: shared with the floor, a later edit of
+// it (a locator added after the floor) would be redone with the floor.
 function floorListData(floor: Floor, index: number): FloorListOpData {
   return {
     index,
     ...flattenFloor(floor),
-    locators: floor.locators,
-    images: floor.images,
-    dimensions: floor.dimensions,
+    locators: copyPlain(floor.locators),
+    images: copyPlain(floor.images),
+    dimensions: copyPlain(floor.dimensions),
   };
 }
 

@@ -72,6 +72,12 @@ export function selectOnDrawing(editor: SidebarEditor, elementId: string): boole
   return true;
 }
 
+// Empties the open floor's selection: no element keeps its handles.
+export function clearSelectionOnDrawing(editor: SidebarEditor): void {
+  const floor = openFloor(editor);
+  if (floor) layersOf(editor, floor.id)?.select([]);
+}
+
 // The title bar's current kind.
 export function titlebarKind(): string {
   return hooks.getTitlebarEditType();

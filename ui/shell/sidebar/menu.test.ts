@@ -196,6 +196,8 @@ describe("the slide-out panel", () => {
     const { sidebar, clickItem, edits } = await load(editor, { titlebarKind: view });
     clickItem("sidebar-item-floors");
     expect(edits).toEqual([["floor", editor.floor]]);
+    // The floor editor shows with nothing selected.
+    expect(editor.selections).toEqual([[]]);
     expect([folded(), marked(), sidebar.currentSidebarMenu]).toEqual([true, [], ""]);
     expect(content().children).toHaveLength(0);
 

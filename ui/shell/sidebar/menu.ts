@@ -19,6 +19,7 @@ import {
   removeFloorOperation,
   selectOnDrawing,
   titlebarShowsOtherView,
+  clearSelectionOnDrawing,
   type SidebarEditor,
 } from "./editor-access";
 import {
@@ -128,8 +129,11 @@ export function openSidebarMenu(id: string): void {
   let menu = id;
   if (isDrawingItem(menu) && titlebarShowsOtherView()) {
     // The first click on a drawing item while the device view or the
-    // deployment panel is in front only brings the drawing back.
+    // deployment panel is in front only brings the drawing back, with the
+    // floor editor and nothing selected: an element that stayed selected
+    // would keep its handles and take the delete key with its editor gone.
     const editor = currentEditor();
+    if (editor) clearSelectionOnDrawing(editor);
     emitAppEvent(AppEvents.TITLEBAR_EDIT, "floor", (editor && openFloor(editor)) ?? null);
     menu = "";
   }
