@@ -87,7 +87,10 @@ describe("a key press", () => {
       document.body.append(input);
       return input;
     };
-    const typed = [["keydown", "x"], ["keydown", "s"]];
+    const typed = [
+      ["keydown", "x"],
+      ["keydown", "s"],
+    ];
     const targets: [string, HTMLElement, string[][]][] = [
       ["password field", field("password"), []],
       ["text field", field("text"), typed],
