@@ -1,0 +1,86 @@
+// The property-editor area scrolls sideways when its fields do not fit, and
+// shows only whole fields, so that no label is read cut short. The style
+// sheet lets scrolling come to rest only where a field starts at the area's
+// left edge (the tail of a label there, "Height 3" of "Default Locator
+// Height 3", read like a height of its own). Without room after the last
+// field, the end of the scroll range would be such a place: the room kept
+// here lets every field's start reach the left edge. A field that reaches
+// past either edge is hidden until scrolling brings it in whole; the area's
+// scroll bar shows that there is more.
+
+// The custom property holding that room's width, read by the style sheet.
+export const EDIT_AREA_TAIL = "--edit-area-tail";
+// A field not wholly in view.
+export const CUT_FIELD = "cut";
+
+const ITEM = "titlebar-edit-item";
+// Rounding of fractional layout positions.
+const SLACK = 0.5;
+
+function fields(area: HTMLElement): HTMLElement[] {
+  return [...area.children].filter((child): child is HTMLElement => child.classList.contains(ITEM));
+}
+
+// The room after the last field (CSS pixels): none while every field fits;
+// otherwise what lets the last field's start scroll to the left edge.
+export function editAreaTail(area: HTMLElement): number {
+  const all = fields(area);
+  const first = all[0];
+  const last = all.at(-1);
+  if (!first || !last) return 0;
+  const start = first.getBoundingClientRect().left;
+  const lastBox = last.getBoundingClientRect();
+  const visible = area.clientWidth;
+  if (lastBox.right - start <= visible + SLACK) return 0;
+  return Math.max(0, Math.ceil(visible - lastBox.width));
+}
+
+// What of a field's right end may lie past the edge without cutting its
+// text: the padding and the (unfocused, transparent) border of its value.
+function emptyRightEnd(field: HTMLElement): number {
+  const value = field.lastElementChild;
+  if (!(value instanceof HTMLElement)) return 0;
+  const style = getComputedStyle(value);
+  const room = (parseFloat(style.paddingRight) || 0) + (parseFloat(style.borderRightWidth) || 0);
+  return Number.isFinite(room) ? room : 0;
+}
+
+// Hides the fields that reach past an edge of the area's visible part. The
+// field being typed in stays shown.
+function markCutFields(area: HTMLElement): void {
+  const box = area.getBoundingClientRect();
+  const left = box.left + area.clientLeft;
+  const right = left + area.clientWidth;
+  for (const field of fields(area)) {
+    const r = field.getBoundingClientRect();
+    const past = r.left < left - SLACK || r.right - emptyRightEnd(field) > right + SLACK;
+    field.classList.toggle(CUT_FIELD, past && !field.contains(document.activeElement));
+  }
+}
+
+export function fitEditArea(area: HTMLElement): void {
+  const tail = `${editAreaTail(area)}px`;
+  if (area.style.getPropertyValue(EDIT_AREA_TAIL) !== tail) area.style.setProperty(EDIT_AREA_TAIL, tail);
+  markCutFields(area);
+}
+
+// Keeps the room and the shown fields right as the area scrolls and as the
+// window, the title bar (the slide-out panel shifts it) and the fields
+// (another editor, another language) change size.
+export function watchEditArea(area: HTMLElement): void {
+  fitEditArea(area);
+  area.addEventListener("scroll", () => markCutFields(area), { passive: true });
+  area.addEventListener("focusout", () => markCutFields(area));
+  if (typeof ResizeObserver === "undefined" || typeof MutationObserver === "undefined") return;
+  const sizes = new ResizeObserver(() => fitEditArea(area));
+  const observeAll = (): void => {
+    sizes.disconnect();
+    sizes.observe(area);
+    for (const field of fields(area)) sizes.observe(field);
+  };
+  observeAll();
+  new MutationObserver(() => {
+    observeAll();
+    fitEditArea(area);
+  }).observe(area, { childList: true });
+}
