@@ -6,10 +6,9 @@
 // field, the end of the scroll range would be such a place: the room kept
 // here lets every field's start reach the left edge. A field that reaches
 // past either edge is hidden until scrolling brings it in whole; the area's
-// scroll bar shows that there is more.
+// scroll bar shows that there is more. The room is the area's right padding,
+// which is part of what scrolls.
 
-// The custom property holding that room's width, read by the style sheet.
-export const EDIT_AREA_TAIL = "--edit-area-tail";
 // A field not wholly in view.
 export const CUT_FIELD = "cut";
 
@@ -59,8 +58,9 @@ function markCutFields(area: HTMLElement): void {
 }
 
 export function fitEditArea(area: HTMLElement): void {
-  const tail = `${editAreaTail(area)}px`;
-  if (area.style.getPropertyValue(EDIT_AREA_TAIL) !== tail) area.style.setProperty(EDIT_AREA_TAIL, tail);
+  const tail = editAreaTail(area);
+  const padding = tail > 0 ? `${tail}px` : "";
+  if (area.style.paddingRight !== padding) area.style.paddingRight = padding;
   markCutFields(area);
 }
 
