@@ -448,6 +448,11 @@ describe("the title bar and the sidebar's labels in the real window", { timeout:
     assert.equal(added, "Unbenanntes Bild");
   });
 
+  it("left no errors on the console", async () => {
+    await drawn();
+    assert.deepEqual(await page(`async () => window.__tarnwickConsoleErrors`), []);
+  });
+
   it("redraws every sidebar label whole after a language switch", async () => {
     // The label rows of the sidebar, the labels' boxes with the rows just
     // above and below them, where accents and descenders reach.

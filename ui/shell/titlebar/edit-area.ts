@@ -72,7 +72,17 @@ export function watchEditArea(area: HTMLElement): void {
   area.addEventListener("scroll", () => markCutFields(area), { passive: true });
   area.addEventListener("focusout", () => markCutFields(area));
   if (typeof ResizeObserver === "undefined" || typeof MutationObserver === "undefined") return;
-  const sizes = new ResizeObserver(() => fitEditArea(area));
+  // Fitting changes the area's padding, which the observer would report
+  // again within its own delivery (an error of the page): it waits for the
+  // next frame instead, once for any number of reports.
+  let frame: number | undefined;
+  const sizes = new ResizeObserver(() => {
+    if (frame !== undefined) return;
+    frame = requestAnimationFrame(() => {
+      frame = undefined;
+      fitEditArea(area);
+    });
+  });
   const observeAll = (): void => {
     sizes.disconnect();
     sizes.observe(area);
