@@ -10,7 +10,7 @@
 // which is part of what scrolls.
 
 // A field not wholly in view.
-export const CUT_FIELD = "cut";
+const CUT_FIELD = "cut";
 
 const ITEM = "titlebar-edit-item";
 // Rounding of fractional layout positions.
@@ -22,7 +22,7 @@ function fields(area: HTMLElement): HTMLElement[] {
 
 // The room after the last field (CSS pixels): none while every field fits;
 // otherwise what lets the last field's start scroll to the left edge.
-export function editAreaTail(area: HTMLElement): number {
+function editAreaTail(area: HTMLElement): number {
   const all = fields(area);
   const first = all[0];
   const last = all.at(-1);
@@ -40,8 +40,7 @@ function emptyRightEnd(field: HTMLElement): number {
   const value = field.lastElementChild;
   if (!(value instanceof HTMLElement)) return 0;
   const style = getComputedStyle(value);
-  const room = (parseFloat(style.paddingRight) || 0) + (parseFloat(style.borderRightWidth) || 0);
-  return Number.isFinite(room) ? room : 0;
+  return (parseFloat(style.paddingRight) || 0) + (parseFloat(style.borderRightWidth) || 0);
 }
 
 // Hides the fields that reach past an edge of the area's visible part. The
@@ -57,7 +56,7 @@ function markCutFields(area: HTMLElement): void {
   }
 }
 
-export function fitEditArea(area: HTMLElement): void {
+function fitEditArea(area: HTMLElement): void {
   const tail = editAreaTail(area);
   const padding = tail > 0 ? `${tail}px` : "";
   if (area.style.paddingRight !== padding) area.style.paddingRight = padding;
