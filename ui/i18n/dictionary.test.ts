@@ -60,6 +60,8 @@ const ENGLISH: Readonly<Record<keyof typeof textTables, readonly (readonly [stri
     ["context-menu-add-text", "Add Text"],
     ["context-menu-add-element", "Add Element"],
     ["context-menu-set-origin-to-current-position", "Set Current Position as Origin"],
+    ["context-menu-select-picture", "Select Picture"],
+    ["context-menu-image", "Images"],
   ],
   deviceTexts: [
     ["context-menu-channel", "Channel Settings"],
@@ -179,14 +181,14 @@ describe("dictionary", () => {
       commonTexts: 13,
       titlebarTexts: 20,
       sidebarTexts: 9,
-      contextMenuTexts: 7,
+      contextMenuTexts: 9,
       deviceTexts: 51,
       dialogTexts: 6,
       deployTexts: 18,
       planElementTexts: 3,
     });
     // No key belongs to two tables.
-    expect(rows).toHaveLength(127);
+    expect(rows).toHaveLength(129);
   });
 
   it.each(Object.entries(ENGLISH))("holds the keys of %s in order with their exact English texts", (name, want) => {
@@ -230,8 +232,6 @@ describe("dictionary", () => {
       "Name is required",
       "Width must be a positive integer",
       "Height must be a positive integer",
-      "context-menu-select-picture",
-      "context-menu-image",
       "Width",
       "Size",
       "Save configuration timeout",

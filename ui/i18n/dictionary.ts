@@ -91,8 +91,6 @@ export const UNTRANSLATED_KEYS = [
   "Name is required",
   "Width must be a positive integer",
   "Height must be a positive integer",
-  "context-menu-select-picture",
-  "context-menu-image",
   "Width",
   "Size",
   "Save configuration timeout",

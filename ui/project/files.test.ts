@@ -14,7 +14,7 @@ import {
   forgetAppStore,
   withProjectExtension,
 } from "./files";
-import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { getProject, setCurrentProject } from "../editor/current-project";
 import type { ProjectEditor } from "../editor/project-editor";
 import { AppEvents, eventBus } from "../shell/events";
@@ -22,6 +22,8 @@ import { registerWidgets } from "../widgets";
 import { createDefaultProject, type Floor, type Locator, type ProjectDocument } from "./document";
 import { createHistory, getHistory, type ProjectHistory } from "./history";
 import { floorOp } from "./ops";
+import { setHooks } from "../shell/registry";
+import { requestWindowClose } from "../shell/titlebar/window-controls";
 
 // The drawing needs a real canvas; the flows only need its life cycle.
 const editorModule = vi.hoisted(() => {
@@ -298,6 +300,40 @@ describe("the unsaved-changes prompt", () => {
     click("Discard");
     expect(await first).toBe(true);
     expect(await second).toBe(true);
+  });
+});
+
+describe("text typed into a property field and not yet committed", () => {
+  // The field commits what it holds when asked, as the property editors do.
+  let typing: boolean;
+  beforeAll(() =>
+    setHooks({
+      commitPendingEdit: () => {
+        if (!typing) return;
+        typing = false;
+        edit();
+      },
+    }),
+  );
+  afterAll(() => setHooks({ commitPendingEdit: () => {} }));
+
+  const flows: [string, () => Promise<boolean>][] = [
+    ["New Project", () => newProject()],
+    ["Open", () => openProject()],
+    ["Open Recent", () => openProject("/p/recent.tw")],
+    ["closing the window", () => requestWindowClose()],
+  ];
+
+  it.each(flows)("is committed before %s asks, so the prompt appears and Cancel keeps it", async (_name, flow) => {
+    const before = startPage();
+    typing = true;
+    const asked = flow();
+    expect(message()).toBe("titlebar-save-alert-message");
+    expect(before.history.dirty()).toBe(true);
+    click("Cancel");
+    expect(await asked).toBe(false);
+    expect(current()).toEqual(before);
+    expect(native.dialogs).toEqual([]);
   });
 });
 

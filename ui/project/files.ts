@@ -12,7 +12,7 @@ import { ProjectEditor } from "../editor/project-editor";
 import { getProject, setCurrentProject } from "../editor/current-project";
 import { AppEvents, emitAppEvent } from "../shell/events";
 import { invoke } from "../shell/bridge";
-import { setHooks } from "../shell/registry";
+import { hooks, setHooks } from "../shell/registry";
 import { i18nLabel } from "../widgets/label";
 import { showMessageBox, type MessageBoxButton } from "../widgets/message-box";
 import { historyApplier } from "./apply";
@@ -187,8 +187,11 @@ let pendingPrompt: Promise<boolean> | undefined;
 
 // True when the caller may go on: the project is clean, or the user chose
 // Discard, or Save and the save succeeded. A prompt already on screen is
-// shared by everyone who asks while it is open.
+// shared by everyone who asks while it is open. Text still being typed into a
+// property field is committed first, as a save does, so that the prompt sees
+// it and it is never dropped unasked.
 export function confirmDiscardChanges(): Promise<boolean> {
+  hooks.commitPendingEdit();
   const history = getHistory();
   if (!history || !history.dirty()) return Promise.resolve(true);
   if (pendingPrompt) return pendingPrompt;

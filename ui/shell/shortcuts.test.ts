@@ -75,6 +75,39 @@ describe("a key press", () => {
     log.mockRestore();
   });
 
+  it("writes no line for a key typed into a password field, and still acts on it", () => {
+    const log = vi.spyOn(console, "log").mockImplementation(() => {});
+    const save = vi.fn();
+    eventBus.on(AppEvents.SHORTCUT_SAVE, save);
+    const listener = (event: KeyboardEvent) => void handleKeyPress(event, linux);
+    document.addEventListener("keydown", listener);
+    const field = (type: string): HTMLElement => {
+      const input = document.createElement("input");
+      input.type = type;
+      document.body.append(input);
+      return input;
+    };
+    const typed = [
+      ["keydown", "x"],
+      ["keydown", "s"],
+    ];
+    const targets: [string, HTMLElement, string[][]][] = [
+      ["password field", field("password"), []],
+      ["text field", field("text"), typed],
+      ["page", document.body, typed],
+    ];
+    for (const [name, target, lines] of targets) {
+      log.mockClear();
+      save.mockClear();
+      target.dispatchEvent(keydown("x", { bubbles: true }));
+      target.dispatchEvent(keydown("s", { bubbles: true, ctrlKey: true }));
+      expect([name, log.mock.calls, save.mock.calls.length]).toEqual([name, lines, 1]);
+    }
+    document.removeEventListener("keydown", listener);
+    document.body.replaceChildren();
+    log.mockRestore();
+  });
+
   it("cancels the page's own handling only for the zoom keys", () => {
     vi.spyOn(console, "log").mockImplementation(() => {});
     const table: [KeyboardEvent, boolean][] = [

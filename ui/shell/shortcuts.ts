@@ -84,9 +84,15 @@ export function matchShortcut(press: KeyPress, platform: KeyboardPlatform): Shor
   return SHORTCUT_TABLE.find((row) => rowMatches(row, press, platform));
 }
 
+// A key typed into a password field (the deployment password) is a secret:
+// no console line tells it, or how many keys were typed.
+function isPasswordField(target: EventTarget | null): boolean {
+  return target instanceof HTMLInputElement && target.type === "password";
+}
+
 // Handles one key press: console line, then the first matching row's event.
 export function handleKeyPress(event: KeyboardEvent, platform: KeyboardPlatform): AppEvent | undefined {
-  console.log("keydown", event.key);
+  if (!isPasswordField(event.target)) console.log("keydown", event.key);
   const row = matchShortcut(event, platform);
   if (!row) return undefined;
   if (row.log) console.log(row.log);

@@ -86,4 +86,30 @@ export const contextMenuTexts = {
     "ja-JP": "現在位置を原点に設定",
     "ko-KR": "현재 위치를 원점으로 설정",
   },
+  // The picture file dialog's title and its filter's name (the firmware
+  // dialog names its filter with the same key).
+  "context-menu-select-picture": {
+    "zh-CN": "选择图片",
+    "zh-TW": "選擇圖片",
+    "en-US": "Select Picture",
+    "es-ES": "Seleccionar imagen",
+    "fr-FR": "Choisir une image",
+    "de-DE": "Bild auswählen",
+    "it-IT": "Seleziona immagine",
+    "ru-RU": "Выбор изображения",
+    "ja-JP": "画像を選択",
+    "ko-KR": "그림 선택",
+  },
+  "context-menu-image": {
+    "zh-CN": "图片",
+    "zh-TW": "圖片",
+    "en-US": "Images",
+    "es-ES": "Imágenes",
+    "fr-FR": "Images",
+    "de-DE": "Bilder",
+    "it-IT": "Immagini",
+    "ru-RU": "Изображения",
+    "ja-JP": "画像",
+    "ko-KR": "그림",
+  },
 } satisfies TextTable;

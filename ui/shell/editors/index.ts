@@ -122,9 +122,13 @@ function modelRow(shownModel: string, commit: Commit): HTMLElement {
   return item;
 }
 
+// A new editor starts scrolled to its first field, whatever the last one
+// was scrolled to.
 function fill(items: readonly HTMLElement[]): void {
   pendingCommit = undefined;
-  titlebarEditArea()?.replaceChildren(...items);
+  const area = titlebarEditArea();
+  area?.replaceChildren(...items);
+  if (area) area.scrollLeft = 0;
 }
 
 const locatorsCommit =

@@ -9,6 +9,7 @@ import { editState, type CursorMode } from "../../project/document";
 import { platformName } from "../bridge";
 import { AppEvents, emitAppEvent, type TitlebarEditKind } from "../events";
 import { setHooks } from "../registry";
+import { watchEditArea } from "./edit-area";
 import { buildTitlebar, type OrderDirection, type TitlebarElements } from "./layout";
 import { showCurrentLanguage, subscribeTitlebar } from "./listeners";
 import { refreshRecentProjects } from "./recent-menu";
@@ -100,6 +101,7 @@ export function initTitlebar(doc: Document = document): void {
   for (const direction of Object.keys(parts.order) as OrderDirection[]) {
     parts.order[direction].addEventListener("click", () => state.orderActions[direction]());
   }
+  watchEditArea(parts.editArea);
   showCurrentLanguage();
   subscribeTitlebar();
   void refreshRecentProjects();
