@@ -10,6 +10,8 @@
 # LINT_JOBS sets how many files are checked at once (default: processors).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The Node.js of .node/ first, when setup put one there (scripts/node.sh).
+source scripts/node.sh
 
 fix=0
 since=""

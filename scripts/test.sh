@@ -7,6 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --tests
+# The Node.js of .node/ first, when setup put one there (scripts/node.sh).
+source scripts/node.sh
 npx tsc --noEmit -p tsconfig.json
 scripts/lint.sh --no-tidy
 scripts/build.sh -DTARNWICK_WERROR=ON -DTARNWICK_TESTS=ON

@@ -9,9 +9,18 @@ service (file registered with add_file) and nginx started from a temporary
 configuration on 127.0.0.1 and a free port (sendfile on, no access log, one
 worker per processor) and stopped by its pid. The load is `clients` curl
 processes at once, each downloading the whole file `rounds` times over one
-keep-alive connection. Each server is measured three times, alternating; the
-best time of each counts. Prints MB/s for both and the ratio (aim: >= 0.7).
-Needs root and `ip netns`.
+keep-alive connection; a run is timed from the start of the first curl to
+the end of the last (wall time, curl's own start and work included, so it is
+a figure of this machine as a whole, clients and server together). After a
+warm-up of each, the servers take turns, `runs` runs each.
+
+Prints what it measured: the file's size, the clients and downloads, the
+bytes moved per run, every run's wall time, the best and the median run of
+each server as MB/s (bytes moved / wall time, 1 MB = 10^6 bytes), the two
+ratios (ours / nginx; aim: >= 0.7), the processors and the load average
+before the bench and after it. The load average before says how much other
+work ran (and so how far the figures can be trusted); the one after counts
+the bench's own clients too. Needs root and `ip netns`.
 """
 
 import argparse
@@ -19,6 +28,7 @@ import json
 import os
 import shutil
 import signal
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -88,12 +98,14 @@ def main():
     parser.add_argument("--clients", type=int, default=64)
     parser.add_argument("--rounds", type=int, default=40)
     parser.add_argument("--size-mb", type=float, default=2)
+    parser.add_argument("--runs", type=int, default=3, help="timed runs of each server")
     options = parser.parse_args()
     reason = unavailable_reason()
     if reason:
         print("skipped: %s" % reason)
         return 0
 
+    before = os.getloadavg()  # before anything of this bench runs
     net = TestNet()
     tmp = tempfile.mkdtemp(prefix="twnet-bench-")
     os.chmod(tmp, 0o755)  # nginx's workers drop to an unprivileged user
@@ -135,17 +147,28 @@ def main():
         load(net, ns, ours_url, 8, 2)  # warm both up
         load(net, ns, nginx_url, 8, 2)
         ours, theirs = [], []
-        for _ in range(3):
+        for _ in range(options.runs):
             ours.append(load(net, ns, ours_url, options.clients, options.rounds))
             theirs.append(load(net, ns, nginx_url, options.clients, options.rounds))
+        after = os.getloadavg()
         total = len(data) * options.clients * options.rounds
-        ours_rate = total / min(ours) / 1e6
-        nginx_rate = total / min(theirs) / 1e6
-        print("file %.1f MB, %d clients x %d downloads each (%.0f MB per run), %d processors" % (
-            len(data) / 1e6, options.clients, options.rounds, total / 1e6, os.cpu_count()))
-        print("tarnwick file service: %8.0f MB/s   (runs: %s s)" % (ours_rate, ", ".join("%.2f" % t for t in ours)))
-        print("nginx:                 %8.0f MB/s   (runs: %s s)" % (nginx_rate, ", ".join("%.2f" % t for t in theirs)))
-        print("ratio (ours / nginx):  %8.2f" % (ours_rate / nginx_rate))
+        print("file: %d bytes (%.1f MB), the same file from both servers, on loopback in one namespace" % (
+            len(data), len(data) / 1e6))
+        print("load: %d curl clients at once, each downloading the file %d times over one keep-alive connection" % (
+            options.clients, options.rounds))
+        print("bytes moved per run: %d (%.0f MB); %d runs per server, taking turns, after a warm-up" % (
+            total, total / 1e6, options.runs))
+        print("machine: %d processors; load average (1, 5, 15 min) %.1f %.1f %.1f before the bench, %.1f %.1f %.1f"
+              " after it (its own clients count there)" % ((os.cpu_count(),) + before + after))
+        rates = {}
+        for name, times in (("tarnwick file service", ours), ("nginx", theirs)):
+            best, median = min(times), statistics.median(times)
+            rates[name] = (total / best / 1e6, total / median / 1e6)
+            print("%-22s wall s per run: %s; best %.3f s = %.0f MB/s, median %.3f s = %.0f MB/s" % (
+                name + ":", " ".join("%.3f" % t for t in times), best, rates[name][0], median, rates[name][1]))
+        ours_rate, nginx_rate = rates["tarnwick file service"], rates["nginx"]
+        print("ratio (ours / nginx): %.2f best to best, %.2f median to median" % (
+            ours_rate[0] / nginx_rate[0], ours_rate[1] / nginx_rate[1]))
     finally:
         if nginx is not None and nginx.poll() is None:
             os.kill(nginx.pid, signal.SIGQUIT)  # graceful stop of the master and its workers

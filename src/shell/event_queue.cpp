@@ -53,11 +53,4 @@ std::optional<EventQueue::Batch> EventQueue::take() {
   return batch;
 }
 
-bool EventQueue::delivered() {
-  std::lock_guard lock(mutex_);
-  if (!items_.empty()) return true;
-  busy_ = false;
-  return false;
-}
-
 }  // namespace tarnwick::shell

@@ -1,10 +1,13 @@
-// Native events on their way to the page, held until the main thread hands
-// them over in one batch.
+// Native events on their way to the page, held until the page asks for them
+// and the main thread hands them over in one batch.
 //
-// Threads: push from any thread; take and delivered on the main thread. One
-// batch is with the page at a time: the next is taken only after the page has
-// run the last one, so events that the page cannot keep up with wait here,
-// where they are bounded, and not in the web view's own queues.
+// Threads: push from any thread; take on the main thread. The page asks for
+// one batch at a time, and for the next only after it has run the last one
+// (so each take but the first of a round says that the last batch was run);
+// events that the page cannot keep up with wait here, where they are
+// bounded, and not in the web view's own queues. A push into an idle queue
+// tells the caller to wake the page; the page then takes until nothing is
+// left, which makes the queue idle again.
 //
 // A batch holds at most MAX_BATCH_EVENTS events, so that one delivery keeps
 // the page busy for a short while only and the page draws between batches
@@ -44,8 +47,8 @@ class EventQueue {
   explicit EventQueue(EventLimits limits = {}) : limits_(limits) {}
 
   // Queues the event, or drops it when the queue is full and it may be
-  // dropped. True when the caller is to schedule a delivery on the main
-  // thread (none is scheduled or under way).
+  // dropped. True when the caller is to wake the page (the queue was idle:
+  // the page is neither woken nor taking).
   bool push(std::string_view event, const nlohmann::json& payload, bool may_drop = true);
 
   struct Batch {
@@ -54,14 +57,10 @@ class EventQueue {
     std::size_t dropped = 0;  // events dropped since the last batch
   };
 
-  // The oldest events queued (at most `batch` of them), as one batch that is
-  // then under way; nothing
-  // when the queue is empty (then no delivery is under way any more).
+  // The oldest events queued (at most `batch` of them), as one batch for
+  // the page; nothing when the queue is empty, which makes it idle (the next
+  // push wakes the page again).
   std::optional<Batch> take();
-
-  // The batch under way has been run by the page. True when more events
-  // wait, so that the caller schedules the next delivery.
-  bool delivered();
 
  private:
   const EventLimits limits_;
@@ -69,7 +68,7 @@ class EventQueue {
   std::deque<std::string> items_;  // each "[event,payload]"
   std::size_t bytes_ = 0;
   std::size_t dropped_ = 0;
-  bool busy_ = false;  // a delivery is scheduled or under way
+  bool busy_ = false;  // the page is woken or taking
 };
 
 }  // namespace tarnwick::shell

@@ -14,27 +14,30 @@ using nlohmann::json;
 
 json udp(int n) { return {{"addr", "10.77.1.2:8880"}, {"data", {n}}}; }
 
-TEST(EventQueue, OneDeliveryAtATimeInTheOrderPushed) {
+TEST(EventQueue, OneWakeUntilThePageHasTakenEverythingInTheOrderPushed) {
   EventQueue queue;
-  EXPECT_TRUE(queue.push("udp", udp(1)));   // schedules the delivery
-  EXPECT_FALSE(queue.push("udp", udp(2)));  // already scheduled
+  EXPECT_TRUE(queue.push("udp", udp(1)));   // wakes the page
+  EXPECT_FALSE(queue.push("udp", udp(2)));  // already woken
   auto batch = queue.take();
   ASSERT_TRUE(batch);
   EXPECT_EQ(json::parse(batch->json_text), json::array({json::array({"udp", udp(1)}), json::array({"udp", udp(2)})}));
   EXPECT_EQ(batch->events, 2u);
   EXPECT_EQ(batch->dropped, 0u);
 
-  // While the page runs that batch, new events wait and schedule nothing.
+  // While the page runs that batch, new events wait and wake nothing; the
+  // page's next request takes them.
   EXPECT_FALSE(queue.push("udp", udp(3)));
-  EXPECT_TRUE(queue.delivered());  // more wait: deliver again
   batch = queue.take();
   ASSERT_TRUE(batch);
   EXPECT_EQ(json::parse(batch->json_text), json::array({json::array({"udp", udp(3)})}));
-  EXPECT_FALSE(queue.delivered());  // nothing waits: idle again
-  EXPECT_TRUE(queue.push("udp", udp(4)));
+  EXPECT_FALSE(queue.push("udp", udp(4)));  // the page has not yet been told "nothing"
   ASSERT_TRUE(queue.take());
-  EXPECT_FALSE(queue.delivered());
+  EXPECT_FALSE(queue.take());              // nothing waits: idle again
+  EXPECT_TRUE(queue.push("udp", udp(5)));  // so the next event wakes the page
+  ASSERT_TRUE(queue.take());
   EXPECT_FALSE(queue.take());
+  EXPECT_FALSE(queue.take());  // asking an idle queue changes nothing
+  EXPECT_TRUE(queue.push("udp", udp(6)));
 }
 
 TEST(EventQueue, DropsBeyondTheBoundAndCountsTheDrops) {
@@ -63,7 +66,6 @@ TEST(EventQueue, DropsBeyondTheBoundAndCountsTheDrops) {
     EXPECT_EQ(list.front(), json::array({"udp", udp(0)}));
     // Room again after the take; the count starts afresh.
     EXPECT_FALSE(queue.push("udp", udp(99)));
-    EXPECT_TRUE(queue.delivered());
     batch = queue.take();
     ASSERT_TRUE(batch);
     EXPECT_EQ(batch->events, 1u);
@@ -71,13 +73,13 @@ TEST(EventQueue, DropsBeyondTheBoundAndCountsTheDrops) {
   }
 }
 
-// Takes batches until the queue is idle; gives the events of each batch.
+// Takes batches until the queue is idle, as the page does; gives the events
+// of each batch.
 std::vector<json> drain(EventQueue& queue) {
   std::vector<json> batches;
   while (auto batch = queue.take()) {
     batches.push_back(json::parse(batch->json_text));
     EXPECT_EQ(batch->dropped, 0u);
-    if (!queue.delivered()) break;
   }
   return batches;
 }
@@ -118,7 +120,7 @@ TEST(EventQueue, ABatchTakesTheOldestEventsUpToItsSize) {
   EXPECT_EQ(batch->dropped, 0u);
 }
 
-TEST(EventQueue, PushesFromManyThreadsScheduleOneDelivery) {
+TEST(EventQueue, PushesFromManyThreadsWakeThePageOnce) {
   EventQueue queue;
   std::atomic<int> scheduled{0};
   std::vector<std::thread> threads;

@@ -20,8 +20,8 @@ describe("udp events in the page", () => {
     display?.stop();
   });
 
-  it("delivers a burst of 2,000 datagrams whole and in order per sender", { timeout: 120000 }, async () => {
-    // The app prints the port its socket got.
+  // The app prints the port its socket got.
+  const udpPort = async () => {
     let port;
     for (let waited = 0; port === undefined && waited < 30000; waited += 50) {
       const match = app.output.join("").match(/udp socket bound to port (\d+)/);
@@ -29,6 +29,11 @@ describe("udp events in the page", () => {
       else await sleep(50);
     }
     assert.ok(port, "the app reported its udp port");
+    return port;
+  };
+
+  it("delivers a burst of 2,000 datagrams whole and in order per sender", { timeout: 120000 }, async () => {
+    const port = await udpPort();
     await app.run(`async () => {
       window.__burst = [];
       await window.__tarnwick.listen("udp", (message) => window.__burst.push(message.data.length));
@@ -51,6 +56,38 @@ describe("udp events in the page", () => {
     assert.deepEqual(
       got,
       Array.from({ length: 2000 }, (_, i) => i + 1),
+    );
+  });
+
+  // The page asks the shell for one batch after another; a page that goes
+  // away in the middle (here: it reloads on its first event, while
+  // datagrams keep coming) must not leave the next one without events.
+  it("hands events to a page that replaced one which went away while taking them", { timeout: 120000 }, async () => {
+    const port = await udpPort();
+    await app.run(`async () => {
+      await window.__tarnwick.listen("udp", () => {
+        if (!window.__leaving) location.reload();
+        window.__leaving = true;
+      });
+    }`);
+    const sender = createSocket("udp4");
+    await new Promise((resolve) => sender.bind(0, "127.0.0.1", resolve));
+    const send = (data) =>
+      new Promise((resolve, reject) => sender.send(data, port, "127.0.0.1", (e) => (e ? reject(e) : resolve())));
+    for (let i = 0; i < 3000; i++) await send(Buffer.alloc(300, 1));
+    await app.waitFor(
+      () => app.run("async () => document.readyState === 'complete' && !!window.__tarnwick && !window.__leaving"),
+      "the reloaded page",
+    );
+    await app.run(`async () => {
+      window.__after = [];
+      await window.__tarnwick.listen("udp", (message) => window.__after.push(message.data.length));
+    }`);
+    await send(Buffer.alloc(7, 7));
+    sender.close();
+    await app.waitFor(
+      async () => (await app.run("async () => window.__after.slice()")).includes(7),
+      "the datagram sent after the reload, in the new page",
     );
   });
 });

@@ -21,6 +21,13 @@ import time
 PREFIX = "twnet"
 SKIP = 77  # exit code CTest reads as "skipped"
 
+# The node that the runs start (the page scripts, node's test runner) is the
+# project's own when setup installed one into .node/ (scripts/node.sh): the
+# system's may be too old for them.
+_NODE_BIN = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".node", "bin"))
+if os.access(os.path.join(_NODE_BIN, "node"), os.X_OK) and _NODE_BIN not in os.environ.get("PATH", "").split(":"):
+    os.environ["PATH"] = _NODE_BIN + os.pathsep + os.environ.get("PATH", "")
+
 _NAME = re.compile(r"^%s-([0-9a-f]+)-" % PREFIX)
 
 

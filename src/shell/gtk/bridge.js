@@ -1,9 +1,13 @@
 // Installed in the page before any of its own scripts. The page calls native
-// code only through window.__tarnwick; native events arrive in batches
-// through window.__tarnwickDeliver, which the shell calls with a JSON text.
+// code only through window.__tarnwick. Native events wait in the shell until
+// the page asks for them: the shell wakes the page (window.__tarnwickWake)
+// when events wait, and the page then asks for one batch after another (a
+// JSON text each) until the answer is null. It asks for the next batch only
+// when it has run the last one.
 (() => {
   "use strict";
   const handler = window.webkit.messageHandlers.tarnwick;
+  const events = window.webkit.messageHandlers.tarnwickEvents;
   const listeners = new Map();
 
   const invoke = async (name, args) => {
@@ -45,9 +49,47 @@
     }
   };
 
+  // One round of asking at a time; a wake during it makes the round ask
+  // once more after the shell's null, so that no wake is lost.
+  //
+  // A round goes on only while this document is the window's: once the
+  // window shows another one (a reload), `window` names the new document's
+  // global, and a round of the old one that went on would take the events
+  // of the new one. The new document asks by itself when its bridge starts.
+  const ownDocument = document;
+  const current = () => window.document === ownDocument;
+  let asking = false;
+  let wokenAgain = false;
+  const wake = async () => {
+    if (asking) {
+      wokenAgain = true;
+      return;
+    }
+    asking = true;
+    try {
+      while (current()) {
+        const batch = await events.postMessage("next");
+        if (!current()) break;
+        if (typeof batch === "string") {
+          deliver(batch);
+        } else if (wokenAgain) {
+          wokenAgain = false;
+        } else {
+          break;
+        }
+      }
+    } catch (error) {
+      console.error(error);
+    } finally {
+      asking = false;
+    }
+  };
+
   Object.defineProperty(window, "__tarnwick", {
     value: Object.freeze({ invoke, listen, platform: __PLATFORM__ }),
     enumerable: false,
   });
-  Object.defineProperty(window, "__tarnwickDeliver", { value: deliver, enumerable: false });
+  Object.defineProperty(window, "__tarnwickWake", { value: wake, enumerable: false });
+  // Events that waited while this page was being loaded.
+  wake();
 })();

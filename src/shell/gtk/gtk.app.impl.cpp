@@ -34,6 +34,8 @@ using gtk::GObjectPtr;
 constexpr const char* kScheme = "tarnwick";
 constexpr const char* kOrigin = "tarnwick://localhost";
 constexpr const char* kHandlerName = "tarnwick";
+// The page asks on this one for the next batch of events (bridge.js).
+constexpr const char* kEventsHandlerName = "tarnwickEvents";
 
 const char kBridgeScript[] =
 #include "bridge_js.inc"
@@ -187,6 +189,8 @@ class GtkApp final : public EventSink, public ServiceHost, public std::enable_sh
   static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                     gpointer self);
+  static gboolean on_events_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                    gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
@@ -195,8 +199,9 @@ class GtkApp final : public EventSink, public ServiceHost, public std::enable_sh
   void serve(WebKitURISchemeRequest* request);
   void handle_call(JSCValue* message, WebKitScriptMessageReply* reply);
   void queue_event(std::string_view event, const json& payload, bool may_drop);
-  void schedule_flush();
-  void flush_events();
+  void schedule_wake();
+  void wake_page();
+  void hand_events(JSCValue* message, WebKitScriptMessageReply* reply);
   Service* find_service(std::string_view name);
 
   const AppConfig& config_;
@@ -243,6 +248,11 @@ Status GtkApp::build_context() {
   }
   g_signal_connect(content_, "script-message-with-reply-received::tarnwick", G_CALLBACK(&GtkApp::on_script_message),
                    this);
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(content_, kEventsHandlerName, nullptr)) {
+    return fail("the event bridge could not be registered");
+  }
+  g_signal_connect(content_, "script-message-with-reply-received::tarnwickEvents",
+                   G_CALLBACK(&GtkApp::on_events_message), this);
   std::string scripts = init_scripts();
   WebKitUserScript* script = webkit_user_script_new(scripts.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -443,50 +453,58 @@ void GtkApp::emit(std::string_view event, json payload) { queue_event(event, pay
 
 void GtkApp::queue_event(std::string_view event, const json& payload, bool may_drop) {
   if (!events_.push(event, payload, may_drop)) return;
-  schedule_flush();
+  schedule_wake();
 }
 
 // Always queued on the main loop, never run in place: an emit from the main
-// thread itself (a close request) must not flush inside its caller.
-void GtkApp::schedule_flush() {
+// thread itself (a close request) must not call into the page inside its
+// caller.
+void GtkApp::schedule_wake() {
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       +[](gpointer data) -> gboolean {
-        (*static_cast<std::shared_ptr<GtkApp>*>(data))->flush_events();
+        (*static_cast<std::shared_ptr<GtkApp>*>(data))->wake_page();
         return G_SOURCE_REMOVE;
       },
       new std::shared_ptr<GtkApp>(shared_from_this()),
       +[](gpointer data) { delete static_cast<std::shared_ptr<GtkApp>*>(data); });
 }
 
-// Main thread: every event queued so far goes to the page in one call, in
-// the order emitted. The batch is an argument of the call, not script text.
-// The next batch follows when the page has run this one.
-void GtkApp::flush_events() {
-  std::optional<EventQueue::Batch> batch = events_.take();
-  if (!batch) return;
-  if (batch->dropped > 0) {
+// Main thread: events wait; the page is told to come for them. The script
+// is fixed text and carries nothing: the events go to the page only as the
+// answers to its own requests (hand_events), which WebKit releases once
+// delivered. (Arguments of webkit_web_view_call_async_javascript_function
+// are not released by WebKitGTK 2.50: every batch handed over that way
+// stayed in this process.) A page that is not there to hear it (one being
+// replaced) asks by itself as soon as its bridge starts.
+void GtkApp::wake_page() {
+  if (view_ == nullptr) return;
+  webkit_web_view_evaluate_javascript(view_, "window.__tarnwickWake?.();", -1, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr);
+}
+
+gboolean GtkApp::on_events_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                   gpointer self) {
+  static_cast<GtkApp*>(self)->hand_events(message, reply);
+  return TRUE;
+}
+
+// Main thread: the page asks for the next batch, which also says that it has
+// run the last one. The answer is the batch's JSON text as one string (the
+// page reads it with JSON.parse), or null when nothing waits; from then on
+// the next event wakes the page again. Only the application's own page gets
+// events: another document is answered null and takes nothing.
+void GtkApp::hand_events(JSCValue* message, WebKitScriptMessageReply* reply) {
+  JSCContext* context = jsc_value_get_context(message);
+  std::optional<EventQueue::Batch> batch;
+  if (is_own_page(webkit_web_view_get_uri(view_))) batch = events_.take();
+  if (batch && batch->dropped > 0) {
     std::fprintf(stderr, "%zu events for the page dropped: more than %zu events or %zu MiB were waiting\n",
                  batch->dropped, MAX_PENDING_EVENTS, MAX_PENDING_BYTES >> 20);
   }
-  if (view_ == nullptr) {
-    if (events_.delivered()) schedule_flush();
-    return;
-  }
-  GVariantDict args;
-  g_variant_dict_init(&args, nullptr);
-  g_variant_dict_insert_value(&args, "batch", g_variant_new_string(batch->json_text.c_str()));
-  webkit_web_view_call_async_javascript_function(
-      view_, "window.__tarnwickDeliver(batch);", -1, g_variant_dict_end(&args), nullptr, nullptr, nullptr,
-      +[](GObject* view, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<std::shared_ptr<GtkApp>> app(static_cast<std::shared_ptr<GtkApp>*>(data));
-        GError* error = nullptr;
-        GObjectPtr<JSCValue> value(
-            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error));
-        GErrorPtr failure(error);  // a page that went away; the next batch goes to the next page
-        if ((*app)->events_.delivered()) (*app)->schedule_flush();
-      },
-      new std::shared_ptr<GtkApp>(shared_from_this()));
+  GObjectPtr<JSCValue> value(batch ? jsc_value_new_string(context, batch->json_text.c_str())
+                                   : jsc_value_new_null(context));
+  webkit_script_message_reply_return_value(reply, value.get());
 }
 
 void GtkApp::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
