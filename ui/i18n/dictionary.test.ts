@@ -118,6 +118,7 @@ const ENGLISH: Readonly<Record<keyof typeof textTables, readonly (readonly [stri
       "A fixed IP address can be set on one locator at a time",
     ],
     ["Custom Data is too long", "Custom Data is too long"],
+    ["firmware-files", "Firmware Files"],
   ],
   dialogTexts: [
     ["OK", "OK"],
@@ -182,13 +183,13 @@ describe("dictionary", () => {
       titlebarTexts: 20,
       sidebarTexts: 9,
       contextMenuTexts: 9,
-      deviceTexts: 51,
+      deviceTexts: 52,
       dialogTexts: 6,
       deployTexts: 18,
       planElementTexts: 3,
     });
     // No key belongs to two tables.
-    expect(rows).toHaveLength(129);
+    expect(rows).toHaveLength(130);
   });
 
   it.each(Object.entries(ENGLISH))("holds the keys of %s in order with their exact English texts", (name, want) => {
