@@ -5,7 +5,8 @@
 // editor refuses the sizes the add-floor form refuses; dimension labels show
 // whole and clear of their line at 19 % and 100 % (screenshots kept for a
 // look); a new element has the keyboard focus, so Delete removes it; the
-// add-floor form's fields line up.
+// add-floor form's fields line up; a full project's refusal of one more floor
+// speaks the current language and follows a switch.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
@@ -466,5 +467,41 @@ describe("the drawing in the real window", { timeout: 300_000 }, () => {
     assert.equal(new Set(geometry.map((g) => g.input)).size, 1, JSON.stringify(geometry));
     for (const g of geometry) assert.ok(g.gap >= 8, `gap ${g.gap} px`);
     await page(`async () => { document.querySelector("qz-modal #Cancel").click(); return true; }`);
+  });
+
+  it("tells in the current language why no floor is added to a full project, and follows a switch", async () => {
+    const floors = Array.from({ length: 200 }, (_, i) =>
+      floor({
+        name: `full ${i}`,
+        dimensions: i === 0 ? [{ id: id(), name: "", points: [-8, -5, -1.67, -5], locked: false }] : [],
+      }),
+    );
+    await openFile(seal({ id: id(), name: "Untitled Project", floors }, "full"));
+    // The earlier cases may have left changes unsaved.
+    await app.waitFor(async () => {
+      await page(`async () => { document.querySelector("qz-modal #Discard")?.click(); return true; }`);
+      return inEditor(`return editor.floor?.name === "full 0" && editor.twData.floors.length === 200;`).catch(
+        () => false,
+      );
+    }, "the full project");
+    const shown = () =>
+      page(`async () => {
+        const modal = [...document.querySelectorAll("qz-modal")].find((m) => m.childElementCount > 0);
+        return modal ? { text: modal.querySelector(".content").textContent, ok: modal.querySelector("#OK").textContent } : null;
+      }`);
+    // The window starts in the first language of the list.
+    await menu(-8, 4, "qz-context-menu #add-floor");
+    const refused = await app.waitFor(shown, "the refusal");
+    assert.deepEqual(refused, { text: "此项目已有 200 个楼层，已达编辑器可绘制的上限（200）。", ok: "确定" });
+    await screenshot("drawing-full-project-zh-CN.png");
+    await page(`async () => { document.querySelector('#titlebar-language[data-id="de-DE"]').click(); return true; }`);
+    assert.deepEqual(await shown(), {
+      text: "Das Projekt enthält 200 Etagen, so viele, wie der Editor höchstens zeichnet (200).",
+      ok: "OK",
+    });
+    await screenshot("drawing-full-project-de-DE.png");
+    await page(`async () => { document.querySelector("qz-modal #OK").click(); return true; }`);
+    await app.waitFor(async () => (await shown()) === null, "the refusal closed");
+    assert.equal(await inEditor(`return editor.twData.floors.length;`), 200);
   });
 });

@@ -5,7 +5,7 @@ import { showFormModal, showMessageBox } from "../widgets/message-box";
 import { mostFrequent } from "../widgets/most-frequent";
 import { QzToggle } from "../widgets/toggle";
 import { dialog } from "../shell/services";
-import { QzI18n } from "../i18n/qz-i18n";
+import { t } from "../i18n/qz-i18n";
 import type { TableEventRecord } from "../widgets/table";
 import { cancelButton, el, labelLine, okButton, messageLine, showEntriesMenu, textInput } from "./dialog-parts";
 import {
@@ -138,7 +138,7 @@ export function openHeartbeatSettings(list: LocatorList, rows: readonly LocatorR
 export async function openFirmwareUpdate(list: LocatorList, rows: readonly LocatorRow[]): Promise<void> {
   const path = await dialog.open({
     title: "BIN",
-    filters: [{ name: QzI18n.lookup("context-menu-image"), extensions: ["bin"] }],
+    filters: [{ name: t("firmware-files"), extensions: ["bin"] }],
   });
   if (typeof path !== "string") return;
   await updateFirmware(list, rows, path);

@@ -1,4 +1,6 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { dictionary } from "../i18n/dictionary";
+import { languages } from "../i18n/languages";
 import { QzI18n } from "../i18n/qz-i18n";
 import { QzTable } from "../widgets/table";
 import { clearAddresses, learnAddress } from "./addresses";
@@ -9,6 +11,7 @@ import {
   confirmFactoryReset,
   openChannelSettings,
   openHeartbeatSettings,
+  openFirmwareUpdate,
   openNetworkSettings,
   showLocatorMenu,
 } from "./locator-menu";
@@ -126,6 +129,34 @@ describe("locator dialogs", () => {
     await settle();
     expect(fake.sentTexts()).toEqual([]);
     expect(locators.rows.map((r) => r.status)).toEqual(["", ""]);
+  });
+
+  it.each([
+    ["en-US", "Firmware Files"],
+    ["de-DE", "Firmware-Dateien"],
+    ["zh-CN", "固件文件"],
+  ])("asks for the firmware in %s under a filter of its own, titled BIN", async (lang, filter) => {
+    QzI18n.init(languages, dictionary);
+    QzI18n.setLang(lang);
+    try {
+      await openFirmwareUpdate(locators, locators.rows);
+    } finally {
+      QzI18n.init([], {});
+    }
+    // The dialog was cancelled (the fake answers null): nothing else is asked or sent.
+    expect(fake.calls).toEqual([
+      {
+        name: "shell:dialog|open",
+        args: {
+          title: "BIN",
+          default_path: null,
+          filters: [{ name: filter, extensions: ["bin"] }],
+          multiple: false,
+          directory: false,
+          recursive: false,
+        },
+      },
+    ]);
   });
 
   it("checks the heartbeat's fields in order", () => {

@@ -15,7 +15,7 @@ import { AppEvents, emitAppEvent } from "../shell/events";
 import { fileToDataUrl } from "../widgets/files";
 import { i18nLabel } from "../widgets/label";
 import { showMessageBox } from "../widgets/message-box";
-import { roomForOneMore, roomForPicture } from "../project/limits";
+import { roomForOneMore, roomForPicture, type LimitReached } from "../project/limits";
 import { newDimensionPoints } from "./dimension-label";
 import { tellLimitReached } from "./limit-message";
 import { insertDimension } from "./dimensions";
@@ -33,9 +33,9 @@ function selectAlone(editor: ProjectEditor, floor: Floor, node: Konva.Node | nul
   editor.container.focus({ preventScroll: true });
 }
 
-// True when there is room (`reason` empty); tells the user why not otherwise.
-function hasRoom(reason: string): boolean {
-  if (reason === "") return true;
+// True when there is room (no reason); tells the user why not otherwise.
+function hasRoom(reason: LimitReached | null): boolean {
+  if (reason === null) return true;
   tellLimitReached(reason);
   return false;
 }

@@ -101,7 +101,7 @@ function checkField(root: ParentNode, field: FieldSpec): boolean {
 
 export function showAddFloorDialog(editor: ProjectEditor): void {
   const full = roomForOneMore("floorsPerProject", editor.twData.floors);
-  if (full !== "") {
+  if (full !== null) {
     tellLimitReached(full);
     return;
   }

@@ -157,7 +157,7 @@ export class ConstraintGroup extends Konva.Group {
     if (pendingConstraintLocatorId !== this.locator.id || pendingConstraintEdge === undefined) return;
     if (this.preview !== preview) return;
     const full = roomForVertices(this.floor.locators, this.locator.constraint?.length ?? 0, 1);
-    if (full !== "") {
+    if (full !== null) {
       this.rmCirlePreview();
       tellLimitReached(full);
       return;

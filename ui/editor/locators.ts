@@ -91,7 +91,7 @@ export function toggleLocatorConstraint(floorId: string, locator: Locator): void
     // The floor's polygons together stay within what the editor draws.
     const floor = getProject()?.twData.floors.find((one) => one.id === floorId);
     const full = roomForVertices(floor?.locators ?? [], 0, octagon.length);
-    if (full !== "") {
+    if (full !== null) {
       tellLimitReached(full);
       return;
     }

@@ -118,6 +118,7 @@ const ENGLISH: Readonly<Record<keyof typeof textTables, readonly (readonly [stri
       "A fixed IP address can be set on one locator at a time",
     ],
     ["Custom Data is too long", "Custom Data is too long"],
+    ["firmware-files", "Firmware Files"],
   ],
   dialogTexts: [
     ["OK", "OK"],
@@ -152,6 +153,16 @@ const ENGLISH: Readonly<Record<keyof typeof textTables, readonly (readonly [stri
     ["picture-cannot-be-shown", "This picture file cannot be shown"],
     ["floor-width-too-large", "Width must be at most 1000"],
     ["floor-height-too-large", "Height must be at most 1000"],
+    ["limit-locators-per-floor", "The floor holds {count} locators, as many as the editor draws ({limit})."],
+    ["limit-dimensions-per-floor", "The floor holds {count} dimensions, as many as the editor draws ({limit})."],
+    ["limit-pictures-per-floor", "The floor holds {count} pictures, as many as the editor draws ({limit})."],
+    ["limit-floors-per-project", "The project holds {count} floors, as many as the editor draws ({limit})."],
+    [
+      "limit-picture-pixels-per-floor",
+      "The floor's pictures would hold {pixels} pixels together, above the limit of {limit} px.",
+    ],
+    ["limit-vertices-per-constraint", "A constraint polygon holds at most {limit} vertices."],
+    ["limit-constraint-vertices-per-floor", "The floor's constraint polygons hold at most {limit} vertices together."],
   ],
 };
 
@@ -182,13 +193,13 @@ describe("dictionary", () => {
       titlebarTexts: 20,
       sidebarTexts: 9,
       contextMenuTexts: 9,
-      deviceTexts: 51,
+      deviceTexts: 52,
       dialogTexts: 6,
       deployTexts: 18,
-      planElementTexts: 3,
+      planElementTexts: 10,
     });
     // No key belongs to two tables.
-    expect(rows).toHaveLength(129);
+    expect(rows).toHaveLength(137);
   });
 
   it.each(Object.entries(ENGLISH))("holds the keys of %s in order with their exact English texts", (name, want) => {
@@ -210,6 +221,18 @@ describe("dictionary", () => {
         .map(([lang]) => `${key} ${lang}`),
     );
     expect(bad).toEqual([]);
+  });
+
+  it("names the same places to fill in, {count} and the like, in every language", () => {
+    const places = (text: string) => [...text.matchAll(/\{[^}]*\}/g)].map(([place]) => place).sort();
+    const odd = rows.flatMap(([key, row]) =>
+      Object.entries(row)
+        .filter(([, text]) => places(text).join() !== places(row["en-US"]).join())
+        .map(([lang]) => `${key} ${lang}`),
+    );
+    expect(odd).toEqual([]);
+    // Only lower-case names, which an element's data attributes can carry.
+    expect(rows.flatMap(([, row]) => places(row["en-US"])).every((place) => /^\{[a-z]+\}$/.test(place))).toBe(true);
   });
 
   it("holds the full row of \u201cConfigured and restarting\u201d as given", () => {

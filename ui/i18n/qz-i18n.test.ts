@@ -237,6 +237,40 @@ describe("qz-i18n element", () => {
   });
 });
 
+describe("qz-i18n element with values", () => {
+  const FILLED: Dictionary = {
+    Held: { "aa-AA": "{count} of {limit}", "bb-BB": "höchstens {limit}, jetzt {count}" },
+    Braces: { "aa-AA": "{count} {nothing} {Count} { count }" },
+  };
+  const filled = (key: string, values: Record<string, string>): QzI18n => {
+    const element = document.createElement("qz-i18n") as QzI18n;
+    element.setAttribute("key", key);
+    for (const [name, value] of Object.entries(values)) element.setAttribute(`data-${name}`, value);
+    document.body.append(element);
+    return element;
+  };
+
+  beforeEach(() => QzI18n.init(TWO_LANGS, FILLED));
+
+  it("fills each place with its data attribute, and again after a switch", () => {
+    const element = filled("Held", { count: "32", limit: "32" });
+    expect(element.textContent).toBe("32 of 32");
+    QzI18n.setLang("bb-BB");
+    expect(element.textContent).toBe("höchstens 32, jetzt 32");
+  });
+
+  it("leaves a place without its attribute, and anything that is no place, as written", () => {
+    expect(filled("Braces", { count: "7" }).textContent).toBe("7 {nothing} {Count} { count }");
+  });
+
+  it("fills in values as plain text, and a key without entry too", () => {
+    const element = filled("Held", { count: "<b>1</b>", limit: "2" });
+    expect(element.children).toHaveLength(0);
+    expect(element.textContent).toBe("<b>1</b> of 2");
+    expect(filled("No {count} entry", { count: "3" }).textContent).toBe("No 3 entry");
+  });
+});
+
 describe("register", () => {
   it("defines qz-i18n and asks for qz-dropdown while it is not defined", () => {
     const registerQzDropdown = vi.fn();

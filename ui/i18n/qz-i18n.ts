@@ -101,9 +101,16 @@ export class QzI18n extends HTMLElement {
     QzI18n.#attached.delete(this);
   }
 
-  // Always plain text: a key without an entry may come from anywhere.
+  // Always plain text: a key without an entry may come from anywhere. A
+  // {name} in the text takes the element's `data-name` attribute, so a
+  // message that names numbers follows a language switch as well; a place
+  // without its attribute stays as written.
   #render(): void {
-    this.textContent = QzI18n.lookup(this.getAttribute("key") ?? "");
+    const text = QzI18n.lookup(this.getAttribute("key") ?? "");
+    this.textContent = text.replace(
+      /\{([a-z]+)\}/g,
+      (place, name: string) => this.getAttribute(`data-${name}`) ?? place,
+    );
   }
 }
 

@@ -26,40 +26,62 @@ describe("room for what the editor adds", () => {
   const many = <T>(count: number, make: (i: number) => T): T[] => Array.from({ length: count }, (_, i) => make(i));
 
   it.each([
-    { name: "locatorsPerFloor", count: 999, room: true },
-    { name: "locatorsPerFloor", count: 1000, room: false },
-    { name: "dimensionsPerFloor", count: 1000, room: false },
-    { name: "picturesPerFloor", count: 31, room: true },
-    { name: "floorsPerProject", count: 200, room: false },
-  ] as const)("$name with $count: room $room", ({ name, count, room }) => {
+    { name: "locatorsPerFloor", count: 999, refusal: null },
+    {
+      name: "locatorsPerFloor",
+      count: 1000,
+      refusal: { key: "limit-locators-per-floor", values: { count: 1000, limit: 1000 } },
+    },
+    {
+      name: "dimensionsPerFloor",
+      count: 1000,
+      refusal: { key: "limit-dimensions-per-floor", values: { count: 1000, limit: 1000 } },
+    },
+    { name: "picturesPerFloor", count: 31, refusal: null },
+    {
+      name: "picturesPerFloor",
+      count: 32,
+      refusal: { key: "limit-pictures-per-floor", values: { count: 32, limit: 32 } },
+    },
+    {
+      name: "floorsPerProject",
+      count: 200,
+      refusal: { key: "limit-floors-per-project", values: { count: 200, limit: 200 } },
+    },
+  ] as const)("$name with $count: refused with $refusal.key", ({ name, count, refusal }) => {
     expect(
       roomForOneMore(
         name,
         many(count, () => ({})),
-      ) === "",
-    ).toBe(room);
-  });
-
-  it("names the limit when there is no room", () => {
-    expect(
-      roomForOneMore(
-        "locatorsPerFloor",
-        many(1000, () => ({})),
       ),
-    ).toBe("The floor holds 1000 locators, as many as the editor draws (1000).");
+    ).toEqual(refusal);
   });
 
   it("counts a new picture's pixels with the floor's", () => {
-    expect(roomForPicture([{ width: 8000, height: 8000 }], 8000, 8000)).toBe("");
-    expect(roomForPicture([{ width: 8000, height: 8000 }], 8000, 8001)).not.toBe("");
+    expect(roomForPicture([{ width: 8000, height: 8000 }], 8000, 8000)).toBeNull();
+    expect(roomForPicture([{ width: 8000, height: 8000 }], 8000, 8001)).toEqual({
+      key: "limit-picture-pixels-per-floor",
+      values: { pixels: 128_008_000, limit: 128_000_000 },
+    });
+    // A full floor is told so before the pixels are counted.
+    expect(
+      roomForPicture(
+        many(32, () => ({ width: 1, height: 1 })),
+        1,
+        1,
+      )?.key,
+    ).toBe("limit-pictures-per-floor");
   });
 
   it("holds a polygon and a floor's polygons to their vertex limits", () => {
     const octagons = many(499, () => ({ constraint: many(8, () => ({})) }));
-    expect(roomForVertices(octagons, 0, 8)).toBe("");
-    expect(roomForVertices([...octagons, { constraint: many(8, () => ({})) }], 0, 8)).not.toBe("");
-    expect(roomForVertices([], 255, 1)).toBe("");
-    expect(roomForVertices([], 256, 1)).toBe("A constraint polygon holds at most 256 vertices.");
+    expect(roomForVertices(octagons, 0, 8)).toBeNull();
+    expect(roomForVertices([...octagons, { constraint: many(8, () => ({})) }], 0, 8)).toEqual({
+      key: "limit-constraint-vertices-per-floor",
+      values: { limit: 4000 },
+    });
+    expect(roomForVertices([], 255, 1)).toBeNull();
+    expect(roomForVertices([], 256, 1)).toEqual({ key: "limit-vertices-per-constraint", values: { limit: 256 } });
   });
 
   it.each([

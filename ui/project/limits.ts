@@ -72,24 +72,41 @@ export function isEmbeddedPicture(dataUrl: string): boolean {
 
 // ---- room for one more ----------------------------------------------------
 // What the editor itself adds stays within the limits, so that every file it
-// saves opens again. Each check gives the text that tells the user why
-// nothing was added, or "" when there is room.
+// saves opens again. Each check gives null when there is room, else what the
+// user is told: the key of the message and the numbers it names (the editor
+// shows it in the current language).
+
+// The messages, one per limit an addition can reach.
+export type LimitReachedKey =
+  | "limit-locators-per-floor"
+  | "limit-dimensions-per-floor"
+  | "limit-pictures-per-floor"
+  | "limit-floors-per-project"
+  | "limit-picture-pixels-per-floor"
+  | "limit-vertices-per-constraint"
+  | "limit-constraint-vertices-per-floor";
+
+export interface LimitReached {
+  readonly key: LimitReachedKey;
+  // Filled into the message's {name} places: `limit` always, `count` or
+  // `pixels` where the message names what there is.
+  readonly values: Readonly<Record<string, number>>;
+}
 
 type Counted = "locatorsPerFloor" | "dimensionsPerFloor" | "picturesPerFloor" | "floorsPerProject";
 
-const COUNTED: Record<Counted, string> = {
-  locatorsPerFloor: "locators",
-  dimensionsPerFloor: "dimensions",
-  picturesPerFloor: "pictures",
-  floorsPerProject: "floors",
+const COUNTED: Record<Counted, LimitReachedKey> = {
+  locatorsPerFloor: "limit-locators-per-floor",
+  dimensionsPerFloor: "limit-dimensions-per-floor",
+  picturesPerFloor: "limit-pictures-per-floor",
+  floorsPerProject: "limit-floors-per-project",
 };
 
 // Room for one more element in a list held to `name`.
-export function roomForOneMore(name: Counted, list: readonly unknown[]): string {
+export function roomForOneMore(name: Counted, list: readonly unknown[]): LimitReached | null {
   const { limit } = DOCUMENT_LIMITS[name];
-  if (list.length < limit) return "";
-  const where = name === "floorsPerProject" ? "The project" : "The floor";
-  return `${where} holds ${list.length} ${COUNTED[name]}, as many as the editor draws (${limitText(name)}).`;
+  if (list.length < limit) return null;
+  return { key: COUNTED[name], values: { count: list.length, limit } };
 }
 
 // Room for a picture of this bitmap size among a floor's pictures.
@@ -97,12 +114,13 @@ export function roomForPicture(
   pictures: readonly { width?: number; height?: number }[],
   width: number,
   height: number,
-): string {
+): LimitReached | null {
   const count = roomForOneMore("picturesPerFloor", pictures);
-  if (count !== "") return count;
+  if (count !== null) return count;
   const pixels = pictures.reduce((sum, one) => sum + (one.width ?? 0) * (one.height ?? 0), width * height);
-  if (pixels <= DOCUMENT_LIMITS.picturePixelsPerFloor.limit) return "";
-  return `The floor's pictures would hold ${pixels} pixels together, above the limit of ${limitText("picturePixelsPerFloor")}.`;
+  const { limit } = DOCUMENT_LIMITS.picturePixelsPerFloor;
+  if (pixels <= limit) return null;
+  return { key: "limit-picture-pixels-per-floor", values: { pixels, limit } };
 }
 
 // Room for `added` more vertices in one polygon that has `has`, on a floor
@@ -111,13 +129,13 @@ export function roomForVertices(
   locators: readonly { constraint?: readonly unknown[] }[],
   has: number,
   added: number,
-): string {
-  if (has + added > DOCUMENT_LIMITS.verticesPerConstraint.limit) {
-    return `A constraint polygon holds at most ${limitText("verticesPerConstraint")} vertices.`;
-  }
+): LimitReached | null {
+  const perPolygon = DOCUMENT_LIMITS.verticesPerConstraint.limit;
+  if (has + added > perPolygon) return { key: "limit-vertices-per-constraint", values: { limit: perPolygon } };
   const total = locators.reduce((sum, one) => sum + (one.constraint?.length ?? 0), added);
-  if (total <= DOCUMENT_LIMITS.constraintVerticesPerFloor.limit) return "";
-  return `The floor's constraint polygons hold at most ${limitText("constraintVerticesPerFloor")} vertices together.`;
+  const perFloor = DOCUMENT_LIMITS.constraintVerticesPerFloor.limit;
+  if (total <= perFloor) return null;
+  return { key: "limit-constraint-vertices-per-floor", values: { limit: perFloor } };
 }
 
 // A position or length typed into an editor, metres from the origin.

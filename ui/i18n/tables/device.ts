@@ -613,4 +613,17 @@ export const deviceTexts = {
     "ja-JP": "カスタムデータが長すぎます",
     "ko-KR": "사용자 지정 데이터가 너무 깁니다",
   },
+  // The name of the firmware dialog's ".bin" filter.
+  "firmware-files": {
+    "zh-CN": "固件文件",
+    "zh-TW": "韌體檔案",
+    "en-US": "Firmware Files",
+    "es-ES": "Archivos de firmware",
+    "fr-FR": "Fichiers de micrologiciel",
+    "de-DE": "Firmware-Dateien",
+    "it-IT": "File firmware",
+    "ru-RU": "Файлы прошивки",
+    "ja-JP": "ファームウェアファイル",
+    "ko-KR": "펌웨어 파일",
+  },
 } satisfies TextTable;
