@@ -85,18 +85,6 @@ std::optional<std::string> settings_file_path() {
   return home_dir + "/.config/tarnwick/settings.json";
 }
 
-// ---- UTF-8 ----------------------------------------------------------------------
-
-constexpr bool is_continuation(std::uint8_t b) { return (b & 0xC0) == 0x80; }
-
-Failure invalid_sequence(std::size_t length, std::size_t index) {
-  return fail("invalid utf-8 sequence of " + std::to_string(length) + " bytes from index " + std::to_string(index));
-}
-
-Failure incomplete_sequence(std::size_t index) {
-  return fail("incomplete utf-8 byte sequence from index " + std::to_string(index));
-}
-
 }  // namespace
 
 // ---- Compression ---------------------------------------------------------------
@@ -240,67 +228,6 @@ Result<Bytes> decompress_project(std::span<const std::uint8_t> compressed, std::
 }
 
 // ---- Text check --------------------------------------------------------------
-
-Status check_utf8(std::span<const std::uint8_t> bytes) {
-  const std::uint8_t* b = bytes.data();
-  const std::size_t n = bytes.size();
-  std::size_t i = 0;
-  while (i < n) {
-    if (b[i] < 0x80) {
-      // Skip runs of ASCII eight bytes at a time.
-      while (i + 8 <= n) {
-        std::uint64_t word;
-        std::memcpy(&word, b + i, sizeof word);
-        if (word & 0x8080808080808080ull) break;
-        i += 8;
-      }
-      while (i < n && b[i] < 0x80) ++i;
-      continue;
-    }
-    const std::size_t start = i;
-    const std::uint8_t first = b[start];
-    // Byte k of the sequence, or nothing when the input ends first.
-    auto at = [&](std::size_t k) -> std::optional<std::uint8_t> {
-      if (start + k >= n) return std::nullopt;
-      return b[start + k];
-    };
-    if (first >= 0xC2 && first <= 0xDF) {
-      auto second = at(1);
-      if (!second) return incomplete_sequence(start);
-      if (!is_continuation(*second)) return invalid_sequence(1, start);
-      i = start + 2;
-    } else if (first >= 0xE0 && first <= 0xEF) {
-      auto second = at(1);
-      if (!second) return incomplete_sequence(start);
-      std::uint8_t lo = 0x80, hi = 0xBF;
-      if (first == 0xE0) lo = 0xA0;  // overlong
-      if (first == 0xED) hi = 0x9F;  // surrogates
-      if (*second < lo || *second > hi) return invalid_sequence(1, start);
-      auto third = at(2);
-      if (!third) return incomplete_sequence(start);
-      if (!is_continuation(*third)) return invalid_sequence(2, start);
-      i = start + 3;
-    } else if (first >= 0xF0 && first <= 0xF4) {
-      auto second = at(1);
-      if (!second) return incomplete_sequence(start);
-      std::uint8_t lo = 0x80, hi = 0xBF;
-      if (first == 0xF0) lo = 0x90;  // overlong
-      if (first == 0xF4) hi = 0x8F;  // above U+10FFFF
-      if (*second < lo || *second > hi) return invalid_sequence(1, start);
-      auto third = at(2);
-      if (!third) return incomplete_sequence(start);
-      if (!is_continuation(*third)) return invalid_sequence(2, start);
-      auto fourth = at(3);
-      if (!fourth) return incomplete_sequence(start);
-      if (!is_continuation(*fourth)) return invalid_sequence(3, start);
-      i = start + 4;
-    } else {
-      // Continuation byte, C0/C1 (overlong) or F5..FF (no such code point).
-      return invalid_sequence(1, start);
-    }
-  }
-  return ok_status();
-}
 
 Result<std::string> project_text(Bytes bytes) {
   if (auto valid = check_utf8(bytes); !valid) return valid.failure();

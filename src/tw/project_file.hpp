@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "lib/result.hpp"
+#include "lib/utf8.hpp"
 
 namespace tarnwick::tw {
 
@@ -88,11 +89,11 @@ Result<Bytes> decompress_project(std::span<const std::uint8_t> compressed, std::
 
 // ---- Text check ------------------------------------------------------------
 
-// Validates UTF-8 with the strict rules (no overlong forms, no surrogates,
-// nothing above U+10FFFF). Failures:
+// The project text is checked with the strict rules of lib/utf8.hpp (no
+// overlong forms, no surrogates, nothing above U+10FFFF). Failures:
 //   "invalid utf-8 sequence of N bytes from index I"
 //   "incomplete utf-8 byte sequence from index I"
-Status check_utf8(std::span<const std::uint8_t> bytes);
+using utf8::check_utf8;
 
 // check_utf8, then the bytes as text.
 Result<std::string> project_text(Bytes bytes);
