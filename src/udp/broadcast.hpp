@@ -9,7 +9,7 @@
 
 #include <boost/asio/ip/udp.hpp>
 
-#include "http/local_networks.hpp"
+#include "net/local_networks.hpp"
 
 namespace tarnwick::udp {
 
