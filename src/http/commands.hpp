@@ -13,9 +13,9 @@
 #include <boost/asio/awaitable.hpp>
 #include <nlohmann/json.hpp>
 
-#include "http/local_networks.hpp"
 #include "http/served_files.hpp"
 #include "lib/result.hpp"
+#include "net/local_networks.hpp"
 
 namespace tarnwick::http {
 

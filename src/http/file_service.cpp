@@ -5,6 +5,7 @@
 #include <boost/beast/http/verb.hpp>
 
 #include "http/range.hpp"
+#include "lib/utf8.hpp"
 
 namespace tarnwick::http {
 
@@ -68,37 +69,6 @@ std::string percent_decode(std::string_view text) {
   return decoded;
 }
 
-bool is_valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t extra;
-    std::uint32_t code;
-    std::uint32_t least;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if ((lead & 0xE0) == 0xC0) {
-      extra = 1, code = lead & 0x1F, least = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2, code = lead & 0x0F, least = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3, code = lead & 0x07, least = 0x10000;
-    } else {
-      return false;
-    }
-    if (i + extra >= text.size()) return false;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = (code << 6) | (next & 0x3F);
-    }
-    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    i += extra + 1;
-  }
-  return true;
-}
-
 Response serve_file(const Request& request, std::string_view filename, const ServedFiles& files) {
   FileBytes bytes = files.find(filename);
   if (!bytes) return empty_reply(request, status::not_found);
@@ -153,7 +123,7 @@ Response handle_request(const Request& request, const ServedFiles& files) {
   }
 
   std::string filename = percent_decode(*segment);
-  if (!is_valid_utf8(filename)) return empty_reply(request, status::bad_request);
+  if (!utf8::is_valid_utf8(filename)) return empty_reply(request, status::bad_request);
   return serve_file(request, filename, files);
 }
 

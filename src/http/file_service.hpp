@@ -104,6 +104,4 @@ std::optional<std::string_view> single_segment(std::string_view target);
 // byte; any other "%" stays as it is; "+" is not a space.
 std::string percent_decode(std::string_view text);
 
-bool is_valid_utf8(std::string_view text);
-
 }  // namespace tarnwick::http

@@ -257,16 +257,5 @@ TEST(FileServicePaths, PercentDecodeIsLenient) {
   EXPECT_EQ(percent_decode("a+b"), "a+b");
 }
 
-TEST(FileServicePaths, Utf8Validation) {
-  EXPECT_TRUE(is_valid_utf8("plain"));
-  EXPECT_TRUE(is_valid_utf8("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"));
-  EXPECT_FALSE(is_valid_utf8("\xFF"));
-  EXPECT_FALSE(is_valid_utf8("\xC3"));
-  EXPECT_FALSE(is_valid_utf8("\xE2\x82"));
-  EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));
-  EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));
-  EXPECT_FALSE(is_valid_utf8("\xF4\x90\x80\x80"));
-}
-
 }  // namespace
 }  // namespace tarnwick::http

@@ -4,5 +4,5 @@
 
 #include "http/commands.hpp"
 #include "http/file_service.hpp"
-#include "http/local_networks.hpp"
 #include "http/server.hpp"
+#include "net/local_networks.hpp"

@@ -21,6 +21,7 @@
 #include <boost/beast/http/write.hpp>
 
 #include "http/file_service.hpp"
+#include "lib/console.hpp"
 #include "lib/limits.hpp"
 #include "lib/runtime.hpp"
 
@@ -50,13 +51,6 @@ void publish_http_port(std::uint16_t port) {
   }
 }
 
-// One console line, written in one piece so lines of several threads do not mix.
-void write_line(std::ostream& out, std::string line) {
-  line += '\n';
-  out.write(line.data(), static_cast<std::streamsize>(line.size()));
-  out.flush();
-}
-
 constexpr std::string_view BAD_REQUEST_REPLY =
     "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nAccess-Control-Allow-Origin: *\r\n"
     "Connection: close\r\n\r\n";
@@ -69,13 +63,14 @@ bool is_malformed_request(const beast::error_code& ec) {
 asio::awaitable<void> http_server_task(asio::io_context& io, tcp::endpoint local) {
   Result<tcp::acceptor> listener = bind_listener(io, local);
   if (!listener) {
-    write_line(std::cerr, "Error binding to port: " + listener.error());
+    write_console_line(std::cerr, "Error binding to port: " + listener.error());
     co_return;
   }
   beast::error_code ec;
   tcp::endpoint bound = listener->local_endpoint(ec);
   publish_http_port(bound.port());
-  write_line(std::cout, "HTTP Server listening on " + bound.address().to_string() + ":" + std::to_string(bound.port()));
+  write_console_line(std::cout,
+                     "HTTP Server listening on " + bound.address().to_string() + ":" + std::to_string(bound.port()));
   co_await serve_listener(std::move(*listener), served_files());
 }
 
@@ -222,7 +217,7 @@ asio::awaitable<void> serve_connection(tcp::socket socket, const ServedFiles& fi
     try {
       response = handle_request(request, files);
     } catch (const std::exception& error) {
-      write_line(std::cerr, std::string("Error serving file: ") + error.what());
+      write_console_line(std::cerr, std::string("Error serving file: ") + error.what());
       response = server_error(request);
     }
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "lib/app.hpp"
+#include "app/app.hpp"
 
 int main() {
   const int code = tarnwick::program_main();

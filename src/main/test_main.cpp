@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "lib/app.hpp"
+#include "app/app.hpp"
 
 int main(int argc, char** argv) {
   tarnwick::shell::RunOptions options;

@@ -3,7 +3,7 @@
 #include <exception>
 #include <optional>
 
-#include "shell/services/utf8.hpp"
+#include "lib/utf8.hpp"
 
 namespace tarnwick::shell {
 
@@ -70,7 +70,7 @@ std::string mend_json_text(std::string_view text) {
     }
     i += 6;
   }
-  return services::valid_utf8(out);
+  return utf8::valid_utf8(out);
 }
 
 Call read_call(std::string_view json_text) {

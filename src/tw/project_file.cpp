@@ -1,25 +1,15 @@
 #include "tw/project_file.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <new>
-#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <utility>
 
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <sodium.h>
 #include <zstd.h>
-#include <nlohmann/json.hpp>
 
 #include "lib/files.hpp"
 
@@ -62,40 +52,6 @@ void ensure_sodium() {
 }
 
 Failure too_short(std::size_t size) { return fail("project file too short: " + std::to_string(size) + " bytes"); }
-
-// ---- Settings -------------------------------------------------------------------
-
-std::optional<std::string> settings_file_path() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/tarnwick/settings.json";
-  const char* home = std::getenv("HOME");
-  std::string home_dir;
-  if (home != nullptr && home[0] != '\0') {
-    home_dir = home;
-  } else {
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
-        found->pw_dir == nullptr || found->pw_dir[0] == '\0') {
-      return std::nullopt;
-    }
-    home_dir = found->pw_dir;
-  }
-  return home_dir + "/.config/tarnwick/settings.json";
-}
-
-// ---- UTF-8 ----------------------------------------------------------------------
-
-constexpr bool is_continuation(std::uint8_t b) { return (b & 0xC0) == 0x80; }
-
-Failure invalid_sequence(std::size_t length, std::size_t index) {
-  return fail("invalid utf-8 sequence of " + std::to_string(length) + " bytes from index " + std::to_string(index));
-}
-
-Failure incomplete_sequence(std::size_t index) {
-  return fail("incomplete utf-8 byte sequence from index " + std::to_string(index));
-}
 
 }  // namespace
 
@@ -241,67 +197,6 @@ Result<Bytes> decompress_project(std::span<const std::uint8_t> compressed, std::
 
 // ---- Text check --------------------------------------------------------------
 
-Status check_utf8(std::span<const std::uint8_t> bytes) {
-  const std::uint8_t* b = bytes.data();
-  const std::size_t n = bytes.size();
-  std::size_t i = 0;
-  while (i < n) {
-    if (b[i] < 0x80) {
-      // Skip runs of ASCII eight bytes at a time.
-      while (i + 8 <= n) {
-        std::uint64_t word;
-        std::memcpy(&word, b + i, sizeof word);
-        if (word & 0x8080808080808080ull) break;
-        i += 8;
-      }
-      while (i < n && b[i] < 0x80) ++i;
-      continue;
-    }
-    const std::size_t start = i;
-    const std::uint8_t first = b[start];
-    // Byte k of the sequence, or nothing when the input ends first.
-    auto at = [&](std::size_t k) -> std::optional<std::uint8_t> {
-      if (start + k >= n) return std::nullopt;
-      return b[start + k];
-    };
-    if (first >= 0xC2 && first <= 0xDF) {
-      auto second = at(1);
-      if (!second) return incomplete_sequence(start);
-      if (!is_continuation(*second)) return invalid_sequence(1, start);
-      i = start + 2;
-    } else if (first >= 0xE0 && first <= 0xEF) {
-      auto second = at(1);
-      if (!second) return incomplete_sequence(start);
-      std::uint8_t lo = 0x80, hi = 0xBF;
-      if (first == 0xE0) lo = 0xA0;  // overlong
-      if (first == 0xED) hi = 0x9F;  // surrogates
-      if (*second < lo || *second > hi) return invalid_sequence(1, start);
-      auto third = at(2);
-      if (!third) return incomplete_sequence(start);
-      if (!is_continuation(*third)) return invalid_sequence(2, start);
-      i = start + 3;
-    } else if (first >= 0xF0 && first <= 0xF4) {
-      auto second = at(1);
-      if (!second) return incomplete_sequence(start);
-      std::uint8_t lo = 0x80, hi = 0xBF;
-      if (first == 0xF0) lo = 0x90;  // overlong
-      if (first == 0xF4) hi = 0x8F;  // above U+10FFFF
-      if (*second < lo || *second > hi) return invalid_sequence(1, start);
-      auto third = at(2);
-      if (!third) return incomplete_sequence(start);
-      if (!is_continuation(*third)) return invalid_sequence(2, start);
-      auto fourth = at(3);
-      if (!fourth) return incomplete_sequence(start);
-      if (!is_continuation(*fourth)) return invalid_sequence(3, start);
-      i = start + 4;
-    } else {
-      // Continuation byte, C0/C1 (overlong) or F5..FF (no such code point).
-      return invalid_sequence(1, start);
-    }
-  }
-  return ok_status();
-}
-
 Result<std::string> project_text(Bytes bytes) {
   if (auto valid = check_utf8(bytes); !valid) return valid.failure();
   return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -359,49 +254,6 @@ std::string project_text_json(std::string_view text) {
   out.append(text, run, text.size() - run);
   out += '"';
   return out;
-}
-
-// ---- Key and password ----------------------------------------------------------
-
-Result<std::string> project_password() {
-  if (const char* from_env = std::getenv(PROJECT_PASSWORD_ENV)) return std::string(from_env);
-
-  auto path = settings_file_path();
-  if (!path) return std::string(DEFAULT_PROJECT_PASSWORD);
-  // No settings file: the default.
-  if (::access(path->c_str(), F_OK) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
-    return std::string(DEFAULT_PROJECT_PASSWORD);
-  }
-  auto content = files::read_file(*path);
-  if (!content) return fail("cannot read settings file " + *path + ": " + content.error());
-  auto settings = nlohmann::json::parse(content->begin(), content->end(), nullptr, false);
-  if (settings.is_discarded() || !settings.is_object()) {
-    return fail("settings file " + *path + " is not a JSON object");
-  }
-  auto entry = settings.find("project_password");
-  if (entry == settings.end()) return std::string(DEFAULT_PROJECT_PASSWORD);
-  if (!entry->is_string()) return fail("project_password in " + *path + " is not a string");
-  return entry->get<std::string>();
-}
-
-Result<Key> make_project_key(std::string_view password) {
-  if (password.size() > KEY_SIZE) {
-    return fail("project_password is longer than " + std::to_string(KEY_SIZE) + " bytes");
-  }
-  Key key{};
-  std::copy(password.begin(), password.end(), key.begin());
-  return key;
-}
-
-const Result<Key>& init_project_key() {
-  static std::once_flag once;
-  static std::optional<Result<Key>> project_key;
-  std::call_once(once, [] {
-    auto password = project_password();
-    project_key.emplace(password ? make_project_key(*password) : Result<Key>(password.failure()));
-    if (password) sodium_memzero(password->data(), password->size());
-  });
-  return *project_key;
 }
 
 // ---- Sealing ---------------------------------------------------------------------

@@ -30,10 +30,11 @@
 #include <vector>
 
 #include "lib/result.hpp"
+#include "lib/utf8.hpp"
+#include "tw/project_password.hpp"
 
 namespace tarnwick::tw {
 
-inline constexpr std::size_t KEY_SIZE = 32;
 inline constexpr std::size_t TAG_SIZE = 16;
 inline constexpr std::size_t NONCE_SIZE = 12;
 inline constexpr int COMPRESSION_LEVEL = 3;
@@ -41,12 +42,7 @@ inline constexpr int COMPRESSION_LEVEL = 3;
 // so a file of a few bytes could otherwise ask for any amount of memory.
 inline constexpr std::size_t MAX_PROJECT_TEXT_SIZE = std::size_t{512} << 20;
 
-inline constexpr std::string_view DEFAULT_PROJECT_PASSWORD = "ruby-kelp-moon-oar";
-// Environment variable that overrides the settings file.
-inline constexpr const char* PROJECT_PASSWORD_ENV = "TARNWICK_PROJECT_PASSWORD";
-
 using Bytes = std::vector<std::uint8_t>;
-using Key = std::array<std::uint8_t, KEY_SIZE>;
 
 // An opened project text in the buffer the decoder wrote it into (never
 // filled with zeros first, never copied afterwards). Valid UTF-8.
@@ -88,11 +84,11 @@ Result<Bytes> decompress_project(std::span<const std::uint8_t> compressed, std::
 
 // ---- Text check ------------------------------------------------------------
 
-// Validates UTF-8 with the strict rules (no overlong forms, no surrogates,
-// nothing above U+10FFFF). Failures:
+// The project text is checked with the strict rules of lib/utf8.hpp (no
+// overlong forms, no surrogates, nothing above U+10FFFF). Failures:
 //   "invalid utf-8 sequence of N bytes from index I"
 //   "incomplete utf-8 byte sequence from index I"
-Status check_utf8(std::span<const std::uint8_t> bytes);
+using utf8::check_utf8;
 
 // check_utf8, then the bytes as text.
 Result<std::string> project_text(Bytes bytes);
@@ -103,25 +99,6 @@ Result<ProjectText> decompress_project_text(std::span<const std::uint8_t> compre
 // The text as one JSON string value (what open_tw answers), written in one
 // pass; the same text as nlohmann::json's dump of the string.
 std::string project_text_json(std::string_view text);
-
-// ---- Key and password ------------------------------------------------------
-
-// The project_password setting: the environment variable
-// TARNWICK_PROJECT_PASSWORD if set, else "project_password" in
-// $XDG_CONFIG_HOME/tarnwick/settings.json (~/.config/... without it) if that
-// file exists and has the key, else DEFAULT_PROJECT_PASSWORD. Read anew on
-// every call. Fails when the settings file exists but cannot be read, is not
-// JSON, or holds a non-string value.
-Result<std::string> project_password();
-
-// Password bytes followed by zero bytes up to KEY_SIZE. A password longer
-// than KEY_SIZE bytes fails with "project_password is longer than 32 bytes".
-Result<Key> make_project_key(std::string_view password);
-
-// The process-wide project_key, built from project_password() once (under a
-// once-only initialisation) on first use and fixed afterwards. If building it
-// failed, every later call returns the same failure.
-const Result<Key>& init_project_key();
 
 // ---- Sealing ---------------------------------------------------------------
 

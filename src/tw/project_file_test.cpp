@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "lib/temp_dir.hpp"
+#include "lib/utf8_cases_for_test.hpp"
 #include "tw/sample_project_text.hpp"
 
 namespace tarnwick::tw {
@@ -55,30 +56,6 @@ std::string read_raw(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
-
-// Sets or unsets an environment variable for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // ---- Round trips -------------------------------------------------------------
 
@@ -122,29 +99,6 @@ TEST(ProjectFileRoundTrip, ThroughFilesOnDisk) {
   ASSERT_TRUE(save_project(path, "{}", key));
   EXPECT_EQ(open_project(path, key).value(), "{}");
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"site.tw"});
-}
-
-TEST(ProjectFileRoundTrip, ProcessKeyIsThePasswordPaddedWithZeros) {
-  // Every test that reaches the process-wide key sets the same password first,
-  // so whichever runs first builds it from this value.
-  setenv(PROJECT_PASSWORD_ENV, "process-key-pw", 1);
-  TempDir dir;
-  const std::string path = dir.file("p.tw");
-  ASSERT_TRUE(save_project(path, "{\"a\":1}"));
-  EXPECT_EQ(open_project(path).value(), "{\"a\":1}");
-  EXPECT_EQ(open_project(path, test_key("process-key-pw")).value(), "{\"a\":1}");
-  EXPECT_EQ(error_of(open_project(path, test_key("process-key-pW"))), "Unauthenticated aad.");
-}
-
-TEST(ProjectFileRoundTrip, ProcessKeyIsBuiltOnceForAllThreads) {
-  setenv(PROJECT_PASSWORD_ENV, "process-key-pw", 1);
-  std::vector<const Result<Key>*> seen(8);
-  std::vector<std::thread> threads;
-  for (auto& slot : seen) threads.emplace_back([&slot] { slot = &init_project_key(); });
-  for (auto& t : threads) t.join();
-  for (auto* key : seen) EXPECT_EQ(key, seen[0]);
-  ASSERT_TRUE(*seen[0]);
-  EXPECT_EQ(seen[0]->value(), test_key("process-key-pw"));
 }
 
 // ---- Layout and freshness -----------------------------------------------------
@@ -456,64 +410,12 @@ TEST(ProjectFileFrameDeathTest, AClaimedSizeIsNotAllocatedAhead) {
 // ---- UTF-8 ---------------------------------------------------------------------------
 
 TEST(ProjectFileText, InvalidUtf8IsReportedLikeTheStandardLibrary) {
-  struct Case {
-    std::string bytes;
-    const char* expected;  // nullptr: valid
-  };
-  const std::string ascii_run(1001, 'a');
-  const Case cases[] = {
-      {"", nullptr},
-      {"plain", nullptr},
-      {"\xC2\x80\xDF\xBF", nullptr},                      // U+0080, U+07FF
-      {"\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80", nullptr},  // U+0800, U+D7FF, U+E000
-      {"\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", nullptr},      // U+10000, U+10FFFF
-      {"\x80", "invalid utf-8 sequence of 1 bytes from index 0"},
-      {"ab\xBF", "invalid utf-8 sequence of 1 bytes from index 2"},
-      {"\xC0\x80", "invalid utf-8 sequence of 1 bytes from index 0"},  // overlong NUL
-      {"\xC1\xBF", "invalid utf-8 sequence of 1 bytes from index 0"},  // overlong
-      {"\xC3", "incomplete utf-8 byte sequence from index 0"},
-      {"a\xC3(", "invalid utf-8 sequence of 1 bytes from index 1"},
-      {"\xE0\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},  // overlong
-      {"\xE0\x9F\xBF", "invalid utf-8 sequence of 1 bytes from index 0"},  // overlong
-      {"\xE0\xA0", "incomplete utf-8 byte sequence from index 0"},
-      {"\xE0", "incomplete utf-8 byte sequence from index 0"},
-      {"\xE0\x80", "invalid utf-8 sequence of 1 bytes from index 0"},
-      {"\xE2\x82(", "invalid utf-8 sequence of 2 bytes from index 0"},
-      {"\xED\xA0\x80", "invalid utf-8 sequence of 1 bytes from index 0"},      // surrogate U+D800
-      {"x\xED\xBF\xBF", "invalid utf-8 sequence of 1 bytes from index 1"},     // surrogate U+DFFF
-      {"\xF0\x80\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},  // overlong
-      {"\xF0\x8F\xBF\xBF", "invalid utf-8 sequence of 1 bytes from index 0"},  // overlong
-      {"\xF0\x90(", "invalid utf-8 sequence of 2 bytes from index 0"},
-      {"\xF0\x90\x80(", "invalid utf-8 sequence of 3 bytes from index 0"},
-      {"\xF0\x90\x80", "incomplete utf-8 byte sequence from index 0"},
-      {"\xF4\x90\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},  // above U+10FFFF
-      {"\xF5\x80\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},
-      {"\xFE", "invalid utf-8 sequence of 1 bytes from index 0"},
-      {"\xFF", "invalid utf-8 sequence of 1 bytes from index 0"},
-      {"h\xC3\xA9llo\xE2\x82", "incomplete utf-8 byte sequence from index 6"},
-      {"\xC3\xA9\x80", "invalid utf-8 sequence of 1 bytes from index 2"},
-      {"\xE2\x82\xAC\xE2\x82\xAC\xF0", "incomplete utf-8 byte sequence from index 6"},
-      {ascii_run + "\x80", "invalid utf-8 sequence of 1 bytes from index 1001"},
-      {ascii_run + "\xC3\xA9" + ascii_run + "\xC3", "incomplete utf-8 byte sequence from index 2004"},
-      {std::string("a\0b", 3), nullptr},
-  };
+  // Each case sealed in a file opens to the answer of the text check.
   const Key key = test_key();
-  for (const auto& c : cases) {
+  for (const auto& c : test_support::utf8_cases()) {
     SCOPED_TRACE(testing::PrintToString(c.bytes.size() > 40 ? c.bytes.substr(c.bytes.size() - 8) : c.bytes));
     const std::string expected = c.expected ? c.expected : "<ok>";
-    EXPECT_EQ(error_of(check_utf8(bytes_of(c.bytes))), expected);
     EXPECT_EQ(error_of(unseal(seal(c.bytes, key), key)), expected);
-  }
-}
-
-TEST(ProjectFileText, AsciiFastPathAtEveryAlignment) {
-  // The first bad byte is found wherever it falls within an 8-byte word.
-  for (std::size_t prefix = 0; prefix < 24; ++prefix) {
-    std::string text(prefix, 'z');
-    text += "\xFF";
-    text += std::string(20, 'z');
-    EXPECT_EQ(error_of(check_utf8(bytes_of(text))),
-              "invalid utf-8 sequence of 1 bytes from index " + std::to_string(prefix));
   }
 }
 
@@ -665,101 +567,6 @@ TEST(ProjectFileIo, ConcurrentSavesToOnePathLeaveOneWholeFile) {
   ASSERT_TRUE(text) << text.error();
   EXPECT_EQ(text->view().rfind("{\"writer\":", 0), 0u);
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"race.tw"});
-}
-
-// ---- Password ------------------------------------------------------------------------
-
-TEST(ProjectPassword, KeyIsPasswordThenZeros) {
-  Key key = make_project_key("ruby-kelp-moon-oar").value();
-  Key expected{};
-  std::string_view pw = "ruby-kelp-moon-oar";
-  std::copy(pw.begin(), pw.end(), expected.begin());
-  EXPECT_EQ(key, expected);
-  EXPECT_EQ(make_project_key("").value(), Key{});
-  EXPECT_TRUE(make_project_key(std::string(32, 'p')));
-  EXPECT_EQ(error_of(make_project_key(std::string(33, 'p'))), "project_password is longer than 32 bytes");
-  // Bytes, not characters: 11 three-byte characters are 33 bytes.
-  std::string wide;
-  for (int i = 0; i < 11; ++i) wide += "\xE6\xB0\xB4";
-  EXPECT_EQ(error_of(make_project_key(wide)), "project_password is longer than 32 bytes");
-}
-
-TEST(ProjectPassword, SourcesInOrder) {
-  TempDir dir;
-  ScopedEnv xdg("XDG_CONFIG_HOME", dir.path().c_str());
-  const std::string settings = dir.file("tarnwick/settings.json");
-
-  {
-    ScopedEnv env(PROJECT_PASSWORD_ENV, nullptr);
-    EXPECT_EQ(project_password().value(), "ruby-kelp-moon-oar") << "no settings file";
-    fs::create_directories(dir.path() / "tarnwick");
-    write_raw(settings, R"({"project_password":"from-settings","other":1})");
-    EXPECT_EQ(project_password().value(), "from-settings");
-    write_raw(settings, R"({"language":"de-DE"})");
-    EXPECT_EQ(project_password().value(), "ruby-kelp-moon-oar") << "no key";
-  }
-  {
-    ScopedEnv env(PROJECT_PASSWORD_ENV, "from-env");
-    write_raw(settings, R"({"project_password":"from-settings"})");
-    EXPECT_EQ(project_password().value(), "from-env");
-  }
-}
-
-TEST(ProjectPassword, BrokenSettingsFailInsteadOfFallingBack) {
-  TempDir dir;
-  ScopedEnv xdg("XDG_CONFIG_HOME", dir.path().c_str());
-  ScopedEnv env(PROJECT_PASSWORD_ENV, nullptr);
-  fs::create_directories(dir.path() / "tarnwick");
-  const std::string settings = dir.file("tarnwick/settings.json");
-  struct Case {
-    const char* content;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"{\"project_password\":", " is not a JSON object"},
-      {"[\"project_password\"]", " is not a JSON object"},
-      {"{\"project_password\":12345}", " is not a string"},
-  };
-  for (const auto& c : cases) {
-    write_raw(settings, c.content);
-    auto result = project_password();
-    ASSERT_FALSE(result) << c.content;
-    EXPECT_NE(result.error().find(c.expected), std::string::npos) << result.error();
-    EXPECT_EQ(result.error().find("12345"), std::string::npos) << "never shows the value";
-  }
-}
-
-TEST(ProjectPassword, HomeConfigFolderWithoutXdg) {
-  TempDir dir;
-  ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
-  ScopedEnv home("HOME", dir.path().c_str());
-  ScopedEnv env(PROJECT_PASSWORD_ENV, nullptr);
-  fs::create_directories(dir.path() / ".config/tarnwick");
-  write_raw(dir.file(".config/tarnwick/settings.json"), R"({"project_password":"from-home"})");
-  EXPECT_EQ(project_password().value(), "from-home");
-  ScopedEnv relative_xdg("XDG_CONFIG_HOME", "relative/path");
-  EXPECT_EQ(project_password().value(), "from-home") << "a relative XDG_CONFIG_HOME is ignored";
-}
-
-TEST(ProjectPasswordDeathTest, LongPasswordMakesEverySaveAndOpenFail) {
-  // Runs in a fresh process so that the process-wide key is built from the
-  // long password.
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  TempDir dir;
-  const std::string path = dir.file("site.tw");
-  ASSERT_TRUE(save_project(path, "{}", test_key("whatever")));
-  auto body = [&] {
-    setenv(PROJECT_PASSWORD_ENV, std::string(33, 'k').c_str(), 1);
-    const std::string refused = "project_password is longer than 32 bytes";
-    bool ok = error_of(save_project(dir.file("new.tw"), "{}")) == refused &&
-              error_of(save_project(dir.file("new.tw"), "{}")) == refused && error_of(open_project(path)) == refused &&
-              error_of(init_project_key()) == refused && error_of(encrypt_project(Bytes{1, 2, 3})) == refused &&
-              !fs::exists(dir.file("new.tw"));
-    std::error_code ignored;
-    fs::remove_all(dir.path(), ignored);  // exit() skips the destructor
-    std::exit(ok ? 0 : 1);
-  };
-  EXPECT_EXIT(body(), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

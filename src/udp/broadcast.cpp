@@ -36,10 +36,4 @@ std::string broadcast_line(const udp::endpoint& target, std::span<const std::uin
   return "sending " + std::to_string(data.size()) + " bytes to " + format_endpoint(target) + " - " + byte_list(data);
 }
 
-void write_console_line(std::ostream& out, std::string line) {
-  line += '\n';
-  out.write(line.data(), static_cast<std::streamsize>(line.size()));
-  out.flush();
-}
-
 }  // namespace tarnwick::udp

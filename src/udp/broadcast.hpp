@@ -1,16 +1,15 @@
-// Where broadcast_udp sends, and the console line before each send.
+// Where broadcast_udp sends, and the text of the console line before each send.
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <ostream>
 #include <span>
 #include <string>
 #include <vector>
 
 #include <boost/asio/ip/udp.hpp>
 
-#include "http/local_networks.hpp"
+#include "net/local_networks.hpp"
 
 namespace tarnwick::udp {
 
@@ -34,9 +33,5 @@ std::string byte_list(std::span<const std::uint8_t> data);
 
 // "sending 3 bytes to 192.168.1.255:8880 - [65, 84, 43]"
 std::string broadcast_line(const udp::endpoint& target, std::span<const std::uint8_t> data);
-
-// Writes `line` and a newline in one piece and flushes, so that console lines
-// of several threads never mix.
-void write_console_line(std::ostream& out, std::string line);
 
 }  // namespace tarnwick::udp

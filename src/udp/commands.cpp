@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "lib/console.hpp"
 #include "lib/runtime.hpp"
 #include "udp/address.hpp"
 #include "udp/broadcast.hpp"

@@ -14,8 +14,8 @@
 #include <boost/asio/awaitable.hpp>
 #include <nlohmann/json.hpp>
 
-#include "http/local_networks.hpp"
 #include "lib/result.hpp"
+#include "net/local_networks.hpp"
 #include "udp/address.hpp"
 #include "udp/udp_socket.hpp"
 

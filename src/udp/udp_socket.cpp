@@ -11,9 +11,9 @@
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "lib/console.hpp"
 #include "lib/runtime.hpp"
 #include "udp/address.hpp"
-#include "udp/broadcast.hpp"
 
 namespace tarnwick::udp {
 

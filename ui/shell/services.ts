@@ -1,34 +1,49 @@
 // The page's side of the shell's services: typed wrappers over the same
 // shell operations that the shell's global script interface
-// (window.__TARNWICK_SHELL__) offers. Every call goes through `invoke` of
-// the bridge, so tests can put a fake bridge in place.
+// (window.__TARNWICK_SHELL__) offers, declared against its types in
+// ui/platform/shell-api.d.ts. Every call goes through `invoke` of the
+// bridge, so tests can put a fake bridge in place.
+import type {
+  ClipboardService,
+  DialogFilter,
+  DialogService,
+  DirEntry,
+  FsService,
+  KnownFolder,
+  MessageDialogOptions,
+  Monitor,
+  OpenDialogOptions,
+  OpenerService,
+  PageApp,
+  PageOs,
+  PathService,
+  PhysicalPosition,
+  PhysicalSize,
+  SaveDialogOptions,
+  Store,
+  StoreOptions,
+  StoreService,
+  WindowService,
+} from "../platform/shell-api";
 import { invoke, platformName } from "./bridge";
+
+export type {
+  DialogFilter,
+  DirEntry,
+  KnownFolder,
+  MessageDialogOptions,
+  Monitor,
+  OpenDialogOptions,
+  PhysicalPosition,
+  PhysicalSize,
+  SaveDialogOptions,
+  Store,
+  StoreOptions,
+} from "../platform/shell-api";
 
 const op = (service: string, operation: string) => `shell:${service}|${operation}`;
 
 // ---- key-value store -----------------------------------------------------------
-
-export interface StoreOptions {
-  defaults?: Record<string, unknown>;
-  // Write the file after every change (otherwise only on save and at exit).
-  autoSave?: boolean;
-}
-
-export interface Store {
-  readonly path: string;
-  get<T = unknown>(key: string): Promise<T | undefined>;
-  set(key: string, value: unknown): Promise<void>;
-  has(key: string): Promise<boolean>;
-  delete(key: string): Promise<boolean>;
-  clear(): Promise<void>;
-  reset(): Promise<void>;
-  keys(): Promise<string[]>;
-  values(): Promise<unknown[]>;
-  entries(): Promise<[string, unknown][]>;
-  length(): Promise<number>;
-  reload(): Promise<void>;
-  save(): Promise<void>;
-}
 
 function storeAt(path: string): Store {
   const call = <T>(operation: string, args: Record<string, unknown> = {}) =>
@@ -53,7 +68,7 @@ function storeAt(path: string): Store {
   });
 }
 
-export const store = {
+export const store: StoreService = {
   // Opens a store file of the application's data folder ("store.json").
   async load(path: string, options: StoreOptions = {}): Promise<Store> {
     const name = await invoke<string>(op("store", "load"), {
@@ -71,33 +86,6 @@ export const store = {
 
 // ---- dialogs ----------------------------------------------------------------
 
-export interface DialogFilter {
-  name: string;
-  extensions: string[];
-}
-
-export interface OpenDialogOptions {
-  title?: string;
-  defaultPath?: string;
-  filters?: DialogFilter[];
-  multiple?: boolean;
-  directory?: boolean;
-  recursive?: boolean;
-}
-
-export interface SaveDialogOptions {
-  title?: string;
-  defaultPath?: string;
-  filters?: DialogFilter[];
-}
-
-export interface MessageDialogOptions {
-  title?: string;
-  kind?: "info" | "warning" | "error";
-  okLabel?: string;
-  cancelLabel?: string;
-}
-
 const filterArgs = (filters: DialogFilter[] | undefined) =>
   (filters ?? []).map(({ name, extensions }) => ({ name, extensions: [...extensions] }));
 
@@ -112,7 +100,7 @@ const messageArgs = (message: string, options: MessageDialogOptions | string | u
   };
 };
 
-export const dialog = {
+export const dialog: DialogService = {
   // The chosen path (a list with `multiple`), or null when cancelled. The
   // choice is added to the file-access scope.
   open: (options: OpenDialogOptions = {}) =>
@@ -140,14 +128,7 @@ export const dialog = {
 
 // ---- file system (inside the file-access scope) ----------------------------
 
-export interface DirEntry {
-  name: string;
-  isDirectory: boolean;
-  isFile: boolean;
-  isSymlink: boolean;
-}
-
-export const fs = {
+export const fs: FsService = {
   exists: (path: string) => invoke<boolean>(op("fs", "exists"), { path }),
   // The file's bytes, fetched from a one-time address rather than carried
   // through the bridge as a list of numbers (much faster for large files).
@@ -180,28 +161,9 @@ export const fs = {
 
 // ---- paths ------------------------------------------------------------------
 
-export type KnownFolder =
-  | "home"
-  | "document"
-  | "desktop"
-  | "download"
-  | "picture"
-  | "music"
-  | "video"
-  | "public"
-  | "template"
-  | "data"
-  | "config"
-  | "cache"
-  | "temp"
-  | "app_data"
-  | "app_config"
-  | "app_cache"
-  | "app_local_data";
-
 const folder = (directory: KnownFolder) => () => invoke<string>(op("path", "resolve_directory"), { directory });
 
-export const path = {
+export const path: PathService = {
   sep: "/",
   delimiter: ":",
   resolveDirectory: (directory: KnownFolder) => invoke<string>(op("path", "resolve_directory"), { directory }),
@@ -225,27 +187,11 @@ export const path = {
 
 // ---- clipboard ------------------------------------------------------------------
 
-export const clipboard = {
+export const clipboard: ClipboardService = {
   writeText: (text: string) => invoke<null>(op("clipboard", "write_text"), { text }),
 };
 
 // ---- the main window ----------------------------------------------------------
-
-export interface PhysicalPosition {
-  x: number;
-  y: number;
-}
-export interface PhysicalSize {
-  width: number;
-  height: number;
-}
-export interface Monitor {
-  name: string | null;
-  position: PhysicalPosition;
-  size: PhysicalSize;
-  work_area: { position: PhysicalPosition; size: PhysicalSize };
-  scale_factor: number;
-}
 
 // Marks an element whose own background moves the window when dragged (the
 // shell's script handles it; a double click there maximizes or restores).
@@ -253,7 +199,7 @@ export const DRAG_REGION_ATTRIBUTE = "data-tarnwick-drag-region";
 
 const win = <T>(operation: string, args: Record<string, unknown> = {}) => invoke<T>(op("window", operation), args);
 
-export const appWindow = {
+export const appWindow: WindowService = {
   label: "main",
   close: () => win<null>("close"),
   minimize: () => win<null>("minimize"),
@@ -291,7 +237,7 @@ export const appWindow = {
 
 // ---- operating system ---------------------------------------------------------
 
-export const os = {
+export const os: PageOs = {
   // Known before the page runs: "linux", "windows" or "macos".
   platform: () => platformName(),
   arch: () => invoke<string>(op("os", "arch")),
@@ -304,7 +250,7 @@ export const os = {
 
 // ---- opener -----------------------------------------------------------------------
 
-export const opener = {
+export const opener: OpenerService = {
   // Only mailto:, tel:, http: and https: addresses are let through.
   openUrl: (url: string) => invoke<null>(op("opener", "open_url"), { url }),
   revealItemInDir: (p: string) => invoke<null>(op("opener", "reveal_item_in_dir"), { path: p }),
@@ -312,7 +258,7 @@ export const opener = {
 
 // ---- application ------------------------------------------------------------------
 
-export const app = {
+export const app: PageApp = {
   getName: () => invoke<string>(op("app", "name")),
   getVersion: () => invoke<string>(op("app", "version")),
   getIdentifier: () => invoke<string>(op("app", "identifier")),

@@ -15,11 +15,11 @@
 #include <gtk/gtk.h>
 #include <nlohmann/json.hpp>
 
+#include "lib/utf8.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/services/args.hpp"
 #include "shell/services/scripts.hpp"
 #include "shell/services/services.hpp"
-#include "shell/services/utf8.hpp"
 
 namespace tarnwick::shell::services {
 
@@ -45,7 +45,7 @@ json describe_monitor(GdkMonitor* monitor) {
   const double scale = gdk_monitor_get_scale_factor(monitor);
   const char* model = gdk_monitor_get_model(monitor);
   return json{
-      {"name", model != nullptr ? json(valid_utf8(model)) : json()},
+      {"name", model != nullptr ? json(utf8::valid_utf8(model)) : json()},
       {"position", point(area.x * scale, area.y * scale)},
       {"size", size(area.width * scale, area.height * scale)},
       {"work_area",
@@ -115,7 +115,8 @@ class WindowService final : public Service {
       return json();
     }
     if (op == "start_dragging") return start_dragging(), json();
-    if (op == "title") return json(valid_utf8(gtk_window_get_title(window_) ? gtk_window_get_title(window_) : ""));
+    if (op == "title")
+      return json(utf8::valid_utf8(gtk_window_get_title(window_) ? gtk_window_get_title(window_) : ""));
     if (op == "theme") return theme();
     if (op == "scale_factor") return json(scale());
     if (op == "inner_position" || op == "outer_position" || op == "inner_size" || op == "outer_size") {

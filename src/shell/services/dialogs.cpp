@@ -5,9 +5,9 @@
 #include <sstream>
 
 #include "lib/json_read.hpp"
+#include "lib/utf8.hpp"
 #include "shell/services/args.hpp"
 #include "shell/services/scripts.hpp"
-#include "shell/services/utf8.hpp"
 
 namespace tarnwick::shell::services {
 
@@ -176,7 +176,7 @@ void DialogService::answer_choice(const FileDialog& dialog, std::optional<std::v
     } else {
       scope_->allow_file(path);
     }
-    paths.push_back(valid_utf8(path));
+    paths.push_back(utf8::valid_utf8(path));
   }
   reply.resolve(dialog.multiple ? paths : paths.front());
 }

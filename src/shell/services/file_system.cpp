@@ -12,9 +12,9 @@
 #include <boost/asio/post.hpp>
 
 #include "lib/runtime.hpp"
+#include "lib/utf8.hpp"
 #include "shell/services/args.hpp"
 #include "shell/services/scripts.hpp"
-#include "shell/services/utf8.hpp"
 
 namespace tarnwick::shell::services {
 
@@ -26,7 +26,7 @@ namespace {
 std::string os_error(int code) { return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")"; }
 
 Failure io_failure(std::string_view what, const fs::path& path, int code) {
-  return fail("failed to " + std::string(what) + " at path: " + valid_utf8(path.string()) +
+  return fail("failed to " + std::string(what) + " at path: " + utf8::valid_utf8(path.string()) +
               " with error: " + os_error(code));
 }
 
@@ -104,7 +104,7 @@ Result<json> list_folder(const fs::path& folder) {
     if (error) return io_failure("read directory", folder, error.value());
     std::error_code ignored;
     const fs::directory_entry& entry = *it;
-    entries.push_back({{"name", valid_utf8(entry.path().filename().string())},
+    entries.push_back({{"name", utf8::valid_utf8(entry.path().filename().string())},
                        {"is_directory", entry.is_directory(ignored)},
                        {"is_file", entry.is_regular_file(ignored)},
                        {"is_symlink", entry.is_symlink(ignored)}});
@@ -210,10 +210,10 @@ bool FileSystemService::handle(std::string_view operation, Call& call) {
       } else if (op == "read_file") {
         reply.resolve_json_text(bytes_json_text(*bytes));
       } else if (op == "read_text_file") {
-        reply.resolve(valid_utf8(*bytes));
+        reply.resolve(utf8::valid_utf8(*bytes));
       } else {
         json lines = json::array();
-        for (std::string& line : split_lines(*bytes)) lines.push_back(valid_utf8(line));
+        for (std::string& line : split_lines(*bytes)) lines.push_back(utf8::valid_utf8(line));
         reply.resolve(std::move(lines));
       }
     }

@@ -8,9 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lib/utf8.hpp"
 #include "shell/services/args.hpp"
 #include "shell/services/scripts.hpp"
-#include "shell/services/utf8.hpp"
 
 namespace tarnwick::shell::services {
 
@@ -49,7 +49,7 @@ bool UrlRule::allows(std::string_view url) const {
 }
 
 void RecordingLauncher::record(std::string_view kind, const std::string& value) {
-  const std::string line = json{{std::string(kind), valid_utf8(value)}}.dump();
+  const std::string line = json{{std::string(kind), utf8::valid_utf8(value)}}.dump();
   std::fprintf(stderr, "opener (recorded, not launched): %s\n", line.c_str());
   if (log_file_.empty()) return;
   std::ofstream out(log_file_, std::ios::app);
@@ -86,7 +86,7 @@ bool OpenerService::handle(std::string_view operation, Call& call) {
     if (!url) {
       call.reply.reject(url.error());
     } else if (!rule_.allows(*url)) {
-      call.reply.reject("Not allowed to open url " + valid_utf8(*url));
+      call.reply.reject("Not allowed to open url " + utf8::valid_utf8(*url));
     } else if (auto opened = launcher_->open_url(*url); !opened) {
       call.reply.reject(opened.error());
     } else {
@@ -100,7 +100,7 @@ bool OpenerService::handle(std::string_view operation, Call& call) {
     if (!path) {
       call.reply.reject(path.error());
     } else if (path->empty() || path->front() != '/' || ::stat(path->c_str(), &info) != 0) {
-      call.reply.reject("cannot reveal " + valid_utf8(*path) + ": no such item");
+      call.reply.reject("cannot reveal " + utf8::valid_utf8(*path) + ": no such item");
     } else if (auto shown = launcher_->reveal(*path); !shown) {
       call.reply.reject(shown.error());
     } else {

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
+#include "lib/utf8.hpp"
 #include "shell/services/scripts.hpp"
-#include "shell/services/utf8.hpp"
 
 namespace tarnwick::shell::services {
 
@@ -32,8 +32,8 @@ OsFacts OsFacts::system() {
     if (machine == "i386" || machine == "i486" || machine == "i586" || machine == "i686") machine = "x86";
     if (machine == "arm64") machine = "aarch64";
     if (machine.starts_with("armv")) machine = "arm";
-    facts.arch = valid_utf8(machine);
-    facts.version = valid_utf8(names.release);
+    facts.arch = utf8::valid_utf8(machine);
+    facts.version = utf8::valid_utf8(names.release);
   }
   return facts;
 }

@@ -7,9 +7,9 @@
 #include <sstream>
 #include <system_error>
 
+#include "lib/utf8.hpp"
 #include "shell/services/args.hpp"
 #include "shell/services/scripts.hpp"
-#include "shell/services/utf8.hpp"
 
 namespace tarnwick::shell::services {
 
@@ -189,20 +189,20 @@ bool PathsService::handle(std::string_view operation, Call& call) {
   auto with_path = [&](auto body) -> Result<json> {
     auto path = args.path("path");
     if (!path) return path.failure();
-    return json(valid_utf8(body(*path)));
+    return json(utf8::valid_utf8(body(*path)));
   };
   if (op == "resolve_directory") {
     auto name = args.string("directory");
     if (!name) return answer(name.failure());
     auto folder = paths::known_folder(*name, identifier_, env_);
     if (!folder) return answer(folder.failure());
-    return answer(json(valid_utf8(*folder)));
+    return answer(json(utf8::valid_utf8(*folder)));
   }
   if (op == "join" || op == "resolve") {
     auto parts = args.paths("paths");
     if (!parts) return answer(parts.failure());
     return answer(
-        json(valid_utf8(op == "join" ? paths::join(*parts) : paths::resolve(*parts, env_.current_directory()))));
+        json(utf8::valid_utf8(op == "join" ? paths::join(*parts) : paths::resolve(*parts, env_.current_directory()))));
   }
   if (op == "normalize") return answer(with_path([](const std::string& p) { return paths::normalize(p); }));
   if (op == "dirname") return answer(with_path([](const std::string& p) { return paths::dirname(p); }));

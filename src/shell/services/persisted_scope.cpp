@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "lib/utf8.hpp"
 #include "shell/services/json_file.hpp"
-#include "shell/services/utf8.hpp"
 
 namespace tarnwick::shell::services {
 
@@ -13,8 +13,9 @@ using nlohmann::json;
 json grants_to_json(const std::vector<Grant>& grants) {
   json list = json::array();
   for (const Grant& grant : grants) {
-    list.push_back(
-        {{"path", valid_utf8(grant.path.string())}, {"directory", grant.directory}, {"recursive", grant.recursive}});
+    list.push_back({{"path", utf8::valid_utf8(grant.path.string())},
+                    {"directory", grant.directory},
+                    {"recursive", grant.recursive}});
   }
   return json{{"grants", std::move(list)}};
 }

@@ -6,8 +6,8 @@
 // and answers through the call's reply channel.
 #pragma once
 
+#include "app/commands.hpp"
 #include "lib/args.hpp"
-#include "lib/commands.hpp"
 #include "shell/shell.hpp"
 
 namespace tarnwick {

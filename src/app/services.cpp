@@ -1,4 +1,4 @@
-#include "lib/services.hpp"
+#include "app/services.hpp"
 
 #include "http/http.hpp"
 #include "udp/udp.hpp"

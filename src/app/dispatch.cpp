@@ -1,4 +1,4 @@
-#include "lib/dispatch.hpp"
+#include "app/dispatch.hpp"
 
 #include <array>
 #include <exception>
@@ -8,7 +8,7 @@
 
 #include <boost/asio/detached.hpp>
 
-#include "lib/commands.hpp"
+#include "app/commands.hpp"
 #include "lib/runtime.hpp"
 
 namespace tarnwick {

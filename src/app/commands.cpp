@@ -1,8 +1,8 @@
-#include "lib/commands.hpp"
+#include "app/commands.hpp"
 
+#include "app/dispatch.hpp"
 #include "coverage/coverage_points.hpp"
 #include "http/http.hpp"
-#include "lib/dispatch.hpp"
 #include "lib/json_read.hpp"
 #include "lib/runtime.hpp"
 #include "tw/project_file.hpp"

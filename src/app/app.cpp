@@ -1,4 +1,4 @@
-#include "lib/app.hpp"
+#include "app/app.hpp"
 
 #include <pthread.h>
 
@@ -8,10 +8,10 @@
 #include <functional>
 #include <optional>
 
+#include "app/dispatch.hpp"
+#include "app/services.hpp"
 #include "config/app_config.hpp"
-#include "lib/dispatch.hpp"
 #include "lib/limits.hpp"
-#include "lib/services.hpp"
 
 namespace tarnwick {
 

@@ -1,4 +1,4 @@
-#include "http/local_networks.hpp"
+#include "net/local_networks.hpp"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>

@@ -1,4 +1,4 @@
-#include "lib/dispatch.hpp"
+#include "app/dispatch.hpp"
 
 #include <chrono>
 #include <filesystem>
