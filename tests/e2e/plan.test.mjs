@@ -398,13 +398,16 @@ describe("a floor plan built in the real window", { timeout: 240000 }, () => {
       "the save",
     );
     queueDialogs(join(work, "built.tw"));
+    // The editor that saved holds the file's path too: the reopened project is
+    // the one whose editor is another. Until it is, the test's editor stays the
+    // old one, which a loaded machine keeps on screen for a while.
     await page(
-      `async () => { window.__planEditor = undefined; document.getElementById("titlebar-open-project").click(); return true; }`,
+      `async () => { window.__savedEditor = window.__planEditor; window.__planEditor = undefined; document.getElementById("titlebar-open-project").click(); return true; }`,
     );
     await app.waitFor(
       () =>
         page(
-          `async () => { const e = window.Konva.stages.map((s) => s.findOne(".dimension-line")).find(Boolean)?.getParent().project; return !!e && e.filePath.endsWith("built.tw"); }`,
+          `async () => { const e = window.Konva.stages.map((s) => s.findOne(".dimension-line")).find(Boolean)?.getParent().project; return !!e && e !== window.__savedEditor && e.filePath.endsWith("built.tw"); }`,
         ),
       "the reopened project",
     );
