@@ -3,7 +3,7 @@
 // an Xvfb display of its own).
 // Usage: node bench/heatmap/run.mjs [--webkit] [--render-only | --frames-only] [--rounds=N]
 import { start, startServer } from "../../tests/browser/editor/harness.mjs";
-import { openInWebKit } from "./webkit.mjs";
+import { openInWebKit } from "../../tests/browser/webkit/browser.mjs";
 
 const args = process.argv.slice(2);
 const query = new URLSearchParams();

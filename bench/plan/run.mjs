@@ -1,38 +1,35 @@
-// Runs the floor-plan benchmark page and prints its figures: in headless
-// chromium, or with --webkit in WebKitGTK (the app's engine).
+// Runs the floor-plan benchmark page with the symbols drawn by their shapes as
+// before and as the app draws them now, and prints the figures, the
+// ratios the drawing is held to, and how the symbols compare with their
+// shapes' drawing. In headless chromium, or with --webkit in WebKitGTK (the
+// app's engine). Exits non-zero when the symbols do not compare equal.
 // Usage: node bench/plan/run.mjs [--webkit]
 import { start, startServer } from "../../tests/browser/editor/harness.mjs";
-import { openInWebKit } from "../heatmap/webkit.mjs";
+import { openInWebKit } from "../../tests/browser/webkit/browser.mjs";
 
 const webkit = process.argv.includes("--webkit");
-const path = `/bench/plan/index.html${process.argv.includes("--split") ? "?split" : ""}`;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const TIMEOUT_MS = 600000;
 
-async function runBench() {
-  if (webkit) {
-    const server = await startServer();
-    try {
-      const browser = await openInWebKit(`${server.baseUrl}${path}`);
-      try {
-        const until = Date.now() + TIMEOUT_MS;
-        for (;;) {
-          const state = await browser.evaluate("{ result: window.benchResult, error: window.benchError }");
-          if (state?.error) throw new Error(state.error);
-          if (state?.result) return state.result;
-          if (Date.now() > until) throw new Error("the benchmark did not finish");
-          await sleep(1000);
-        }
-      } finally {
-        await browser.stop();
-      }
-    } finally {
-      await server.stop();
-    }
-  }
-  const { context, baseUrl, stop } = await start();
+async function runInWebKit(baseUrl, path) {
+  const browser = await openInWebKit(`${baseUrl}${path}`);
   try {
-    const page = await context.newPage();
+    const until = Date.now() + TIMEOUT_MS;
+    for (;;) {
+      const state = await browser.evaluate("{ result: window.benchResult, error: window.benchError }");
+      if (state?.error) throw new Error(state.error);
+      if (state?.result) return state.result;
+      if (Date.now() > until) throw new Error("the benchmark did not finish");
+      await sleep(1000);
+    }
+  } finally {
+    await browser.stop();
+  }
+}
+
+async function runInChromium(context, baseUrl, path) {
+  const page = await context.newPage();
+  try {
     page.on("pageerror", (error) => console.error("page error:", error.message));
     await page.goto(`${baseUrl}${path}`, { waitUntil: "commit" });
     await page.waitForFunction(() => window.benchResult || window.benchError, null, {
@@ -43,18 +40,108 @@ async function runBench() {
     if (error) throw new Error(error);
     return await page.evaluate(() => window.benchResult);
   } finally {
-    await stop();
+    await page.close();
   }
 }
 
-const { firstDrawMs, dataUrlBytes, rows, page } = await runBench();
-const ms = (v) => v.toFixed(2).padStart(8);
+// Each drawing is run ROUNDS times, in turn with the other, and each figure
+// is the median of its rounds: a first draw is one sample a run.
+const ROUNDS = 3;
+
+async function runBoth() {
+  const paths = ["/bench/plan/index.html?drawing=shapes", "/bench/plan/index.html"];
+  const runs = [[], []];
+  const server = webkit ? await startServer() : await start();
+  try {
+    for (let round = 0; round < ROUNDS; round++) {
+      for (const [i, path] of paths.entries()) {
+        runs[i].push(
+          webkit ? await runInWebKit(server.baseUrl, path) : await runInChromium(server.context, server.baseUrl, path),
+        );
+      }
+    }
+  } finally {
+    await server.stop();
+  }
+  return runs.map(medianRun);
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+// The run with each figure the median of the runs' (the comparison is the
+// last run's).
+function medianRun(runs) {
+  const last = runs[runs.length - 1];
+  const of = (pick) => median(runs.map(pick));
+  return {
+    ...last,
+    firstDrawMs: of((r) => r.firstDrawMs),
+    copiedMs: of((r) => r.copiedMs),
+    rows: last.rows.map((row, i) =>
+      Object.fromEntries(Object.keys(row).map((key) => [key, of((r) => r.rows[i][key])])),
+    ),
+    comparison: Object.fromEntries(
+      Object.keys(last.comparison).map((zoom) => {
+        const all = runs.map((r) => r.comparison[zoom]);
+        return [zoom, all.find((c) => !c.passed) ?? last.comparison[zoom]];
+      }),
+    ),
+  };
+}
+
+const [before, now] = await runBoth();
+const ms = (v) => v.toFixed(1).padStart(8);
+const ratio = (a, b) => (a / b).toFixed(2).padStart(6);
+const line = (what, a, b, withRatio = true) =>
+  console.log(`  ${what.padEnd(30)}${ms(a)}${ms(b)}${withRatio ? ratio(b, a) : ""}`);
+
 console.log(
-  `${webkit ? "WebKitGTK" : "chromium"}, drawing ${page.width} x ${page.height} px at pixel ratio ${page.pixelRatio}`,
+  `${webkit ? "WebKitGTK" : "chromium"}, drawing ${now.page.width} x ${now.page.height} px at pixel ratio ${now.page.pixelRatio}`,
 );
 console.log(
-  `8000 x 6000 px picture (${(dataUrlBytes / 1e6).toFixed(1)} MB as a data URL) under 200 locators on 160 x 120 m`,
+  `8000 x 6000 px picture (${(now.dataUrlBytes / 1e6).toFixed(1)} MB as a data URL) under 200 locators on 160 x 120 m`,
 );
-console.log(`  open to first draw ${ms(firstDrawMs)} ms`);
-console.log("frames (median ms, layer draw with hit graph)");
-for (const r of rows) console.log(`  ${r.what.padEnd(22)} ${String(r.zoom).padStart(4)} % ${ms(r.ms)}`);
+console.log(`  ${"median ms".padEnd(30)}${"shapes".padStart(8)}${"copies".padStart(8)}${"ratio".padStart(6)}`);
+line("open to first draw", before.firstDrawMs, now.firstDrawMs);
+line("open to every symbol copied", before.copiedMs, now.copiedMs);
+for (const [i, r] of now.rows.entries()) {
+  const b = before.rows[i];
+  line(`pan at ${r.zoom} %`, b.pan, r.pan);
+  line(`zoom step at ${r.zoom} %`, b.zoomStep, r.zoomStep);
+  line(`pan without locators at ${r.zoom} %`, b.panWithout, r.panWithout);
+  line(`next pointer move at ${r.zoom} %`, b.hitGraph, r.hitGraph, false);
+}
+console.log("  (shapes: hit graph drawn with every frame; copies: drawn on the next pointer move)");
+
+const aims = [];
+const at10 = now.rows.find((r) => r.zoom === 10);
+for (const [what, value] of [
+  ["pan", at10.pan],
+  ["zoom step", at10.zoomStep],
+]) {
+  const times = value / at10.panWithout;
+  aims.push([`${what} at 10 %, times the pan without locators`, times, times <= 2]);
+}
+for (const r of now.rows.filter((row) => row.zoom === 100 || row.zoom === 300)) {
+  const b = before.rows.find((row) => row.zoom === r.zoom);
+  aims.push([`pan at ${r.zoom} %, times before`, r.pan / b.pan, r.pan <= b.pan]);
+  aims.push([`zoom step at ${r.zoom} %, times before`, r.zoomStep / b.zoomStep, r.zoomStep <= b.zoomStep]);
+}
+aims.push(["first draw, times before", now.firstDrawMs / before.firstDrawMs, now.firstDrawMs <= before.firstDrawMs]);
+console.log("aims");
+for (const [what, value, met] of aims) {
+  console.log(`  ${what.padEnd(52)}${value.toFixed(2).padStart(6)}  ${met ? "met" : "NOT MET"}`);
+}
+
+let equal = true;
+console.log("symbols copied against drawn by their shapes");
+for (const [zoom, c] of Object.entries(now.comparison)) {
+  equal &&= c.passed;
+  const share = ((c.darkening.copies / c.darkening.reference - 1) * 100).toFixed(1);
+  console.log(
+    `  at ${zoom} %: ${c.passed ? "equal" : "DIFFERENT"}: ${c.beyond} of ${c.values} channel values beyond the ` +
+      `tolerance, ${c.differing} differ at all; darkening ${share} % off` +
+      (c.examples.length ? `\n    ${c.examples.join("\n    ")}` : ""),
+  );
+}
+process.exit(equal ? 0 : 1);

@@ -3,6 +3,8 @@
 // selection's transformer and band follow them (added by the selection).
 
 import Konva from "konva";
+import { FloorLayer } from "./hit-graph";
+import { LocatorSymbolGroup } from "./symbol-painter";
 
 export interface SelectionMachinery {
   transformer: Konva.Transformer;
@@ -32,13 +34,13 @@ export interface FloorLayers extends FloorGroups, SelectionMachinery {
 export const FLOOR_LAYER_NAME = "floor";
 
 export function createFloorLayer(): { layer: Konva.Layer; groups: FloorGroups } {
-  const layer = new Konva.Layer({ name: FLOOR_LAYER_NAME, x: 0, y: 0 });
+  const layer = new FloorLayer({ name: FLOOR_LAYER_NAME, x: 0, y: 0 });
   const groups: FloorGroups = {
     accessoryLayer: new Konva.Group({ name: "accessory" }),
     helperLayer: new Konva.Group({ name: "helper" }),
     heatmapLayer: new Konva.Group({ name: "heatmap", listening: false }),
     constraintLayer: new Konva.Group({ name: "constraints" }),
-    locatorLayer: new Konva.Group({ name: "locators" }),
+    locatorLayer: new LocatorSymbolGroup({ name: "locators" }),
     dimensionLayer: new Konva.Group({ name: "dimensions" }),
   };
   layer.add(

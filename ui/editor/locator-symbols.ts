@@ -478,6 +478,12 @@ function template(model: string, large: boolean): LocatorGroup {
   return found;
 }
 
+// The model's template, built on first use: what every symbol of the model
+// is a copy of. Not to be changed or placed.
+export function symbolTemplate(model: string): LocatorGroup {
+  return template(model, isLargeModel(model));
+}
+
 // A copy of the model's template; the 1 m symbol for a name containing "TOP".
 export function createLocatorSymbol(model: string): LocatorGroup {
   if (isLargeModel(model)) return createLargeLocatorSymbol(model);

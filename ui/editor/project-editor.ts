@@ -10,6 +10,7 @@ import { dimensionOp, floorOp, imageOp, locatorOp, type HistoryOp } from "../pro
 import { AppEvents, emitAppEvent } from "../shell/events";
 import { editorHooks } from "./editor-hooks";
 import { createFloorLayer, FLOOR_LAYER_NAME, type FloorLayers, type SelectionMachinery } from "./floor-layers";
+import { FloorStage } from "./hit-graph";
 import { drawAxes as drawFloorAxes, drawGrid as drawFloorGrid, redrawGridAndAxes } from "./grid";
 import { clearHeatmap, renderHeatmap } from "./heatmap";
 import { createLocatorNode, redrawLocator, scaleLocatorSymbols } from "./locators";
@@ -81,7 +82,7 @@ export class ProjectEditor {
     this.container.tabIndex = 0;
     window.document.body.appendChild(this.container);
     editorHooks.installProjectContextMenu(this);
-    this.stage = new Konva.Stage({
+    this.stage = new FloorStage({
       container: this.container,
       ...stageSize(),
       draggable: editState.cursorMode === "move",

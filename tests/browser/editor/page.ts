@@ -23,6 +23,10 @@ import * as plan from "./plan-api";
 import { AppEvents, eventBus, emitAppEvent, type AppEvent } from "../../../ui/shell/events";
 import { hooks } from "../../../ui/shell/registry";
 import { createReferenceSurfaces, renderReference } from "./heatmap-reference";
+import { largeFloor, scanDataUrl } from "./large-floor";
+import { compareSymbolDrawing, type SymbolComparison } from "./symbol-comparison";
+import { setBitmapSymbols } from "../../../ui/editor/symbol-painter";
+import { looksDrawn } from "../../../ui/editor/symbol-looks";
 
 registerEditorHooks();
 
@@ -267,6 +271,32 @@ export const api = {
   project(floors: Floor[]): ProjectDocument {
     return { id: "p", name: "Test", floors };
   },
+  setBitmapSymbols,
+  looksDrawn,
+  compareSymbolDrawing,
+  // The large site of the benchmark, with a picture of 4,000 x 3,000 px,
+  // open with its picture drawn.
+  async openLargeFloor(): Promise<ProjectEditor> {
+    const picture = { dataUrl: scanDataUrl(4000, 3000), width: 4000, height: 3000 };
+    const editor = await api.open(api.project([largeFloor(picture)]));
+    while (editor.accessoryLayer!.getChildren().length === 0) await new Promise((r) => setTimeout(r, 5));
+    return editor;
+  },
+  // The large site's symbols, copied from bitmaps against drawn by their
+  // shapes, at each zoom, its origin on a whole pixel. Also left in
+  // `window.symbolComparison` for a caller that cannot wait for a promise.
+  async compareLargeFloor(zooms: number[]): Promise<Record<number, SymbolComparison>> {
+    const editor = await api.openLargeFloor();
+    const results: Record<number, SymbolComparison> = {};
+    for (const zoom of zooms) {
+      editor.zoomTo(zoom);
+      editor.centerStage();
+      editor.stage.position({ x: Math.round(editor.stage.x()), y: Math.round(editor.stage.y()) });
+      results[zoom] = await compareSymbolDrawing(editor);
+    }
+    window.symbolComparison = results;
+    return results;
+  },
   renderHeatmapThroughHook(): void {
     hooks.renderHeatmap(api.editor());
   },
@@ -276,6 +306,7 @@ export const api = {
 declare global {
   interface Window {
     editorTest: typeof api;
+    symbolComparison?: Record<number, SymbolComparison>;
   }
 }
 

@@ -481,6 +481,61 @@ test("wheel zoom stops at 1000 % and 1 %, keeps the point under the pointer and 
   check(commands.scale === 500 && commands.count === 5, "zoomTo ignores a percentage that is not positive");
 });
 
+test("the hit graph is drawn when next read, not with each frame nor for a wheel turn", async (page) => {
+  // Counts the hit graphs the floor's layer draws.
+  const countHitDraws = () =>
+    page.evaluate(() => {
+      const { Konva } = window.editorTest;
+      const count = { hit: 0 };
+      const own = Konva.Layer.prototype.drawHit;
+      Konva.Layer.prototype.drawHit = function (canvas, top) {
+        if (!canvas && !top) count.hit++;
+        return own.call(this, canvas, top);
+      };
+      window.__hitDraws = count;
+    });
+  const where = await page.evaluate(async () => {
+    const T = window.editorTest;
+    const locator = T.locator({ x: 2, y: 1, model: "LX320-V" });
+    await T.open(T.project([T.floor({ locators: [locator] })]));
+    const box = T.locatorBox(locator.id);
+    return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  });
+  await countHitDraws();
+  const r = await page.evaluate(() => {
+    const e = window.editorTest.editor();
+    for (let i = 0; i < 5; i++) {
+      e.stage.x(e.stage.x() + 1);
+      e.layer.draw();
+    }
+    const afterFrames = window.__hitDraws.hit;
+    e.stage.x(e.stage.x() - 5);
+    e.layer.draw();
+    const p = e.locatorLayer.getChildren()[0].getAbsolutePosition();
+    const hit = e.stage.getIntersection(p)?.name() ?? null;
+    const afterRead = window.__hitDraws.hit;
+    e.stage.getIntersection(p);
+    return { afterFrames, hit, afterRead, again: window.__hitDraws.hit };
+  });
+  check(r.afterFrames === 0, `frames drew the hit graph ${r.afterFrames} times`);
+  check(r.hit === "rect" && r.afterRead === 1 && r.again === 1, `read: ${JSON.stringify(r)}`);
+  // A wheel turn zooms and redraws, and reads the graph as it was.
+  await page.mouse.move(where.x, where.y);
+  const before = await page.evaluate(() => window.__hitDraws.hit);
+  for (let i = 0; i < 3; i++) await page.mouse.wheel(0, -100);
+  await zoomEvents(page, 3);
+  const wheel = await page.evaluate(() => window.__hitDraws.hit);
+  check(wheel === before, `wheel turns drew the hit graph ${wheel - before} times`);
+  // The next pointer move finds the symbol under it in the new graph.
+  const moved = await page.evaluate(({ x, y }) => {
+    const e = window.editorTest.editor();
+    const box = e.container.getBoundingClientRect();
+    return e.stage.getIntersection({ x: x - box.left, y: y - box.top })?.name() ?? null;
+  }, where);
+  check(moved === "rect", `under the pointer after zooming: ${moved}`);
+  check((await page.evaluate(() => window.__hitDraws.hit)) === wheel + 1, "the move drew the graph once");
+});
+
 test("symbols, handles, lines and labels keep their screen size at every zoom", async (page) => {
   const rows = await page.evaluate(async () => {
     const T = window.editorTest;
@@ -552,8 +607,11 @@ const LOOK_CASES = [
   { model: "NO-SUCH-MODEL", yaw: 90, dx: 390 },
 ];
 
+// Symbols drawn by their shapes, as those the painter cannot copy are (and
+// the reference the copies are held to below).
 test("symbols cast the canvas's own shadow at every zoom, blurred once into bitmaps", async (page) => {
   await page.evaluate(() => {
+    window.editorTest.setBitmapSymbols(false);
     document.documentElement.style.background = "#fff";
     document.body.style.background = "#fff";
     window.__pictures = {};
@@ -712,6 +770,64 @@ test("symbols cast the canvas's own shadow at every zoom, blurred once into bitm
   }, LOOK_CASES);
   check(dense.width === 2201 && dense.added > 0, `pixel ratio 2: ${JSON.stringify(dense)}`);
   check(dense.largest <= 2, `pixel ratio 2: differs from the canvas's own shadows by ${dense.largest}`);
+});
+
+function describeComparison(what, c) {
+  const share = ((c.darkening.copies / c.darkening.reference - 1) * 100).toFixed(1);
+  return (
+    `${what}: ${c.beyond} of ${c.values} channel values beyond the tolerance (worst by ${c.worst}), ` +
+    `${c.differing} differ at all, darkening ${share} % off; ${c.examples.join("; ")}`
+  );
+}
+
+test("the large site's symbols copied from bitmaps look as drawn by their shapes, at 10 % and 100 %", async (page) => {
+  const results = await page.evaluate(() => window.editorTest.compareLargeFloor([10, 100]));
+  for (const [zoom, c] of Object.entries(results)) check(c.passed, describeComparison(`at ${zoom} %`, c));
+});
+
+test("a change of model, height, angles, lock, selection, drag or turn shows in the next frame", async (page) => {
+  const steps = await page.evaluate(async () => {
+    const T = window.editorTest;
+    const { redrawLocator } = await import("/ui/editor/locators.ts");
+    // On whole pixels at 100 %: 50 px a metre, the origin at (10, 10) m.
+    const locators = [
+      T.locator({ x: 0, y: 0, yaw: 10, model: "LX320-V" }),
+      T.locator({ x: 1.2, y: 0.4, yaw: -35, model: "LX430-TOP-M2" }),
+      T.locator({ x: 3, y: -1, yaw: 90, model: "LX210-M2" }),
+      T.locator({ x: -2.4, y: 1.6, yaw: 170, model: "LX320-K" }),
+    ];
+    const e = await T.open(T.project([T.floor({ locators })]));
+    e.zoomTo(100);
+    e.stage.position({ x: Math.round(e.stage.x()), y: Math.round(e.stage.y()) });
+    await T.compareSymbolDrawing(e);
+    const layers = e.layers.get(e.floor.id);
+    const [a, b, c, d] = locators;
+    const node = (l) => T.locatorNode(l.id);
+    const changes = [
+      ["model", () => ((a.model = "LX430-TOP-M2"), redrawLocator(layers, a))],
+      ["height", () => ((b.position.z = 4.5), redrawLocator(layers, b))],
+      ["yaw", () => ((c.angles.yaw = 37.5), redrawLocator(layers, c))],
+      ["pitch and roll", () => ((c.angles.pitch = 20), (c.angles.roll = -10), redrawLocator(layers, c))],
+      ["lock", () => ((d.locked = true), redrawLocator(layers, d))],
+      ["selection", () => node(b).select()],
+      ["unselection", () => node(b).unselect()],
+      ["drag", () => node(d).position({ x: node(d).x() + 0.62, y: node(d).y() - 0.3 })],
+      ["turn", () => node(a).rotation(node(a).rotation() + 23)],
+      ["back", () => node(a).rotation(node(a).rotation() - 23)],
+    ];
+    const results = [];
+    for (const [what, change] of changes) {
+      change();
+      const next = await T.compareSymbolDrawing(e, { next: true });
+      const settled = await T.compareSymbolDrawing(e);
+      results.push({ what, next, settled });
+    }
+    return results;
+  });
+  for (const { what, next, settled } of steps) {
+    check(next.passed, describeComparison(`${what}, next frame`, next));
+    check(settled.passed, describeComparison(`${what}, looks drawn`, settled));
+  }
 });
 
 // ---- locator gestures --------------------------------------------------------

@@ -1,9 +1,9 @@
-// Opens a page of the benchmark's server in WebKitGTK, the engine the app
-// draws with: MiniBrowser under WebKitWebDriver on an Xvfb display of its
-// own. Everything started here is ended by its handle in `stop`.
+// Opens a page of a loopback server in WebKitGTK, the engine the app draws
+// with: MiniBrowser under WebKitWebDriver on an Xvfb display of its own.
+// Everything started here is ended by its handle in `stop`.
 import { spawn } from "node:child_process";
 import { existsSync } from "node:fs";
-import { freePort } from "../../tests/browser/chromium.mjs";
+import { freePort } from "../chromium.mjs";
 
 export const MINIBROWSER = process.env.TARNWICK_MINIBROWSER ?? "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
 
