@@ -1,6 +1,6 @@
 // Page entry. Every module that plugs into the hook registry is imported
 // here, before the start-up sequence runs, so its hooks are in place.
-import "./shell/bridge";
+import "./platform/bridge";
 import "./widgets/hooks";
 import "./widgets/table";
 import "./editor";

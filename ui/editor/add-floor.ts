@@ -5,7 +5,7 @@ import type { Floor } from "../project/document";
 import { newId } from "../project/ids";
 import { getHistory } from "../project/history";
 import { addFloorOp } from "../project/ops";
-import { AppEvents, emitAppEvent } from "../shell/events";
+import { AppEvents, emitAppEvent } from "../platform/events";
 import { i18nLabel } from "../widgets/label";
 import { showFormModal } from "../widgets/message-box";
 import { roomForOneMore } from "../project/limits";

@@ -4,10 +4,11 @@
 // view it was left at, until the floor is closed.
 
 import Konva from "konva";
-import { editState, type Floor, type ProjectDocument } from "../project/document";
+import { editState } from "../platform/edit-state";
+import type { Floor, ProjectDocument } from "../project/document";
 import { getHistory } from "../project/history";
 import { dimensionOp, floorOp, imageOp, locatorOp, type HistoryOp } from "../project/ops";
-import { AppEvents, emitAppEvent } from "../shell/events";
+import { AppEvents, emitAppEvent } from "../platform/events";
 import { editorHooks } from "./editor-hooks";
 import { createFloorLayer, FLOOR_LAYER_NAME, type FloorLayers, type SelectionMachinery } from "./floor-layers";
 import { drawAxes as drawFloorAxes, drawGrid as drawFloorGrid, redrawGridAndAxes } from "./grid";

@@ -4,8 +4,7 @@
 // its property editor and sets the transformer's handles.
 
 import Konva from "konva";
-import { editState } from "../project/document";
-import { AppEvents, emitAppEvent } from "../shell/events";
+import { AppEvents, emitAppEvent } from "../platform/events";
 import { getProject } from "./current-project";
 import { editorHooks } from "./editor-hooks";
 import type { SelectableNode, SelectionMachinery } from "./floor-layers";
@@ -21,6 +20,7 @@ import {
   type SelectedEntry,
   type SelectionEdit,
 } from "./selection-rules";
+import { editState } from "../platform/edit-state";
 
 export const EDITABLE_NAME = "editable";
 // After a transform the records are written by the elements' own handlers;

@@ -12,9 +12,9 @@ import { setCurrentProject } from "../editor/current-project";
 import type { ProjectEditor } from "../editor/project-editor";
 import { renderHeatmap } from "../editor/heatmap";
 import { insertLocator, redrawLocator, removeLocator } from "../editor/locators";
-import { AppEvents, eventBus } from "../shell/events";
+import { AppEvents, eventBus } from "../platform/events";
 import { resetHooks, setHooks } from "../shell/registry";
-import { editState, type Dimension, type EditType, type Floor, type Locator, type PlanImage } from "./document";
+import type { Dimension, Floor, Locator, PlanImage } from "./document";
 import { createHistory } from "./history";
 import {
   addConstraintOp,
@@ -41,6 +41,7 @@ import {
   type HistoryStep,
   type ImageOrderDirection,
 } from "./ops";
+import { editState, type EditType } from "../platform/edit-state";
 
 // The drawing needs a real canvas: the locator operations that touch nodes
 // are stand-ins that only keep the floor's list, as the real ones do.

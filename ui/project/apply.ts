@@ -18,9 +18,9 @@ import type { FloorLayers } from "../editor/floor-layers";
 import { renderHeatmap } from "../editor/heatmap";
 import { applyLocatorPatch, insertLocator, locatorFromOp, redrawLocator, removeLocator } from "../editor/locators";
 import type { ProjectEditor } from "../editor/project-editor";
-import { AppEvents, emitAppEvent } from "../shell/events";
+import { AppEvents, emitAppEvent } from "../platform/events";
 import { hooks } from "../shell/registry";
-import { editState, type Dimension, type DimensionPoints, type EditType, type Floor, type PlanImage } from "./document";
+import type { Dimension, DimensionPoints, Floor, PlanImage } from "./document";
 import type { StepApplier } from "./history";
 import {
   copyPlain,
@@ -36,6 +36,7 @@ import {
   type ImageListOpData,
   type ImageOrderDirection,
 } from "./ops";
+import { editState, type EditType } from "../platform/edit-state";
 
 export const NOT_IMPLEMENTED = "not implemented";
 

@@ -1,6 +1,7 @@
-import { createDefaultProject, editState, type ProjectDocument } from "./document";
+import { createDefaultProject, type ProjectDocument } from "./document";
 import { IdGenerator, setIdGenerator } from "./ids";
 import { beforeEach, describe, expect, it } from "vitest";
+import { editState } from "../platform/edit-state";
 
 function stripIds(value: unknown): unknown {
   if (Array.isArray(value)) return value.map(stripIds);

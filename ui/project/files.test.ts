@@ -17,7 +17,7 @@ import {
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { getProject, setCurrentProject } from "../editor/current-project";
 import type { ProjectEditor } from "../editor/project-editor";
-import { AppEvents, eventBus } from "../shell/events";
+import { AppEvents, eventBus } from "../platform/events";
 import { registerWidgets } from "../widgets";
 import { createDefaultProject, type Floor, type Locator, type ProjectDocument } from "./document";
 import { createHistory, getHistory, type ProjectHistory } from "./history";

@@ -10,8 +10,8 @@
 import { renderHeatmap } from "../editor/heatmap";
 import { ProjectEditor } from "../editor/project-editor";
 import { getProject, setCurrentProject } from "../editor/current-project";
-import { AppEvents, emitAppEvent } from "../shell/events";
-import { invoke } from "../shell/bridge";
+import { AppEvents, emitAppEvent } from "../platform/events";
+import { invoke } from "../platform/bridge";
 import { hooks, setHooks } from "../shell/registry";
 import { i18nLabel } from "../widgets/label";
 import { showMessageBox, type MessageBoxButton } from "../widgets/message-box";
@@ -20,7 +20,7 @@ import { createDefaultProject, type ProjectDocument } from "./document";
 import { parseProjectText } from "./guard";
 import { configureHistory, createHistory, getHistory, type ProjectHistory, type SaveHandler } from "./history";
 import { RECENT_PROJECTS_KEY, recentList, withRecentPath } from "./recent";
-import { dialog, path as paths, store, type Store } from "../shell/services";
+import { dialog, path as paths, store, type Store } from "../platform/services";
 
 export { RECENT_PROJECTS_KEY } from "./recent";
 

@@ -22,7 +22,7 @@ import { locatorModels } from "../editor/locator-models";
 import { toggleLocatorConstraint } from "../editor/locators";
 import { ProjectEditor } from "../editor/project-editor";
 import { initEditController } from "../shell/edit-controller";
-import { AppEvents, emitAppEvent } from "../shell/events";
+import { AppEvents, emitAppEvent } from "../platform/events";
 import { setHooks } from "../shell/registry";
 import { deleteFloor } from "../shell/sidebar/menu";
 import { historyApplier, resetElementOperations, setElementOperations } from "./apply";

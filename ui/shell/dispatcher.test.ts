@@ -3,7 +3,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vite
 import { dictionary } from "../i18n/dictionary";
 import { languages } from "../i18n/languages";
 import { QzI18n } from "../i18n/qz-i18n";
-import { AppEvents, eventBus, type AppEventName } from "./events";
+import { AppEvents, eventBus, type AppEventName } from "../platform/events";
 import { resetHooks, setHooks, type PageHooks, type ProjectEditorLike, type ProjectHistoryLike } from "./registry";
 
 // Everything the dispatcher does, in order: hook calls, method calls on the

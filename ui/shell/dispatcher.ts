@@ -2,7 +2,7 @@
 // present then gets `onButtonClick`, which acts by the button's id; buttons
 // made later carry their own listeners.
 import { QzI18n } from "../i18n/qz-i18n";
-import { AppEvents, emitAppEvent } from "./events";
+import { AppEvents, emitAppEvent } from "../platform/events";
 import { hooks } from "./registry";
 
 export type ButtonAction = (button: HTMLElement) => void;

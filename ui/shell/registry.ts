@@ -3,7 +3,8 @@
 // is loaded; until then every hook has a harmless default, so the page starts
 // with any module missing. Callers read `hooks.name` at the moment of the call.
 import type { Floor, Locator, PlanImage } from "../project/document";
-import type { CursorMode, TitlebarEditKind } from "./events";
+import type { TitlebarEditKind } from "../platform/events";
+import type { CursorMode } from "../platform/edit-state";
 
 export type Absent = null | undefined;
 

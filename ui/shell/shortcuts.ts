@@ -2,8 +2,8 @@
 // raises the shortcut events. The first row of the table that matches wins,
 // so one press raises at most one event.
 
-import { platformName } from "./bridge";
-import { AppEvents, emitAppEvent, type AppEvent } from "./events";
+import { platformName } from "../platform/bridge";
+import { AppEvents, emitAppEvent, type AppEvent } from "../platform/events";
 import { setHooks } from "./registry";
 
 // What a row needs of a key press.

@@ -1,7 +1,7 @@
 import { onDocumentLoaded, startPage, startupPlatform, WIDGET_HOOKS } from "./startup";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { LANG_STORAGE_KEY, QzI18n } from "../i18n/qz-i18n";
-import { AppEvents, emitAppEvent, eventBus } from "./events";
+import { AppEvents, emitAppEvent, eventBus } from "../platform/events";
 import { resetHooks, setHooks, type PageHooks } from "./registry";
 
 const SCRIPT_LOAD = [

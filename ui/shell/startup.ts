@@ -4,7 +4,7 @@
 import { dictionary } from "../i18n/dictionary";
 import { languages } from "../i18n/languages";
 import { QzI18n } from "../i18n/qz-i18n";
-import { platformName } from "./bridge";
+import { platformName } from "../platform/bridge";
 import { wireButtons } from "./dispatcher";
 import { hooks, type PageHooks } from "./registry";
 

@@ -10,19 +10,14 @@ import { roundDecimals } from "../../../ui/widgets/round-decimals";
 import { insertLocator } from "../../../ui/editor/locators";
 import { LocatorGroup } from "../../../ui/editor/locator-symbols";
 import { ProjectEditor } from "../../../ui/editor/project-editor";
-import {
-  createDefaultProject,
-  editState,
-  type Floor,
-  type Locator,
-  type ProjectDocument,
-} from "../../../ui/project/document";
+import { createDefaultProject, type Floor, type Locator, type ProjectDocument } from "../../../ui/project/document";
 import { configureHistory, createHistory, getHistory } from "../../../ui/project/history";
 import { historyApplier } from "../../../ui/project/apply";
 import * as plan from "./plan-api";
-import { AppEvents, eventBus, emitAppEvent, type AppEvent } from "../../../ui/shell/events";
+import { AppEvents, eventBus, emitAppEvent, type AppEvent } from "../../../ui/platform/events";
 import { hooks } from "../../../ui/shell/registry";
 import { createReferenceSurfaces, renderReference } from "./heatmap-reference";
+import { editState } from "../../../ui/platform/edit-state";
 
 registerEditorHooks();
 

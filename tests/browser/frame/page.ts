@@ -8,7 +8,7 @@ import type { Floor } from "../../../ui/project/document";
 import { configureHistory, createHistory, getHistory } from "../../../ui/project/history";
 import type { HistoryOp } from "../../../ui/project/ops";
 import { wireButtons } from "../../../ui/shell/dispatcher";
-import { AppEvents, emitAppEvent, eventBus, type TitlebarEditKind } from "../../../ui/shell/events";
+import { AppEvents, emitAppEvent, eventBus, type TitlebarEditKind } from "../../../ui/platform/events";
 import { hooks, setHooks } from "../../../ui/shell/registry";
 import "../../../ui/shell/sidebar";
 import "../../../ui/shell/statusbar";

@@ -4,7 +4,7 @@
 // A change is saved at once; when that save fails the document keeps its
 // previous values (see `saveChange`), the form shows them again and the button
 // shows the failure.
-import { fs } from "../../shell/services";
+import { fs } from "../../platform/services";
 import { formatByteSize } from "../../widgets/byte-size";
 import { fileToDataUrl, pickFile } from "../../widgets/files";
 import { i18nLabel } from "../../widgets/label";

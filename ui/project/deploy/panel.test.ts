@@ -45,9 +45,9 @@ function makeDocument(fields: Partial<ProjectDocument> = {}): ProjectDocument {
 async function load(document: ProjectDocument, options: { filePath?: string; dirty?: boolean } = {}) {
   vi.resetModules();
   const readFile = vi.fn(async (_path: string) => FILE_BYTES);
-  vi.doMock("../../shell/services", () => ({ fs: { readFile } }));
+  vi.doMock("../../platform/services", () => ({ fs: { readFile } }));
   const registry = await import("../../shell/registry");
-  const events = await import("../../shell/events");
+  const events = await import("../../platform/events");
   const panelModule = await import("./panel");
   const actions = await import("./actions");
   const project = { twData: document, filePath: options.filePath ?? "/work/site.tw" };
@@ -123,7 +123,7 @@ beforeEach(() => {
 
 afterEach(() => {
   vi.unstubAllGlobals();
-  vi.doUnmock("../../shell/services");
+  vi.doUnmock("../../platform/services");
   vi.restoreAllMocks();
 });
 

@@ -7,7 +7,7 @@
 // HISTORY_CHANGE).
 import "../../styles/deploy.css";
 import { t } from "../../i18n/qz-i18n";
-import { AppEvents, emitAppEvent, eventBus } from "../../shell/events";
+import { AppEvents, emitAppEvent, eventBus } from "../../platform/events";
 import {
   checkConnection,
   deploy,

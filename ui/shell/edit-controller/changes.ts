@@ -15,7 +15,7 @@ import {
   type ImageOrderDirection,
   type LocatorChange,
 } from "../../project/ops";
-import type { FieldValues } from "../events";
+import type { FieldValues } from "../../platform/events";
 
 interface FloorField {
   get(floor: Floor): unknown;

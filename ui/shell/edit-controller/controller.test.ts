@@ -1,6 +1,6 @@
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { createHistory } from "../../project/history";
-import { AppEvents, emitAppEvent } from "../events";
+import { AppEvents, emitAppEvent } from "../../platform/events";
 import { resetHooks, setHooks } from "../registry";
 import { initEditController, runFileFlow } from "./index";
 

@@ -18,9 +18,10 @@ import {
   type HistoryOp,
   type ImageOrderDirection,
 } from "../../project/ops";
-import { AppEvents, eventBus, emitAppEvent, type CursorMode, type FieldValues } from "../events";
+import { AppEvents, eventBus, emitAppEvent, type FieldValues } from "../../platform/events";
 import { hooks, setHooks } from "../registry";
 import { changeFloor, changeImages, changeLocators, orderMoves } from "./changes";
+import type { CursorMode } from "../../platform/edit-state";
 
 export * from "./changes";
 

@@ -1,8 +1,8 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { QzI18n } from "../../i18n/qz-i18n";
-import { editState, type Floor, type Locator, type PlanImage } from "../../project/document";
+import type { Floor, Locator, PlanImage } from "../../project/document";
 import { registerWidgets } from "../../widgets";
-import { AppEvents, emitAppEvent, eventBus } from "../events";
+import { AppEvents, emitAppEvent, eventBus } from "../../platform/events";
 import { resetHooks, setHooks } from "../registry";
 import { initTitlebar, titlebarElements } from "../titlebar";
 import {
@@ -21,6 +21,7 @@ import {
   clearEditor,
   type FieldDef,
 } from "./index";
+import { editState } from "../../platform/edit-state";
 
 vi.mock("../../project/files", () => ({
   confirmDiscardChanges: vi.fn(async () => true),

@@ -5,9 +5,9 @@
 // so focusing a field and leaving it changes nothing.
 
 import { locatorModels } from "../../editor/locator-models";
-import { editState, type Floor, type Locator, type PlanImage } from "../../project/document";
+import type { Floor, Locator, PlanImage } from "../../project/document";
 import type { ImageOrderDirection } from "../../project/ops";
-import { AppEvents, emitAppEvent, eventBus, type FieldValues } from "../events";
+import { AppEvents, emitAppEvent, eventBus, type FieldValues } from "../../platform/events";
 import { hooks, setHooks } from "../registry";
 import {
   bindEditableLabel,
@@ -28,6 +28,7 @@ import {
   LOCATORS_FIELDS,
   type FieldDef,
 } from "./fields";
+import { editState } from "../../platform/edit-state";
 
 export * from "./fields";
 

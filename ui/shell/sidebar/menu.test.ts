@@ -21,7 +21,7 @@ interface Options {
 
 // Fresh modules per test: the bus keeps its listeners for the life of a page.
 const loadModules = freshModules(async () => ({
-  events: await import("../events"),
+  events: await import("../../platform/events"),
   registry: await import("../registry"),
   history: await import("../../project/history"),
   sidebar: await import("./index"),

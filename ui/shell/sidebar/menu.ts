@@ -11,7 +11,7 @@ import { rmFloorOp } from "../../project/ops";
 import { QzContextMenu } from "../../widgets/context-menu";
 import { i18nLabel } from "../../widgets/label";
 import { showMessageBox } from "../../widgets/message-box";
-import { AppEvents, emitAppEvent, eventBus } from "../events";
+import { AppEvents, emitAppEvent, eventBus } from "../../platform/events";
 import { hooks } from "../registry";
 import {
   currentEditor,

@@ -4,7 +4,7 @@ import { freshModules } from "../../testing/fresh-modules";
 
 // Fresh modules per test: the bus keeps its listeners for the life of a page.
 const loadModules = freshModules(async () => ({
-  events: await import("../events"),
+  events: await import("../../platform/events"),
   registry: await import("../registry"),
   sidebar: await import("./sidebar"),
 }));

@@ -23,7 +23,7 @@ describe("pointer read-out", () => {
 describe("status bar", () => {
   async function load() {
     vi.resetModules();
-    const events = await import("../events");
+    const events = await import("../../platform/events");
     const registry = await import("../registry");
     await import("./index");
     registry.hooks.initStatusbar();

@@ -5,9 +5,8 @@
 // step with the history, and carries out the keyboard's undo and redo.
 import "../../styles/titlebar.css";
 import { lockedIcon, unlockedIcon } from "../../icons";
-import { editState, type CursorMode } from "../../project/document";
-import { platformName } from "../bridge";
-import { AppEvents, emitAppEvent, type TitlebarEditKind } from "../events";
+import { platformName } from "../../platform/bridge";
+import { AppEvents, emitAppEvent, type TitlebarEditKind } from "../../platform/events";
 import { setHooks } from "../registry";
 import { watchEditArea } from "./edit-area";
 import { buildTitlebar, type OrderDirection, type TitlebarElements } from "./layout";
@@ -15,6 +14,7 @@ import { showCurrentLanguage, subscribeTitlebar } from "./listeners";
 import { refreshRecentProjects } from "./recent-menu";
 import { resetState, state, type Action } from "./state";
 import { wireWindowControls } from "./window-controls";
+import { editState, type CursorMode } from "../../platform/edit-state";
 
 export { ZOOM_PRESETS, SCAN_CHANNEL_OPTIONS, type OrderDirection, type TitlebarElements } from "./layout";
 export { SHORTCUT_FLASH_MS } from "./listeners";

@@ -1,9 +1,8 @@
 // The title bar's listeners on the page's event bus, subscribed once.
 import { closeIcon, unsavedIcon } from "../../icons";
 import { QzI18n } from "../../i18n/qz-i18n";
-import { editState } from "../../project/document";
 import { getHistory } from "../../project/history";
-import { AppEvents, eventBus, type TitlebarEditKind } from "../events";
+import { AppEvents, eventBus, type TitlebarEditKind } from "../../platform/events";
 import { hooks } from "../registry";
 import { label } from "./dom";
 import { kindView, UNKNOWN_KIND_VIEW, type EditorName } from "./edit-kinds";
@@ -11,6 +10,7 @@ import { languageMarkup, scanChannelLabel, withChevron } from "./layout";
 import { refreshRecentProjects } from "./recent-menu";
 import { report, state } from "./state";
 import { listenForCloseRequests } from "./window-controls";
+import { editState } from "../../platform/edit-state";
 
 // How long the undo or redo button shows as pressed after a shortcut.
 export const SHORTCUT_FLASH_MS = 100;

@@ -15,12 +15,12 @@ import {
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { languages } from "../../i18n/languages";
 import { QzI18n } from "../../i18n/qz-i18n";
-import { editState } from "../../project/document";
 import { createHistory, getHistory } from "../../project/history";
 import { floorOp } from "../../project/ops";
 import { registerWidgets } from "../../widgets";
-import { AppEvents, emitAppEvent, eventBus } from "../events";
+import { AppEvents, emitAppEvent, eventBus } from "../../platform/events";
 import { resetHooks, setHooks, type DeviceMode, type PageHooks } from "../registry";
+import { editState } from "../../platform/edit-state";
 
 const files = vi.hoisted(() => ({
   confirmDiscardChanges: vi.fn<() => Promise<boolean>>(),

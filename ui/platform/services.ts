@@ -1,7 +1,7 @@
 // The page's side of the shell's services: typed wrappers over the same
 // shell operations that the shell's global script interface
 // (window.__TARNWICK_SHELL__) offers, declared against its types in
-// ui/platform/shell-api.d.ts. Every call goes through `invoke` of the
+// shell-api.d.ts beside it. Every call goes through `invoke` of the
 // bridge, so tests can put a fake bridge in place.
 import type {
   ClipboardService,
@@ -24,7 +24,7 @@ import type {
   StoreOptions,
   StoreService,
   WindowService,
-} from "../platform/shell-api";
+} from "./shell-api";
 import { invoke, platformName } from "./bridge";
 
 export type {
@@ -39,7 +39,7 @@ export type {
   SaveDialogOptions,
   Store,
   StoreOptions,
-} from "../platform/shell-api";
+} from "./shell-api";
 
 const op = (service: string, operation: string) => `shell:${service}|${operation}`;
 

@@ -1,8 +1,8 @@
 // The page's side of the command bridge. The native shell injects
 // `window.__tarnwick` before any page script runs; everything here goes
 // through it, so tests can put a fake in its place. The global's type is in
-// ui/platform/shell-api.d.ts.
-import type { NativeBridge, Unlisten } from "../platform/shell-api";
+// shell-api.d.ts beside it.
+import type { NativeBridge, Unlisten } from "./shell-api";
 
 export type { NativeBridge, Unlisten };
 

@@ -1,6 +1,7 @@
 // The page-wide event bus. Every part of the page raises its events through
 // `emitAppEvent`; listeners run synchronously, in the order they subscribed.
 import EventEmitter from "eventemitter3";
+import type { CursorMode } from "./edit-state";
 
 const LANG_CHANGE: unique symbol = Symbol("LANG_CHANGE");
 const STAGE_IN: unique symbol = Symbol("STAGE_IN");
@@ -57,8 +58,6 @@ export const AppEvents = Object.freeze({
 
 export type AppEventName = keyof typeof AppEvents;
 export type AppEvent = (typeof AppEvents)[AppEventName];
-
-export type CursorMode = "move" | "select";
 
 export interface PointerPosition {
   readonly x: number;
