@@ -1,7 +1,7 @@
 // The floor-plan editor: stage, locators and heat map. Importing this module
 // plugs the editor's functions into the page's hooks.
 
-import { setElementOperations } from "../project/apply";
+import { setElementOperations } from "./apply";
 import { setHooks } from "../shell/registry";
 import { insertFloor, removeFloor } from "./floors";
 import { getProject } from "./current-project";
@@ -72,7 +72,7 @@ export {
 export { showStageContextMenu, installProjectContextMenu } from "./context-menus";
 export { showAddFloorDialog } from "./add-floor";
 export { addLocator, addPicture, addDimension } from "./add-actions";
-export { MAX_FLOOR_SIDE, acceptableFloorSide, floorNameError, floorSideError } from "./floor-size";
+export { MAX_FLOOR_SIDE, acceptableFloorSide, floorNameError, floorSideError } from "../project/floor-size";
 
 export function registerEditorHooks(): void {
   setHooks({

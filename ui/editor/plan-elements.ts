@@ -2,7 +2,7 @@
 // operations: pictures, dimensions, the context menus and the constraint
 // editors.
 
-import { setElementOperations } from "../project/apply";
+import { setElementOperations } from "./apply";
 import { showStageContextMenu, installProjectContextMenu } from "./context-menus";
 import {
   clearConstraintEditors,

@@ -12,7 +12,7 @@ import { LocatorGroup } from "../../../ui/editor/locator-symbols";
 import { ProjectEditor } from "../../../ui/editor/project-editor";
 import { createDefaultProject, type Floor, type Locator, type ProjectDocument } from "../../../ui/project/document";
 import { configureHistory, createHistory, getHistory } from "../../../ui/project/history";
-import { historyApplier } from "../../../ui/project/apply";
+import { historyApplier } from "../../../ui/editor/apply";
 import * as plan from "./plan-api";
 import { AppEvents, eventBus, emitAppEvent, type AppEvent } from "../../../ui/platform/events";
 import { hooks } from "../../../ui/shell/registry";

@@ -3,7 +3,7 @@
 // elements to redraw. A commit that changes nothing returns no op, so the
 // history gains no empty step and the project does not count as changed.
 
-import { acceptableFloorSide } from "../../editor/floor-size";
+import { acceptableFloorSide } from "../../project/floor-size";
 import type { Floor, Locator, PlanImage } from "../../project/document";
 import {
   floorOp,

@@ -7,7 +7,7 @@ import { getProject } from "../../editor/current-project";
 import { editorHooks } from "../../editor/editor-hooks";
 import { redrawLocator, removeLocator } from "../../editor/locators";
 import type { ProjectEditor } from "../../editor/project-editor";
-import { applyOrderImagesOp, elementOperations } from "../../project/apply";
+import { applyOrderImagesOp, elementOperations } from "../../editor/apply";
 import type { Floor } from "../../project/document";
 import { getHistory } from "../../project/history";
 import {

@@ -23,7 +23,7 @@ import {
 } from "./index";
 import { editState } from "../../platform/edit-state";
 
-vi.mock("../../project/files", () => ({
+vi.mock("../files", () => ({
   confirmDiscardChanges: vi.fn(async () => true),
   openProject: vi.fn(async () => true),
   readRecentProjects: vi.fn(async () => []),

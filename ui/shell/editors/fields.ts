@@ -3,7 +3,7 @@
 // the editors build their rows from these.
 
 import type { I18nKey } from "../../i18n";
-import { acceptableFloorSide } from "../../editor/floor-size";
+import { acceptableFloorSide } from "../../project/floor-size";
 import type { Floor, Locator, PlanImage } from "../../project/document";
 import { withinCoordinateLimit } from "../../project/limits";
 import { mostFrequent } from "../../widgets/most-frequent";

@@ -27,7 +27,7 @@ const files = vi.hoisted(() => ({
   openProject: vi.fn<(path?: string) => Promise<boolean>>(),
   readRecentProjects: vi.fn<() => Promise<string[]>>(),
 }));
-vi.mock("../../project/files", () => files);
+vi.mock("../files", () => files);
 
 // Native events the page subscribed to, by name.
 const nativeListeners = new Map<string, (payload: unknown) => void>();

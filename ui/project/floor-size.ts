@@ -4,7 +4,7 @@
 // tens of kilometres would hang the page. Opened files are held to the same
 // bound by the document guard.
 
-import { DOCUMENT_LIMITS } from "../project/limits";
+import { DOCUMENT_LIMITS } from "./limits";
 
 // Largest width or height, in metres, that a form accepts.
 export const MAX_FLOOR_SIDE: number = DOCUMENT_LIMITS.floorSide.limit;

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { DOCUMENT_LIMITS } from "../project/limits";
+import { DOCUMENT_LIMITS } from "./limits";
 import { acceptableFloorSide, floorNameError, floorSideError, MAX_FLOOR_SIDE } from "./floor-size";
-import { pictureMediaType } from "./picture-file";
+import { pictureMediaType } from "../editor/picture-file";
 
 describe("the add-floor form's checks", () => {
   it.each([

@@ -1,8 +1,8 @@
 // The floor cards of the panel's left column: each floor's name, its locator,
 // picture and dimension counts, and its 3-D placement with a save button.
-import type { I18nKey } from "../../i18n/dictionary";
-import { i18nLabel } from "../../widgets/label";
-import type { Floor, FloorPlacement, ProjectDocument } from "../document";
+import type { I18nKey } from "../i18n/dictionary";
+import { i18nLabel } from "../widgets/label";
+import type { Floor, FloorPlacement, ProjectDocument } from "../project/document";
 import { exclusive, showFeedback } from "./feedback";
 import { byId, testAll } from "./dom";
 import type { NumberField } from "./numbers";

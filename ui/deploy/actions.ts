@@ -4,11 +4,11 @@
 // A change is saved at once; when that save fails the document keeps its
 // previous values (see `saveChange`), the form shows them again and the button
 // shows the failure.
-import { fs } from "../../platform/services";
-import { formatByteSize } from "../../widgets/byte-size";
-import { fileToDataUrl, pickFile } from "../../widgets/files";
-import { i18nLabel } from "../../widgets/label";
-import type { ProjectDocument } from "../document";
+import { fs } from "../platform/services";
+import { formatByteSize } from "../widgets/byte-size";
+import { fileToDataUrl, pickFile } from "../widgets/files";
+import { i18nLabel } from "../widgets/label";
+import type { ProjectDocument } from "../project/document";
 import { login, runDeployment, type DeployReporter, type DeployStep } from "./client";
 import { buttonById, byId, inputById, setShown, setToggle, testAll, testNumberInput, toggleIsOn } from "./dom";
 import { showFeedback, startProcessing } from "./feedback";

@@ -8,14 +8,14 @@ import {
   setElementOperations,
 } from "./apply";
 import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } from "vitest";
-import { setCurrentProject } from "../editor/current-project";
-import type { ProjectEditor } from "../editor/project-editor";
-import { renderHeatmap } from "../editor/heatmap";
-import { insertLocator, redrawLocator, removeLocator } from "../editor/locators";
+import { setCurrentProject } from "./current-project";
+import type { ProjectEditor } from "./project-editor";
+import { renderHeatmap } from "./heatmap";
+import { insertLocator, redrawLocator, removeLocator } from "./locators";
 import { AppEvents, eventBus } from "../platform/events";
 import { resetHooks, setHooks } from "../shell/registry";
-import type { Dimension, Floor, Locator, PlanImage } from "./document";
-import { createHistory } from "./history";
+import type { Dimension, Floor, Locator, PlanImage } from "../project/document";
+import { createHistory } from "../project/history";
 import {
   addConstraintOp,
   addConstraintPointOp,
@@ -40,13 +40,13 @@ import {
   type HistoryOp,
   type HistoryStep,
   type ImageOrderDirection,
-} from "./ops";
+} from "../project/ops";
 import { editState, type EditType } from "../platform/edit-state";
 
 // The drawing needs a real canvas: the locator operations that touch nodes
 // are stand-ins that only keep the floor's list, as the real ones do.
-vi.mock("../editor/locators", async (importOriginal) => {
-  const real = await importOriginal<typeof import("../editor/locators")>();
+vi.mock("./locators", async (importOriginal) => {
+  const real = await importOriginal<typeof import("./locators")>();
   return {
     ...real,
     redrawLocator: vi.fn(),
@@ -59,7 +59,7 @@ vi.mock("../editor/locators", async (importOriginal) => {
     }),
   };
 });
-vi.mock("../editor/heatmap", () => ({ renderHeatmap: vi.fn() }));
+vi.mock("./heatmap", () => ({ renderHeatmap: vi.fn() }));
 
 // ---- a fake editor ------------------------------------------------------------------
 

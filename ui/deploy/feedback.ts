@@ -1,8 +1,8 @@
 // A button's passing feedback: a state class and a text for a while, with
 // the button disabled meanwhile; then its own content and state come back.
 // And the rule that a button's action does not run twice at once.
-import type { I18nKey } from "../../i18n/dictionary";
-import { i18nLabel } from "../../widgets/label";
+import type { I18nKey } from "../i18n/dictionary";
+import { i18nLabel } from "../widgets/label";
 
 export const FEEDBACK_MS = 3000;
 

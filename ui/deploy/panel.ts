@@ -5,9 +5,9 @@
 // whenever another project becomes current while it is in front (a new
 // project or an opened one comes with a new history, which raises
 // HISTORY_CHANGE).
-import "../../styles/deploy.css";
-import { t } from "../../i18n/qz-i18n";
-import { AppEvents, emitAppEvent, eventBus } from "../../platform/events";
+import "../styles/deploy.css";
+import { t } from "../i18n/qz-i18n";
+import { AppEvents, emitAppEvent, eventBus } from "../platform/events";
 import {
   checkConnection,
   deploy,

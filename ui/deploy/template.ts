@@ -1,7 +1,7 @@
 // The deployment panel's fixed markup. It holds only the program's own texts
 // (translation keys and examples); everything from the document is written
 // into it afterwards as text.
-import type { I18nKey } from "../../i18n/dictionary";
+import type { I18nKey } from "../i18n/dictionary";
 
 export const URL_EXAMPLE = "http://192.168.1.100:8880";
 

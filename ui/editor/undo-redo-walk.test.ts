@@ -12,23 +12,23 @@
 // A failure names its seed and move; replay it with
 //   TARNWICK_WALK_SEED=<seed> TARNWICK_WALK_MOVES=<moves> npx vitest run ui/project/undo-redo-walk.test.ts
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
-import { addDimension, addLocator } from "../editor/add-actions";
-import { newFloor } from "../editor/add-floor";
-import { setCurrentProject } from "../editor/current-project";
-import { applyDimensionPatch, dimensionFromOp, insertDimension, removeDimension } from "../editor/dimensions";
-import { insertFloor, removeFloor, type FloorHost } from "../editor/floors";
-import { applyImagePatch, imageFromOp } from "../editor/images";
-import { locatorModels } from "../editor/locator-models";
-import { toggleLocatorConstraint } from "../editor/locators";
-import { ProjectEditor } from "../editor/project-editor";
+import { addDimension, addLocator } from "./add-actions";
+import { newFloor } from "./add-floor";
+import { setCurrentProject } from "./current-project";
+import { applyDimensionPatch, dimensionFromOp, insertDimension, removeDimension } from "./dimensions";
+import { insertFloor, removeFloor, type FloorHost } from "./floors";
+import { applyImagePatch, imageFromOp } from "./images";
+import { locatorModels } from "./locator-models";
+import { toggleLocatorConstraint } from "./locators";
+import { ProjectEditor } from "./project-editor";
 import { initEditController } from "../shell/edit-controller";
 import { AppEvents, emitAppEvent } from "../platform/events";
 import { setHooks } from "../shell/registry";
 import { deleteFloor } from "../shell/sidebar/menu";
 import { historyApplier, resetElementOperations, setElementOperations } from "./apply";
-import { createDefaultProject, type Floor, type PlanImage, type ProjectDocument } from "./document";
-import { createHistory, type ProjectHistory } from "./history";
-import { newId } from "./ids";
+import { createDefaultProject, type Floor, type PlanImage, type ProjectDocument } from "../project/document";
+import { createHistory, type ProjectHistory } from "../project/history";
+import { newId } from "../project/ids";
 import {
   OP_TYPES,
   addConstraintPointOp,
@@ -39,15 +39,15 @@ import {
   rmConstraintPointOp,
   type HistoryOp,
   type OpType,
-} from "./ops";
+} from "../project/ops";
 
 const SEED = Number(process.env.TARNWICK_WALK_SEED ?? 20_240_611);
 const MOVES = Number(process.env.TARNWICK_WALK_MOVES ?? 4000);
 
 // The drawing's node operations need a canvas; these keep the floor's lists
 // exactly as the real ones do, and draw nothing.
-vi.mock("../editor/locators", async (importOriginal) => {
-  const real = await importOriginal<typeof import("../editor/locators")>();
+vi.mock("./locators", async (importOriginal) => {
+  const real = await importOriginal<typeof import("./locators")>();
   return {
     ...real,
     redrawLocator: () => {},
@@ -60,8 +60,8 @@ vi.mock("../editor/locators", async (importOriginal) => {
     },
   };
 });
-vi.mock("../editor/dimensions", async (importOriginal) => {
-  const real = await importOriginal<typeof import("../editor/dimensions")>();
+vi.mock("./dimensions", async (importOriginal) => {
+  const real = await importOriginal<typeof import("./dimensions")>();
   return {
     ...real,
     insertDimension: (floor: Floor, dimension: Floor["dimensions"][number], index: number) => {
@@ -74,8 +74,8 @@ vi.mock("../editor/dimensions", async (importOriginal) => {
     },
   };
 });
-vi.mock("../editor/heatmap", async (importOriginal) => {
-  const real = await importOriginal<typeof import("../editor/heatmap")>();
+vi.mock("./heatmap", async (importOriginal) => {
+  const real = await importOriginal<typeof import("./heatmap")>();
   return { ...real, renderHeatmap: () => {}, clearHeatmap: () => {} };
 });
 

@@ -12,17 +12,17 @@ import { ProjectEditor } from "../editor/project-editor";
 import { getProject, setCurrentProject } from "../editor/current-project";
 import { AppEvents, emitAppEvent } from "../platform/events";
 import { invoke } from "../platform/bridge";
-import { hooks, setHooks } from "../shell/registry";
+import { hooks, setHooks } from "./registry";
 import { i18nLabel } from "../widgets/label";
 import { showMessageBox, type MessageBoxButton } from "../widgets/message-box";
-import { historyApplier } from "./apply";
-import { createDefaultProject, type ProjectDocument } from "./document";
-import { parseProjectText } from "./guard";
-import { configureHistory, createHistory, getHistory, type ProjectHistory, type SaveHandler } from "./history";
-import { RECENT_PROJECTS_KEY, recentList, withRecentPath } from "./recent";
+import { historyApplier } from "../editor/apply";
+import { createDefaultProject, type ProjectDocument } from "../project/document";
+import { parseProjectText } from "../project/guard";
+import { configureHistory, createHistory, getHistory, type ProjectHistory, type SaveHandler } from "../project/history";
+import { RECENT_PROJECTS_KEY, recentList, withRecentPath } from "../project/recent";
 import { dialog, path as paths, store, type Store } from "../platform/services";
 
-export { RECENT_PROJECTS_KEY } from "./recent";
+export { RECENT_PROJECTS_KEY } from "../project/recent";
 
 export const STORE_FILE = "store.json";
 export const PROJECT_EXTENSION = ".tw";

@@ -12,16 +12,16 @@
 // are copied, so that a later edit cannot rewrite what the history recorded.
 
 import type Konva from "konva";
-import { getProject } from "../editor/current-project";
-import { editorHooks } from "../editor/editor-hooks";
-import type { FloorLayers } from "../editor/floor-layers";
-import { renderHeatmap } from "../editor/heatmap";
-import { applyLocatorPatch, insertLocator, locatorFromOp, redrawLocator, removeLocator } from "../editor/locators";
-import type { ProjectEditor } from "../editor/project-editor";
+import { getProject } from "./current-project";
+import { editorHooks } from "./editor-hooks";
+import type { FloorLayers } from "./floor-layers";
+import { renderHeatmap } from "./heatmap";
+import { applyLocatorPatch, insertLocator, locatorFromOp, redrawLocator, removeLocator } from "./locators";
+import type { ProjectEditor } from "./project-editor";
 import { AppEvents, emitAppEvent } from "../platform/events";
 import { hooks } from "../shell/registry";
-import type { Dimension, DimensionPoints, Floor, PlanImage } from "./document";
-import type { StepApplier } from "./history";
+import type { Dimension, DimensionPoints, Floor, PlanImage } from "../project/document";
+import type { StepApplier } from "../project/history";
 import {
   copyPlain,
   copyPolygon,
@@ -35,7 +35,7 @@ import {
   type ImageChange,
   type ImageListOpData,
   type ImageOrderDirection,
-} from "./ops";
+} from "../project/ops";
 import { editState, type EditType } from "../platform/edit-state";
 
 export const NOT_IMPLEMENTED = "not implemented";

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { ProjectDocument } from "../document";
+import type { ProjectDocument } from "../project/document";
 
 // Every test loads the panel's modules afresh; on a loaded machine that alone
 // can take seconds.
@@ -45,9 +45,9 @@ function makeDocument(fields: Partial<ProjectDocument> = {}): ProjectDocument {
 async function load(document: ProjectDocument, options: { filePath?: string; dirty?: boolean } = {}) {
   vi.resetModules();
   const readFile = vi.fn(async (_path: string) => FILE_BYTES);
-  vi.doMock("../../platform/services", () => ({ fs: { readFile } }));
-  const registry = await import("../../shell/registry");
-  const events = await import("../../platform/events");
+  vi.doMock("../platform/services", () => ({ fs: { readFile } }));
+  const registry = await import("../shell/registry");
+  const events = await import("../platform/events");
   const panelModule = await import("./panel");
   const actions = await import("./actions");
   const project = { twData: document, filePath: options.filePath ?? "/work/site.tw" };
@@ -123,7 +123,7 @@ beforeEach(() => {
 
 afterEach(() => {
   vi.unstubAllGlobals();
-  vi.doUnmock("../../platform/services");
+  vi.doUnmock("../platform/services");
   vi.restoreAllMocks();
 });
 
@@ -188,7 +188,7 @@ describe("showing the panel", () => {
 describe("labels and placeholders", () => {
   it("labels the server's inputs, translates the address's placeholder and shows the GIS examples as written", async () => {
     const { panel, $, events } = await load(makeDocument());
-    const i18n = await import("../../i18n");
+    const i18n = await import("../i18n");
     i18n.QzI18n.init(i18n.languages, i18n.dictionary);
     const labels = [...panel.querySelectorAll<HTMLLabelElement>(".server-card label")].map((label) => [
       label.htmlFor,
@@ -389,7 +389,7 @@ describe("settings", () => {
 
   it("removes the model, then uploads another and shows its size; a dismissed chooser changes nothing", async () => {
     let chosen: File | null = new File([new Uint8Array(1536)], "site.glb");
-    vi.doMock("../../widgets/files", () => ({
+    vi.doMock("../widgets/files", () => ({
       pickFile: vi.fn(async (accept: string) => (accept === ".glb" ? chosen : null)),
       fileToDataUrl: vi.fn(async () => "data:application/octet-stream;base64,AAAA"),
     }));
@@ -410,7 +410,7 @@ describe("settings", () => {
       expect(history.save.mock.calls.length).toBe(saves);
       expect(doc.glb!.size).toBe("1.50 KB");
     } finally {
-      vi.doUnmock("../../widgets/files");
+      vi.doUnmock("../widgets/files");
     }
   });
 
@@ -593,7 +593,7 @@ describe("one chain of saves", () => {
 
   it("shows an uploaded model's size once it is saved, and the old one when that save fails", async () => {
     let chosen: File = new File([new Uint8Array(2048)], "a.glb");
-    vi.doMock("../../widgets/files", () => ({
+    vi.doMock("../widgets/files", () => ({
       pickFile: vi.fn(async () => chosen),
       fileToDataUrl: vi.fn(async () => "data:application/octet-stream;base64,AAAA"),
     }));
@@ -615,7 +615,7 @@ describe("one chain of saves", () => {
       expect(await failing).toBe(false);
       expect($("#glbSize").textContent).toBe("2.00 KB");
     } finally {
-      vi.doUnmock("../../widgets/files");
+      vi.doUnmock("../widgets/files");
     }
   });
 });

@@ -19,11 +19,11 @@ import { getProject, setCurrentProject } from "../editor/current-project";
 import type { ProjectEditor } from "../editor/project-editor";
 import { AppEvents, eventBus } from "../platform/events";
 import { registerWidgets } from "../widgets";
-import { createDefaultProject, type Floor, type Locator, type ProjectDocument } from "./document";
-import { createHistory, getHistory, type ProjectHistory } from "./history";
-import { floorOp } from "./ops";
-import { setHooks } from "../shell/registry";
-import { requestWindowClose } from "../shell/titlebar/window-controls";
+import { createDefaultProject, type Floor, type Locator, type ProjectDocument } from "../project/document";
+import { createHistory, getHistory, type ProjectHistory } from "../project/history";
+import { floorOp } from "../project/ops";
+import { setHooks } from "./registry";
+import { requestWindowClose } from "./titlebar/window-controls";
 
 // The drawing needs a real canvas; the flows only need its life cycle.
 const editorModule = vi.hoisted(() => {

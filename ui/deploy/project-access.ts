@@ -12,8 +12,8 @@
 // `showProject`). Once another project is current (New, Open), a step of an
 // action begun for the old one does nothing, so nothing of the old project
 // reaches the new one.
-import { hooks } from "../../shell/registry";
-import type { ProjectDocument } from "../document";
+import { hooks } from "../shell/registry";
+import type { ProjectDocument } from "../project/document";
 
 export interface DeployProject {
   twData: ProjectDocument;
