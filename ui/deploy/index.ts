@@ -1,9 +1,2 @@
-// The deployment panel plugs its start-up into the page's hooks.
-import { setHooks } from "../shell/registry";
-import { initDeployPanel } from "./panel";
-
-setHooks({
-  initDeployPanel: () => {
-    initDeployPanel();
-  },
-});
+// The deployment panel beside the device views: its start-up.
+export { initDeployPanel } from "./panel";

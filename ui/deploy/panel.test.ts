@@ -46,7 +46,16 @@ async function load(document: ProjectDocument, options: { filePath?: string; dir
   vi.resetModules();
   const readFile = vi.fn(async (_path: string) => FILE_BYTES);
   vi.doMock("../platform/services", () => ({ fs: { readFile } }));
-  const registry = await import("../shell/registry");
+  // The open project and its history, as the editor and the history give them.
+  const open: { project: unknown; history: unknown } = { project: undefined, history: undefined };
+  vi.doMock("../editor/current-project", () => ({ getProject: () => open.project }));
+  vi.doMock("../project/history", () => ({ getHistory: () => open.history }));
+  const current = {
+    set(project: unknown, history: unknown): void {
+      open.project = project;
+      open.history = history;
+    },
+  };
   const events = await import("../platform/events");
   const panelModule = await import("./panel");
   const actions = await import("./actions");
@@ -60,13 +69,13 @@ async function load(document: ProjectDocument, options: { filePath?: string; dir
       return true;
     }),
   };
-  registry.setHooks({ getProject: () => project as never, getHistory: () => history as never });
+  current.set(project, history);
   const edits: unknown[] = [];
   events.eventBus.on(events.AppEvents.TITLEBAR_EDIT, (kind) => edits.push(kind));
   const panel = panelModule.initDeployPanel();
   const show = () => events.emitAppEvent(events.AppEvents.SIDEBAR_SELECT, "sidebar-item-deploy");
   const $ = <T extends HTMLElement = HTMLInputElement>(css: string) => panel.querySelector<T>(css)!;
-  return { panel, project, history, edits, show, $, actions, readFile, events, registry };
+  return { panel, project, history, edits, show, $, actions, readFile, events, current };
 }
 
 // A history whose saves wait until the test lets each one end, as a save of
@@ -124,6 +133,8 @@ beforeEach(() => {
 afterEach(() => {
   vi.unstubAllGlobals();
   vi.doUnmock("../platform/services");
+  vi.doUnmock("../editor/current-project");
+  vi.doUnmock("../project/history");
   vi.restoreAllMocks();
 });
 
@@ -631,7 +642,7 @@ describe("another project", () => {
 
   it("shows a project made current while the panel is in front, and writes nothing of the old one into it", async () => {
     const first = await load(makeDocument({ zrvServer: { url: "http://first:1", password: "one" } }));
-    const { show, $, panel, events, registry } = first;
+    const { show, $, panel, events, current } = first;
     const saves = slowSaves(first.project, first.history);
     show();
     // A change of the first project waits for its save; a floor card's
@@ -645,7 +656,7 @@ describe("another project", () => {
     const placement = saveFloorPlacement(card, "f1", card.querySelector("button")!);
 
     const second = secondProject();
-    registry.setHooks({ getProject: () => second.project as never, getHistory: () => second.history as never });
+    current.set(second.project, second.history);
     events.emitAppEvent(events.AppEvents.HISTORY_CHANGE);
     expect($("#zrvUrl").value).toBe("http://second:2");
     expect($("#password").value).toBe("two");

@@ -1,7 +1,7 @@
-// What the deployment panel needs of the open project and its history, read
-// through the page's hooks at the moment of use, and the two save steps every
-// action is built from: saving first, and saving a change of the deployment
-// fields that is undone in memory when its save fails.
+// The open project and its history as the deployment panel reaches them, and
+// the two save steps every action is built from: saving first, and saving a
+// change of the deployment fields that is undone in memory when its save
+// fails.
 //
 // Both steps, and Deploy's reading of the saved file, run one after the other
 // in one chain: a panel change sets no unsaved mark, so without the chain a
@@ -12,51 +12,33 @@
 // `showProject`). Once another project is current (New, Open), a step of an
 // action begun for the old one does nothing, so nothing of the old project
 // reaches the new one.
-import { hooks } from "../shell/registry";
+import { getProject } from "../editor/current-project";
+import type { ProjectEditor } from "../editor/project-editor";
 import type { ProjectDocument } from "../project/document";
+import { getHistory, type ProjectHistory } from "../project/history";
 
-export interface DeployProject {
-  twData: ProjectDocument;
-  filePath: string;
+export function currentProject(): ProjectEditor | undefined {
+  return getProject();
 }
 
-export interface DeployHistory {
-  needSaveFirst(): boolean;
-  save(): Promise<boolean> | boolean;
-  // The editor the history belongs to, when it tells.
-  project?: unknown;
-}
-
-export function currentProject(): DeployProject | undefined {
-  const editor = hooks.getProject() as Partial<DeployProject> | null | undefined;
-  if (!editor || typeof editor.twData !== "object" || editor.twData === null) return undefined;
-  return editor as DeployProject;
-}
-
-function currentHistory(): DeployHistory | undefined {
-  const history = hooks.getHistory() as Partial<DeployHistory> | null | undefined;
-  if (!history || typeof history.save !== "function") return undefined;
-  return history as DeployHistory;
-}
-
-let shown: DeployProject | undefined;
+let shown: ProjectEditor | undefined;
 
 // The project whose settings the panel shows; set each time it is filled.
-export function showProject(project: DeployProject | undefined): void {
+export function showProject(project: ProjectEditor | undefined): void {
   shown = project;
 }
 
-export function shownProject(): DeployProject | undefined {
+export function shownProject(): ProjectEditor | undefined {
   return shown;
 }
 
 // The target and its history, while the target is still the current and the
 // shown project.
 function stillCurrent(
-  target: DeployProject | undefined,
-): { project: DeployProject; history: DeployHistory } | undefined {
-  const project = currentProject();
-  const history = currentHistory();
+  target: ProjectEditor | undefined,
+): { project: ProjectEditor; history: ProjectHistory } | undefined {
+  const project = getProject();
+  const history = getHistory();
   if (!target || !project || !history || project !== target || shown !== target) return undefined;
   if (history.project !== undefined && history.project !== project) return undefined;
   return { project, history };
@@ -72,7 +54,7 @@ export function inSaveChain<T>(task: () => Promise<T> | T): Promise<T> {
   return run;
 }
 
-async function runSave(history: DeployHistory): Promise<boolean> {
+async function runSave(history: ProjectHistory): Promise<boolean> {
   try {
     return (await history.save()) === true;
   } catch (error) {
@@ -84,13 +66,12 @@ async function runSave(history: DeployHistory): Promise<boolean> {
 // True when `target` is saved as it stands: it had a file and no unsaved
 // changes, or the save (Save As for a project without a file) succeeded.
 // Asked once the panel's earlier saves have ended.
-export function saveFirst(target: DeployProject | undefined): Promise<boolean> {
+export function saveFirst(target: ProjectEditor | undefined): Promise<boolean> {
   return inSaveChain(async () => {
     const found = stillCurrent(target);
     if (!found) return false;
     const { history } = found;
-    const needed = typeof history.needSaveFirst === "function" ? history.needSaveFirst() : true;
-    return needed ? runSave(history) : true;
+    return history.needSaveFirst() ? runSave(history) : true;
   });
 }
 
@@ -115,7 +96,7 @@ function restore(document: ProjectDocument, saved: Snapshot): void {
 // puts the fields back as they were, so the document never holds a setting
 // that is not in the file. No undo step is recorded.
 export function saveChange(
-  target: DeployProject | undefined,
+  target: ProjectEditor | undefined,
   fields: readonly DeployField[],
   change: (document: ProjectDocument) => void,
 ): Promise<boolean> {

@@ -6,7 +6,7 @@
 import Konva from "konva";
 import { AppEvents, emitAppEvent } from "../platform/events";
 import { getProject } from "./current-project";
-import { editorHooks } from "./editor-hooks";
+import { commitPendingConstraintPoint } from "./constraints";
 import type { SelectableNode, SelectionMachinery } from "./floor-layers";
 import {
   boxesMeet,
@@ -287,7 +287,7 @@ export function addTransformer(layer: Konva.Layer, stage: Konva.Stage): Selectio
     if (band.visible() && isDrawnBand({ x: band.x(), y: band.y(), width: band.width(), height: band.height() })) return;
     const editor = getProject();
     if (editor?.constraintLayer?.findOne(".constraint-circle-preview")) {
-      editorHooks.commitPendingConstraintPoint(editor);
+      commitPendingConstraintPoint();
       return;
     }
     const target = event.target as Konva.Node;

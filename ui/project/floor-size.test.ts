@@ -1,7 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { DOCUMENT_LIMITS } from "./limits";
 import { acceptableFloorSide, floorNameError, floorSideError, MAX_FLOOR_SIDE } from "./floor-size";
-import { pictureMediaType } from "../editor/picture-file";
 
 describe("the add-floor form's checks", () => {
   it.each([
@@ -44,24 +43,5 @@ describe("the add-floor form's checks", () => {
       false,
       false,
     ]);
-  });
-});
-
-describe("a picture file's media type", () => {
-  it.each([
-    ["/home/u/plan.PNG", "image/png"],
-    ["C:\\plans\\scan.jpeg", "image/jpeg"],
-    ["a.b/plan.svg", "image/svg+xml"],
-    ["plan.tif", "image/tiff"],
-    ["plan.heic", "image/heic"],
-    ["plan", ""],
-    [".png", ""],
-    ["plan.txt", ""],
-    // Extensions that name what every plain object has.
-    ["plan.constructor", ""],
-    ["plan.__proto__", ""],
-    ["plan.toString", ""],
-  ])("%s: %j", (path, type) => {
-    expect(pictureMediaType(path)).toBe(type);
   });
 });

@@ -22,8 +22,15 @@ import { registerWidgets } from "../widgets";
 import { createDefaultProject, type Floor, type Locator, type ProjectDocument } from "../project/document";
 import { createHistory, getHistory, type ProjectHistory } from "../project/history";
 import { floorOp } from "../project/ops";
-import { setHooks } from "./registry";
 import { requestWindowClose } from "./titlebar/window-controls";
+
+// What committing the property field being typed in does; nothing unless a
+// case says so.
+const pending = vi.hoisted(() => ({ commit: () => {} }));
+vi.mock("./editors", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("./editors")>()),
+  commitPendingEdit: () => pending.commit(),
+}));
 
 // The drawing needs a real canvas; the flows only need its life cycle.
 const editorModule = vi.hoisted(() => {
@@ -306,16 +313,16 @@ describe("the unsaved-changes prompt", () => {
 describe("text typed into a property field and not yet committed", () => {
   // The field commits what it holds when asked, as the property editors do.
   let typing: boolean;
-  beforeAll(() =>
-    setHooks({
-      commitPendingEdit: () => {
-        if (!typing) return;
-        typing = false;
-        edit();
-      },
-    }),
-  );
-  afterAll(() => setHooks({ commitPendingEdit: () => {} }));
+  beforeAll(() => {
+    pending.commit = () => {
+      if (!typing) return;
+      typing = false;
+      edit();
+    };
+  });
+  afterAll(() => {
+    pending.commit = () => {};
+  });
 
   const flows: [string, () => Promise<boolean>][] = [
     ["New Project", () => newProject()],

@@ -7,20 +7,20 @@
 // only as "Failed to save project" or "Failed to open project". Cancelling a
 // dialog is no failure: the operation answers false and shows nothing.
 
+import { historyApplier } from "../editor/apply";
+import { getProject, setCurrentProject } from "../editor/current-project";
 import { renderHeatmap } from "../editor/heatmap";
 import { ProjectEditor } from "../editor/project-editor";
-import { getProject, setCurrentProject } from "../editor/current-project";
-import { AppEvents, emitAppEvent } from "../platform/events";
 import { invoke } from "../platform/bridge";
-import { hooks, setHooks } from "./registry";
-import { i18nLabel } from "../widgets/label";
-import { showMessageBox, type MessageBoxButton } from "../widgets/message-box";
-import { historyApplier } from "../editor/apply";
+import { AppEvents, emitAppEvent } from "../platform/events";
+import { dialog, path as paths, store, type Store } from "../platform/services";
 import { createDefaultProject, type ProjectDocument } from "../project/document";
 import { parseProjectText } from "../project/guard";
 import { configureHistory, createHistory, getHistory, type ProjectHistory, type SaveHandler } from "../project/history";
 import { RECENT_PROJECTS_KEY, recentList, withRecentPath } from "../project/recent";
-import { dialog, path as paths, store, type Store } from "../platform/services";
+import { i18nLabel } from "../widgets/label";
+import { showMessageBox, type MessageBoxButton } from "../widgets/message-box";
+import { commitPendingEdit } from "./editors";
 
 export { RECENT_PROJECTS_KEY } from "../project/recent";
 
@@ -30,12 +30,6 @@ export const UNTITLED_FILE_NAME = "Untitled Project.tw";
 export const OPEN_FILTER_NAME = "TW files";
 export const SAVE_FAILED = "Failed to save project";
 export const OPEN_FAILED = "Failed to open project";
-
-// What the flows need of an editor besides what the drawing offers everyone.
-export interface ProjectFile {
-  filePath: string;
-  twData: ProjectDocument;
-}
 
 // ---- messages ---------------------------------------------------------------
 
@@ -132,7 +126,8 @@ export function destroyProject(): void {
   editor.destroy();
 }
 
-function newHistory(): ProjectHistory {
+// A new history for the current editor, made current.
+export function newHistory(): ProjectHistory {
   const editor = getProject();
   return editor ? createHistory({ project: editor }) : createHistory();
 }
@@ -191,7 +186,7 @@ let pendingPrompt: Promise<boolean> | undefined;
 // property field is committed first, as a save does, so that the prompt sees
 // it and it is never dropped unasked.
 export function confirmDiscardChanges(): Promise<boolean> {
-  hooks.commitPendingEdit();
+  commitPendingEdit();
   const history = getHistory();
   if (!history || !history.dirty()) return Promise.resolve(true);
   if (pendingPrompt) return pendingPrompt;
@@ -306,17 +301,10 @@ export function projectText(document: ProjectDocument): string {
   return JSON.stringify(document);
 }
 
-function isProjectFile(value: unknown): value is ProjectFile {
-  if (typeof value !== "object" || value === null) return false;
-  const record = value as Partial<ProjectFile>;
-  return typeof record.filePath === "string" && typeof record.twData === "object" && record.twData !== null;
-}
-
 // The editor a history belongs to (the current one for a history made
 // without an editor).
-function editorOf(history: ProjectHistory): ProjectFile | undefined {
-  if (isProjectFile(history.project)) return history.project;
-  return getProject();
+function editorOf(history: ProjectHistory): ProjectEditor | undefined {
+  return history.project instanceof ProjectEditor ? history.project : getProject();
 }
 
 // Writes the project to `path`; on success the saved mark moves (raising
@@ -365,23 +353,12 @@ export async function saveProjectAs(history: ProjectHistory): Promise<boolean> {
 
 export const projectSaver: SaveHandler = { save: saveProject, saveAs: saveProjectAs };
 
-// Makes this module the histories' save handler and plugs the flows into
-// the page's hooks (start-up, menu, shortcuts).
+// Makes this module the histories' save handler, with the bus as their
+// HISTORY_CHANGE and the drawing's appliers as their undo and redo.
 export function installProjectFiles(): void {
   configureHistory({
     saver: projectSaver,
     emit: () => emitAppEvent(AppEvents.HISTORY_CHANGE),
     apply: historyApplier,
   });
-  setHooks({
-    createProject: () => {
-      createProject().catch((error: unknown) => console.error("showing the start-up project failed", error));
-    },
-    createHistory: () => newHistory(),
-    getHistory,
-    newProject,
-    openProject: (path?: string) => openProject(path),
-  });
 }
-
-installProjectFiles();

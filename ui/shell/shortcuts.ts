@@ -4,7 +4,6 @@
 
 import { platformName } from "../platform/bridge";
 import { AppEvents, emitAppEvent, type AppEvent } from "../platform/events";
-import { setHooks } from "./registry";
 
 // What a row needs of a key press.
 export interface KeyPress {
@@ -111,5 +110,3 @@ export function initShortcuts(doc: Document = document): void {
   const platform = keyboardPlatform(platformName());
   doc.addEventListener("keydown", (event) => void handleKeyPress(event, platform));
 }
-
-setHooks({ initShortcuts: () => initShortcuts() });

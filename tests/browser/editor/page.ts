@@ -5,7 +5,7 @@ import Konva from "konva";
 import { registerEditorHooks } from "../../../ui/editor/index";
 import { getProject, setCurrentProject } from "../../../ui/editor/current-project";
 import { heatmapState, renderHeatmap, toggleHeatmap } from "../../../ui/editor/heatmap";
-import { resetEditorHooks, setEditorHooks } from "../../../ui/editor/editor-hooks";
+import { setEditorHooks } from "../../../ui/editor/editor-hooks";
 import { roundDecimals } from "../../../ui/widgets/round-decimals";
 import { insertLocator } from "../../../ui/editor/locators";
 import { LocatorGroup } from "../../../ui/editor/locator-symbols";
@@ -13,9 +13,9 @@ import { ProjectEditor } from "../../../ui/editor/project-editor";
 import { createDefaultProject, type Floor, type Locator, type ProjectDocument } from "../../../ui/project/document";
 import { configureHistory, createHistory, getHistory } from "../../../ui/project/history";
 import { historyApplier } from "../../../ui/editor/apply";
+import { QzContextMenu } from "../../../ui/widgets/context-menu";
 import * as plan from "./plan-api";
 import { AppEvents, eventBus, emitAppEvent, type AppEvent } from "../../../ui/platform/events";
-import { hooks } from "../../../ui/shell/registry";
 import { createReferenceSurfaces, renderReference } from "./heatmap-reference";
 import { editState } from "../../../ui/platform/edit-state";
 
@@ -85,7 +85,16 @@ export const api = {
   history() {
     return getHistory();
   },
-  hooks,
+  getProject,
+  // The context menus the drawing opens from now on, as the points they were
+  // asked to open at; none of them stays on the page.
+  shown: [] as [number, number][],
+  recordContextMenus(): void {
+    QzContextMenu.prototype.show = function (this: QzContextMenu, x: number, y: number): void {
+      api.shown.push([x, y]);
+      this.remove();
+    };
+  },
   floorLayerCount(): number {
     return api
       .editor()
@@ -224,7 +233,7 @@ export const api = {
     insertLocator(floor, locator, index);
   },
   setEditorHooks,
-  resetEditorHooks,
+  registerEditorHooks,
   toggleHeatmap,
   roundDecimals,
   // A floor record with defaults for what is not given.
@@ -261,9 +270,6 @@ export const api = {
   // A project with the given floors.
   project(floors: Floor[]): ProjectDocument {
     return { id: "p", name: "Test", floors };
-  },
-  renderHeatmapThroughHook(): void {
-    hooks.renderHeatmap(api.editor());
   },
   plan,
 };

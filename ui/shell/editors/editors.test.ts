@@ -1,9 +1,8 @@
-import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { QzI18n } from "../../i18n/qz-i18n";
 import type { Floor, Locator, PlanImage } from "../../project/document";
 import { registerWidgets } from "../../widgets";
 import { AppEvents, emitAppEvent, eventBus } from "../../platform/events";
-import { resetHooks, setHooks } from "../registry";
 import { initTitlebar, titlebarElements } from "../titlebar";
 import {
   commitPendingEdit,
@@ -22,6 +21,10 @@ import {
   type FieldDef,
 } from "./index";
 import { editState } from "../../platform/edit-state";
+
+// The open project: only its `reselect` is used here.
+const open = vi.hoisted(() => ({ project: undefined as unknown }));
+vi.mock("../../editor/current-project", () => ({ getProject: () => open.project }));
 
 vi.mock("../files", () => ({
   confirmDiscardChanges: vi.fn(async () => true),
@@ -83,18 +86,8 @@ beforeEach(() => {
   initTitlebar();
   commits.length = 0;
   reselect = vi.fn();
-  setHooks({
-    getProject: () => ({ reselect }) as never,
-    showFloorEditor,
-    showLocatorEditor,
-    showLocatorsEditor,
-    showImageEditor,
-    showImagesEditor,
-    clearEditor,
-  });
+  open.project = { reselect };
 });
-
-afterEach(() => resetHooks());
 
 const field = (id: string) => titlebarElements()!.editArea.querySelector<HTMLElement>(`#${id}`)!;
 const ids = () => [...titlebarElements()!.editArea.querySelectorAll("qz-editable, #selected-model")].map((e) => e.id);

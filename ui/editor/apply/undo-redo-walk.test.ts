@@ -10,25 +10,23 @@
 // done here as their handlers do them, with the same op builders.
 //
 // A failure names its seed and move; replay it with
-//   TARNWICK_WALK_SEED=<seed> TARNWICK_WALK_MOVES=<moves> npx vitest run ui/project/undo-redo-walk.test.ts
+//   TARNWICK_WALK_SEED=<seed> TARNWICK_WALK_MOVES=<moves> npx vitest run ui/editor/apply/undo-redo-walk.test.ts
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
-import { addDimension, addLocator } from "./add-actions";
-import { newFloor } from "./add-floor";
-import { setCurrentProject } from "./current-project";
-import { applyDimensionPatch, dimensionFromOp, insertDimension, removeDimension } from "./dimensions";
-import { insertFloor, removeFloor, type FloorHost } from "./floors";
-import { applyImagePatch, imageFromOp } from "./images";
-import { locatorModels } from "./locator-models";
-import { toggleLocatorConstraint } from "./locators";
-import { ProjectEditor } from "./project-editor";
-import { initEditController } from "../shell/edit-controller";
-import { AppEvents, emitAppEvent } from "../platform/events";
-import { setHooks } from "../shell/registry";
-import { deleteFloor } from "../shell/sidebar/menu";
-import { historyApplier, resetElementOperations, setElementOperations } from "./apply";
-import { createDefaultProject, type Floor, type PlanImage, type ProjectDocument } from "../project/document";
-import { createHistory, type ProjectHistory } from "../project/history";
-import { newId } from "../project/ids";
+import { historyApplier } from ".";
+import { addDimension, addLocator } from "../add-actions";
+import { newFloor } from "../add-floor";
+import { ConstraintGroup } from "../constraints";
+import { setCurrentProject } from "../current-project";
+import type { FloorHost } from "../floors";
+import { locatorModels } from "../locator-models";
+import { toggleLocatorConstraint } from "../locators";
+import { ProjectEditor } from "../project-editor";
+import { initEditController } from "../../shell/edit-controller";
+import { AppEvents, emitAppEvent } from "../../platform/events";
+import { deleteFloor } from "../../shell/sidebar/menu";
+import { createDefaultProject, type Floor, type PlanImage, type ProjectDocument } from "../../project/document";
+import { createHistory, type ProjectHistory } from "../../project/history";
+import { newId } from "../../project/ids";
 import {
   OP_TYPES,
   addConstraintPointOp,
@@ -39,15 +37,15 @@ import {
   rmConstraintPointOp,
   type HistoryOp,
   type OpType,
-} from "../project/ops";
+} from "../../project/ops";
 
 const SEED = Number(process.env.TARNWICK_WALK_SEED ?? 20_240_611);
 const MOVES = Number(process.env.TARNWICK_WALK_MOVES ?? 4000);
 
 // The drawing's node operations need a canvas; these keep the floor's lists
 // exactly as the real ones do, and draw nothing.
-vi.mock("./locators", async (importOriginal) => {
-  const real = await importOriginal<typeof import("./locators")>();
+vi.mock("../locators", async (importOriginal) => {
+  const real = await importOriginal<typeof import("../locators")>();
   return {
     ...real,
     redrawLocator: () => {},
@@ -60,10 +58,11 @@ vi.mock("./locators", async (importOriginal) => {
     },
   };
 });
-vi.mock("./dimensions", async (importOriginal) => {
-  const real = await importOriginal<typeof import("./dimensions")>();
+vi.mock("../dimensions", async (importOriginal) => {
+  const real = await importOriginal<typeof import("../dimensions")>();
   return {
     ...real,
+    redrawDimension: () => {},
     insertDimension: (floor: Floor, dimension: Floor["dimensions"][number], index: number) => {
       floor.dimensions.splice(Math.max(0, Math.min(index, floor.dimensions.length)), 0, dimension);
       return undefined;
@@ -74,8 +73,23 @@ vi.mock("./dimensions", async (importOriginal) => {
     },
   };
 });
-vi.mock("./heatmap", async (importOriginal) => {
-  const real = await importOriginal<typeof import("./heatmap")>();
+vi.mock("../images", async (importOriginal) => {
+  const real = await importOriginal<typeof import("../images")>();
+  return {
+    ...real,
+    redrawImage: () => {},
+    insertImage: (floor: Floor, image: PlanImage, index: number) => {
+      floor.images.splice(Math.max(0, Math.min(index, floor.images.length)), 0, image);
+      return Promise.resolve(null);
+    },
+    removeImage: (floor: Floor, image: PlanImage) => {
+      const at = floor.images.findIndex((candidate) => candidate.id === image.id);
+      if (at >= 0) floor.images.splice(at, 1);
+    },
+  };
+});
+vi.mock("../heatmap", async (importOriginal) => {
+  const real = await importOriginal<typeof import("../heatmap")>();
   return { ...real, renderHeatmap: () => {}, clearHeatmap: () => {} };
 });
 
@@ -190,38 +204,14 @@ describe("undo and redo over a random walk of edits", () => {
 
   beforeAll(() => {
     vi.useFakeTimers();
-    resetElementOperations();
-    setElementOperations({
-      insertFloor,
-      redrawImage: () => {},
-      insertImage: (floor: Floor, image: PlanImage, index: number) => {
-        floor.images.splice(Math.max(0, Math.min(index, floor.images.length)), 0, image);
-      },
-      removeImage: (floor: Floor, image: PlanImage) => {
-        const at = floor.images.findIndex((candidate) => candidate.id === image.id);
-        if (at >= 0) floor.images.splice(at, 1);
-      },
-      applyImagePatch,
-      imageFromOp,
-      redrawDimension: () => {},
-      insertDimension,
-      removeDimension,
-      applyDimensionPatch,
-      dimensionFromOp,
-      ConstraintGroup: { refresh: () => {}, addPoint: () => {}, rmPoint: () => {} },
-    });
-    setHooks({
-      getProject: () => editor as never,
-      removeFloor: (target, floorId) => removeFloor(target as unknown as FloorHost, floorId),
-      commitPendingEdit: () => {},
-    });
+    for (const name of ["refresh", "addPoint", "rmPoint"] as const) vi.spyOn(ConstraintGroup, name).mockReturnValue();
     initEditController();
   });
 
   afterAll(() => {
     vi.useRealTimers();
     setCurrentProject(undefined);
-    resetElementOperations();
+    vi.restoreAllMocks();
   });
 
   it(`seed ${SEED}, ${MOVES} moves: each undo and redo gives back the document first recorded there`, async () => {

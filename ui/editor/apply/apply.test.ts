@@ -1,21 +1,16 @@
-import {
-  NOT_IMPLEMENTED,
-  applyHistoryOp,
-  applyHistoryStep,
-  applyOrderImagesOp,
-  historyApplier,
-  resetElementOperations,
-  setElementOperations,
-} from "./apply";
-import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } from "vitest";
-import { setCurrentProject } from "./current-project";
-import type { ProjectEditor } from "./project-editor";
-import { renderHeatmap } from "./heatmap";
-import { insertLocator, redrawLocator, removeLocator } from "./locators";
-import { AppEvents, eventBus } from "../platform/events";
-import { resetHooks, setHooks } from "../shell/registry";
-import type { Dimension, Floor, Locator, PlanImage } from "../project/document";
-import { createHistory } from "../project/history";
+import { APPLIERS, NOT_IMPLEMENTED, applyHistoryOp, applyHistoryStep, applyOrderImagesOp, historyApplier } from ".";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { ConstraintGroup } from "../constraints";
+import { setCurrentProject } from "../current-project";
+import { insertFloor, removeFloor } from "../floors";
+import type { ProjectEditor } from "../project-editor";
+import { renderHeatmap } from "../heatmap";
+import { insertImage, redrawImage } from "../images";
+import { insertLocator, redrawLocator, removeLocator } from "../locators";
+import { AppEvents, eventBus } from "../../platform/events";
+import type { Dimension, Floor, Locator, PlanImage } from "../../project/document";
+import { flattenFloor, type FloorFields } from "../../project/floor-fields";
+import { createHistory } from "../../project/history";
 import {
   addConstraintOp,
   addConstraintPointOp,
@@ -34,32 +29,67 @@ import {
   rmFloorOp,
   rmImageOp,
   rmLocatorOp,
-  flattenFloor,
+  OP_TYPES,
   type FloorChange,
-  type FloorFields,
   type HistoryOp,
   type HistoryStep,
   type ImageOrderDirection,
-} from "../project/ops";
-import { editState, type EditType } from "../platform/edit-state";
+} from "../../project/ops";
+import { editState, type EditType } from "../../platform/edit-state";
 
-// The drawing needs a real canvas: the locator operations that touch nodes
-// are stand-ins that only keep the floor's list, as the real ones do.
-vi.mock("./locators", async (importOriginal) => {
-  const real = await importOriginal<typeof import("./locators")>();
+// The drawing needs a real canvas: the operations that touch nodes are
+// stand-ins that only keep the floor's lists, as the real ones do.
+function without<T extends { id: string }>(list: T[], element: { id: string }): void {
+  const at = list.findIndex((candidate) => candidate.id === element.id);
+  if (at >= 0) list.splice(at, 1);
+}
+vi.mock("../locators", async (importOriginal) => {
+  const real = await importOriginal<typeof import("../locators")>();
   return {
     ...real,
     redrawLocator: vi.fn(),
     insertLocator: vi.fn((floor: Floor, locator: Locator, index: number) => {
       floor.locators.splice(index, 0, locator);
     }),
-    removeLocator: vi.fn((floor: Floor, locator: Locator) => {
-      const at = floor.locators.findIndex((candidate) => candidate.id === locator.id);
-      if (at >= 0) floor.locators.splice(at, 1);
-    }),
+    removeLocator: vi.fn((floor: Floor, locator: Locator) => without(floor.locators, locator)),
   };
 });
-vi.mock("./heatmap", () => ({ renderHeatmap: vi.fn() }));
+vi.mock("../images", async (importOriginal) => {
+  const real = await importOriginal<typeof import("../images")>();
+  return {
+    ...real,
+    redrawImage: vi.fn(),
+    insertImage: vi.fn((floor: Floor, image: PlanImage, index: number) => {
+      floor.images.splice(index, 0, image);
+      return Promise.resolve(null);
+    }),
+    removeImage: vi.fn((floor: Floor, image: PlanImage) => without(floor.images, image)),
+  };
+});
+vi.mock("../dimensions", async (importOriginal) => {
+  const real = await importOriginal<typeof import("../dimensions")>();
+  return {
+    ...real,
+    redrawDimension: vi.fn(),
+    insertDimension: vi.fn((floor: Floor, dimension: Dimension, index: number) => {
+      floor.dimensions.splice(index, 0, dimension);
+      return undefined;
+    }),
+    removeDimension: vi.fn((floor: Floor, dimension: Dimension) => without(floor.dimensions, dimension)),
+  };
+});
+// The floors panel's operations, on the fake editor's list only.
+vi.mock("../floors", () => ({
+  insertFloor: vi.fn((editor: ProjectEditor, inserted: Floor, index: number) => {
+    editor.twData.floors.splice(index, 0, inserted);
+    return Promise.resolve();
+  }),
+  removeFloor: vi.fn((editor: ProjectEditor, floorId: string) => {
+    without(editor.twData.floors, { id: floorId });
+    return Promise.resolve();
+  }),
+}));
+vi.mock("../heatmap", () => ({ renderHeatmap: vi.fn() }));
 
 // ---- a fake editor ------------------------------------------------------------------
 
@@ -222,21 +252,17 @@ eventBus.on(AppEvents.TITLEBAR_EDIT, (...args) => titlebarEdits.push(args));
 let floorsChanged = 0;
 eventBus.on(AppEvents.SIDEBAR_MENU_FLOORS_CHANGE, () => (floorsChanged += 1));
 
-let warn: MockInstance<typeof console.warn>;
-
 beforeEach(() => {
   vi.clearAllMocks();
-  resetElementOperations();
-  resetHooks();
+  for (const name of ["refresh", "addPoint", "rmPoint"] as const) vi.spyOn(ConstraintGroup, name).mockReturnValue();
   editState.editType = "none";
   editState.editId = "";
   titlebarEdits.length = 0;
   floorsChanged = 0;
-  warn = vi.spyOn(console, "warn").mockImplementation(() => {});
 });
 
 afterEach(() => {
-  warn.mockRestore();
+  vi.restoreAllMocks();
   setCurrentProject(undefined);
 });
 
@@ -312,14 +338,13 @@ describe("applyHistoryStep", () => {
     const f = floor("F", { locators: [l] });
     const { project } = fakeEditor([f]);
     let drawn!: () => void;
-    setElementOperations({
-      imageFromOp: (id, data) => ({ ...picture(id), name: data.name }),
-      insertImage: (target, image, index) =>
-        new Promise<void>((resolve) => {
+    vi.mocked(insertImage).mockImplementationOnce(
+      (target, image, index) =>
+        new Promise((resolve) => {
           target.images.splice(index, 0, image);
-          drawn = resolve;
+          drawn = () => resolve(null);
         }),
-    });
+    );
     const step = [
       addImageOp("F", 0, picture("P")),
       locatorOp("L", { floorId: "F", index: 0, name: "old" }, { floorId: "F", index: 0, name: "new" }),
@@ -372,18 +397,6 @@ describe("floor ops", () => {
   });
 
   it("takes an added floor out on undo and puts a copy of it back at its place on redo", async () => {
-    const removeFloor = vi.fn((editor: unknown, floorId: string) => {
-      const list = (editor as ProjectEditor).twData.floors;
-      list.splice(
-        list.findIndex((candidate) => candidate.id === floorId),
-        1,
-      );
-    });
-    setHooks({ removeFloor });
-    const insertFloor = vi.fn(async (editor: ProjectEditor, inserted: Floor, index: number) => {
-      editor.twData.floors.splice(index, 0, inserted);
-    });
-    setElementOperations({ insertFloor });
     const added = floor("N", {
       name: "Upper",
       origin: { x: 4, y: 5 },
@@ -418,10 +431,6 @@ describe("floor ops", () => {
   });
 
   it("runs rm-floor the other way round, and builds empty lists for an op without them", async () => {
-    const insertFloor = vi.fn((editor: ProjectEditor, inserted: Floor, index: number) => {
-      editor.twData.floors.splice(index, 0, inserted);
-    });
-    setElementOperations({ insertFloor });
     const removed = floor("R");
     const op = rmFloorOp(removed, 0);
     const bare = { ...op, data: { ...op.data } } as typeof op;
@@ -434,10 +443,6 @@ describe("floor ops", () => {
   });
 
   it("copies a record's key such as __proto__ (from a crafted file) as a key of its own", async () => {
-    const insertFloor = vi.fn((editor: ProjectEditor, inserted: Floor, index: number) => {
-      editor.twData.floors.splice(index, 0, inserted);
-    });
-    setElementOperations({ insertFloor });
     const removed = floor("R");
     removed.locators = [JSON.parse('{"id":"l1","__proto__":{"constraint":[{"x":1,"y":1}]}}') as Locator];
     const { project, floors } = fakeEditor([]);
@@ -534,13 +539,9 @@ describe("constraint ops", () => {
     ],
   ])("%s: the polygon changes and the constraint editor is told", (_what, op, undo, polygon, call) => {
     const drawnCalls: unknown[][] = [];
-    setElementOperations({
-      ConstraintGroup: {
-        refresh: (...args) => drawnCalls.push(["refresh", ...args]),
-        addPoint: (...args) => drawnCalls.push(["addPoint", ...args]),
-        rmPoint: (...args) => drawnCalls.push(["rmPoint", ...args]),
-      },
-    });
+    vi.mocked(ConstraintGroup.refresh).mockImplementation((...args) => void drawnCalls.push(["refresh", ...args]));
+    vi.mocked(ConstraintGroup.addPoint).mockImplementation((...args) => void drawnCalls.push(["addPoint", ...args]));
+    vi.mocked(ConstraintGroup.rmPoint).mockImplementation((...args) => void drawnCalls.push(["rmPoint", ...args]));
     const l = locator("L", { constraint: square() });
     if (op.type === "constraint-point" && undo) l.constraint![2] = { x: 4, y: 5 };
     const { project } = fakeEditor([floor("F", { locators: [l] })]);
@@ -674,87 +675,18 @@ describe("change ops naming two floors or two positions", () => {
   });
 });
 
-// ---- operations other modules have not provided ----------------------------------------------------
+// ---- every op type ---------------------------------------------------------------------------------------
 
-describe("an op that needs a missing operation", () => {
-  const setting = () => {
-    const l = locator("L");
-    const f = floor("F", {
-      locators: [l],
-      images: [picture("I")],
-      dimensions: [dimension("D")],
-    });
-    const snapshot = structuredClone(f);
-    return { l, f, snapshot, ...fakeEditor([f]) };
-  };
-  it.each<[string, HistoryOp, boolean, string]>([
-    [
-      "image change",
-      imageOp("I", { floorId: "F", index: 0, x: 0 }, { floorId: "F", index: 0, x: 5 }),
-      false,
-      "applyImagePatch",
-    ],
-    ["added picture redone", addImageOp("F", 1, picture("J")), false, "imageFromOp"],
-    ["removed picture redone", rmImageOp("F", 0, picture("I")), false, "removeImage"],
-    [
-      "dimension change",
-      dimensionOp(
-        "D",
-        { floorId: "F", index: 0, points: [0, 0, 5, 0] },
-        { floorId: "F", index: 0, points: [1, 1, 5, 0] },
-      ),
-      false,
-      "applyDimensionPatch",
-    ],
-    ["added dimension redone", addDimensionOp("F", 1, dimension("E")), false, "dimensionFromOp"],
-    [
-      "removed dimension redone",
-      {
-        type: "rm-dimension",
-        id: "D",
-        data: { floorId: "F", index: 0, name: "", locked: false, points: [0, 0, 5, 0] },
-      },
-      false,
-      "removeDimension",
-    ],
-    ["added floor redone", addFloorOp(floor("N"), 1), false, "insertFloor"],
-    ["added floor undone", addFloorOp(floor("F"), 0), true, "removeFloor"],
-  ])("%s is skipped, the step goes on, and the gap is reported once", async (_what, op, undo, name) => {
-    const { l, f, snapshot, project, floors } = setting();
-    const rename = locatorOp("L", { floorId: "F", index: 0, name: "old" }, { floorId: "F", index: 0, name: "new" });
-    const step = undo ? [rename, op] : [op, rename];
-
-    await applyHistoryStep(project, step, undo);
-    expect(l.name).toBe(undo ? "old" : "new");
-    expect({ ...f, locators: [] }).toEqual({ ...snapshot, locators: [] });
-    expect(ids(floors)).toEqual(["F"]);
-    expect(floorsChanged).toBe(0);
-
-    const reported = warn.mock.calls.map(([text]) => String(text));
-    expect(reported[0]).toContain(name);
-    expect(new Set(reported).size).toBe(reported.length);
-    await applyHistoryOp(project, op, undo);
-    expect(warn).toHaveBeenCalledTimes(reported.length);
-  });
-
-  it("a missing constraint editor leaves the polygon change in place", () => {
-    const l = locator("L", { constraint: square() });
-    const { project } = fakeEditor([floor("F", { locators: [l] })]);
-    applyHistoryOp(project, addConstraintPointOp("L", "F", 2, { x: 0, y: 5 }), false);
-    expect(l.constraint![2]).toEqual({ x: 0, y: 5 });
-    expect(String(warn.mock.calls[0]![0])).toContain("ConstraintGroup");
+describe("the appliers", () => {
+  it("have one entry for every op type and none besides", () => {
+    expect(Object.keys(APPLIERS).sort()).toEqual([...OP_TYPES].sort());
   });
 });
 
-describe("pictures and dimensions with their operations installed", () => {
+describe("pictures and dimensions", () => {
   it("patch and redraw a picture from the op's side", () => {
     const image = picture("I");
     const { project, layers } = fakeEditor([floor("F", { images: [image] })]);
-    const redrawImage = vi.fn();
-    const applyImagePatch = vi.fn((target: PlanImage, patch: { x?: number }) => {
-      if (patch.x !== undefined) target.x = patch.x;
-    });
-    setElementOperations({ applyImagePatch, redrawImage });
     applyHistoryOp(project, imageOp("I", { floorId: "F", index: 0, x: 0 }, { floorId: "F", index: 0, x: 7 }), false);
     expect(image.x).toBe(7);
     expect(redrawImage).toHaveBeenCalledWith(layers.get("F"), image);
@@ -764,18 +696,6 @@ describe("pictures and dimensions with their operations installed", () => {
     const d = dimension("D");
     const f = floor("F", { dimensions: [d] });
     const { project } = fakeEditor([f]);
-    const applyDimensionPatch = vi.fn((target: Dimension, patch: { points: Dimension["points"] }) => {
-      target.points = patch.points;
-    });
-    const insertDimension = vi.fn((target: Floor, made: Dimension, index: number) => {
-      target.dimensions.splice(index, 0, made);
-    });
-    setElementOperations({
-      applyDimensionPatch,
-      redrawDimension: vi.fn(),
-      insertDimension,
-      dimensionFromOp: (id, data) => ({ id, name: "Untitled Dimension", points: data.points, locked: data.locked }),
-    });
     const change = dimensionOp(
       "D",
       { floorId: "F", index: 0, points: [0, 0, 5, 0] },
@@ -939,13 +859,6 @@ describe("property editor refresh", () => {
       () => [],
     ],
   ])("%s", (_what, editType, editId, make, undo, expected) => {
-    setElementOperations({
-      applyImagePatch: () => true,
-      redrawImage: () => {},
-      removeImage: (target, image) => target.images.splice(target.images.indexOf(image), 1),
-      applyDimensionPatch: () => true,
-      redrawDimension: () => {},
-    });
     const f = floor("F", { locators: [l()], images: [picture("I")], dimensions: [dimension("D")] });
     const { project } = fakeEditor([f]);
     const op = make(f);
@@ -996,7 +909,6 @@ describe("an undone or redone lock of a selected element", () => {
       [],
     ],
   ])("%s", (_what, make, undo, selected, selections) => {
-    setElementOperations({ applyImagePatch: (image, patch) => Object.assign(image, patch), redrawImage: () => {} });
     const f = floor("F", { locators: [locator("L")], images: [picture("I")] });
     const { project, layers } = fakeEditor([f]);
     const drawn = layers.get("F")!;
@@ -1012,8 +924,6 @@ describe("the history's applier", () => {
   });
 
   it("applies one op to the current editor in the direction given", async () => {
-    const insertFloor = vi.fn();
-    setElementOperations({ insertFloor });
     const { project } = fakeEditor([floor("A")]);
     setCurrentProject(project);
     await historyApplier(rmFloorOp(floor("R"), 1), "undo");
