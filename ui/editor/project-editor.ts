@@ -6,17 +6,16 @@
 import Konva from "konva";
 import { editState } from "../platform/edit-state";
 import type { Floor, ProjectDocument } from "../project/document";
-import { getHistory } from "../project/history";
-import { dimensionOp, floorOp, imageOp, locatorOp, type HistoryOp } from "../project/ops";
 import { AppEvents, emitAppEvent } from "../platform/events";
 import { installProjectContextMenu, showStageContextMenu } from "./context-menus";
-import { createDimensionNode, layoutDimensionText, redrawDimension } from "./dimensions";
+import { createDimensionNode, layoutDimensionText } from "./dimensions";
 import { createFloorLayer, FLOOR_LAYER_NAME, type FloorLayers, type SelectionMachinery } from "./floor-layers";
 import { drawAxes as drawFloorAxes, drawGrid as drawFloorGrid, redrawGridAndAxes } from "./grid";
 import { clearHeatmap, renderHeatmap } from "./heatmap";
-import { createImageNode, redrawImage } from "./images";
-import { createLocatorNode, redrawLocator, scaleLocatorSymbols } from "./locators";
+import { createImageNode } from "./images";
+import { createLocatorNode, scaleLocatorSymbols } from "./locators";
 import { centerPosition, positionCentering, xAxisPosition, yAxisPosition } from "./navigation";
+import { setOriginHere } from "./origin";
 import { addTransformer } from "./selection";
 import {
   PIXELS_PER_METRE,
@@ -358,43 +357,6 @@ export class ProjectEditor {
   // The right-clicked point becomes the origin; every element keeps its place
   // on the floor. One history step.
   setOriginToCurrentPosition(): void {
-    const floor = this.floor;
-    if (!floor) return;
-    const floorLayers = this.layers.get(floor.id);
-    const c = { ...this.contextMenuPosition };
-    const floorId = floor.id;
-
-    const before = { originX: floor.origin.x, originY: floor.origin.y };
-    floor.origin.x = before.originX + c.x;
-    floor.origin.y = before.originY + c.y;
-    const ops: HistoryOp[] = [floorOp(floorId, before, { originX: floor.origin.x, originY: floor.origin.y })];
-    this.updateFloor(floor);
-    this.centerStage();
-
-    floor.locators.forEach((locator, index) => {
-      const prev = { floorId, index, x: locator.position.x, y: locator.position.y };
-      locator.position.x -= c.x;
-      locator.position.y -= c.y;
-      if (floorLayers) redrawLocator(floorLayers, locator);
-      ops.push(locatorOp(locator.id, prev, { floorId, index, x: locator.position.x, y: locator.position.y }));
-    });
-    floor.images.forEach((image, index) => {
-      const prev = { floorId, index, x: image.x, y: image.y };
-      image.x -= c.x;
-      image.y -= c.y;
-      if (floorLayers) redrawImage(floorLayers, image);
-      ops.push(imageOp(image.id, prev, { floorId, index, x: image.x, y: image.y }));
-    });
-    floor.dimensions.forEach((dimension, index) => {
-      const points = dimension.points;
-      const prev = { floorId, index, points: [...points] as typeof points, locked: dimension.locked };
-      points[0] -= c.x;
-      points[1] -= c.y;
-      points[2] -= c.x;
-      points[3] -= c.y;
-      if (floorLayers) redrawDimension(floorLayers, dimension);
-      ops.push(dimensionOp(dimension.id, prev, { floorId, index, points: dimension.points, locked: dimension.locked }));
-    });
-    getHistory()?.push(ops);
+    setOriginHere(this);
   }
 }
