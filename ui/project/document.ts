@@ -4,13 +4,9 @@
 // from their floor's origin.
 
 import { newId } from "./ids";
+import type { LocatorModel } from "./locator-catalogue";
 
-export const LOCATOR_MODELS = ["LX430-TOP-M2", "LX210-M2", "LX320-M2", "LX320-V", "LX320-K"] as const;
-export type LocatorModel = (typeof LOCATOR_MODELS)[number];
-
-export function isLocatorModel(value: unknown): value is LocatorModel {
-  return typeof value === "string" && (LOCATOR_MODELS as readonly string[]).includes(value);
-}
+export { isLocatorModel, LOCATOR_MODELS, type LocatorModel } from "./locator-catalogue";
 
 export interface Point2 {
   x: number;
