@@ -24,7 +24,6 @@ import { applyAddLocatorOp, applyLocatorOp, applyRmLocatorOp } from "./locators"
 import { applyOrderImagesOp } from "./order-images";
 
 export { NOT_IMPLEMENTED } from "./lookups";
-export { floorFromOp } from "../../project/floor-fields";
 export * from "./constraints";
 export * from "./dimensions";
 export * from "./floors";
