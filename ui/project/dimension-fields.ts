@@ -5,7 +5,7 @@
 
 import { copyPoints, fourPoints } from "./copy";
 import type { Dimension, DimensionPoints } from "./document";
-import { flattenFields, recordFromFields, writeFields, type Field } from "./fields";
+import { recordFunctions, type Field } from "./fields";
 
 export interface DimensionFields {
   // Beyond what a change records, so that an undone delete gives the
@@ -28,18 +28,15 @@ export const DIMENSION_FIELDS: { readonly [K in DimensionFieldName]: Field<Dimen
 // What a dimension change op carries: its points, and its lock.
 export type DimensionPatch = Partial<Pick<Dimension, "points" | "locked">>;
 
-export function flattenDimension(dimension: Dimension): DimensionFields {
-  return flattenFields(DIMENSION_FIELDS, dimension);
-}
+const records = recordFunctions(DIMENSION_FIELDS, (id): Dimension => ({
+  id,
+  name: "",
+  points: [0, 0, 0, 0],
+  locked: false,
+}));
 
-// Copies the points (as a new list) and the lock when the patch defines them.
-export function applyDimensionPatch(dimension: Dimension, patch: DimensionPatch): true {
-  writeFields(DIMENSION_FIELDS, dimension, patch);
-  return true;
-}
-
-// The record an add-dimension or rm-dimension op describes, with its name.
-export function dimensionFromOp(id: string, data: DimensionFields): Dimension {
-  const blank: Dimension = { id, name: "", points: [0, 0, 0, 0], locked: false };
-  return recordFromFields(DIMENSION_FIELDS, blank, data);
-}
+export const flattenDimension: (dimension: Dimension) => DimensionFields = records.flatten;
+// The points (as a new list) and the lock, when the patch defines them.
+export const applyDimensionPatch: (dimension: Dimension, patch: DimensionPatch) => true = records.patch;
+// The dimension of an add-dimension or rm-dimension op, with its name.
+export const dimensionFromOp: (id: string, data: DimensionFields) => Dimension = records.fromOp;

@@ -1,7 +1,6 @@
 import { createDefaultProject, type ProjectDocument } from "./document";
 import { IdGenerator, setIdGenerator } from "./ids";
 import { beforeEach, describe, expect, it } from "vitest";
-import { editState } from "../platform/edit-state";
 
 function stripIds(value: unknown): unknown {
   if (Array.isArray(value)) return value.map(stripIds);
@@ -106,11 +105,5 @@ describe("createDefaultProject", () => {
     const document = createDefaultProject();
     expect(JSON.parse(JSON.stringify(document))).toEqual(document);
     expect(document.name).toBe("Untitled Project");
-  });
-});
-
-describe("editState", () => {
-  it("starts in move mode on the floor editor with no id", () => {
-    expect(editState).toEqual({ cursorMode: "move", editType: "floor", editId: "" });
   });
 });

@@ -178,20 +178,3 @@ export function createDefaultProject(): ProjectDocument {
     ],
   };
 }
-
-export type CursorMode = "move" | "select";
-export type EditType = "floor" | "locator" | "locators" | "image" | "images" | "none";
-
-export interface EditState {
-  cursorMode: CursorMode;
-  editType: EditType;
-  // The shown element's id, several ids joined by "-", or "".
-  editId: string;
-}
-
-// The one page-wide edit record; read and written in place, never saved.
-export const editState: EditState = {
-  cursorMode: "move",
-  editType: "floor",
-  editId: "",
-};

@@ -1,103 +1,46 @@
-// The element field tables without any drawing: what ops flatten, what a
-// patch writes and what a record built from an op holds.
+// The element field tables without any drawing: what a patch writes, what a
+// record built from an op holds, and that neither shares a list with the op.
+// (The flattened fields' names and order are the ops' tests'.)
 import { describe, expect, it } from "vitest";
 import { applyDimensionPatch, dimensionFromOp, flattenDimension } from "./dimension-fields";
-import type { Dimension, Floor, Locator, PlanImage } from "./document";
+import type { Dimension } from "./document";
 import { fieldNames, readFields, writeChangedFields } from "./fields";
-import { committedFloorFields, FLOOR_FIELDS, floorFromOp, flattenFloor, patchFloor } from "./floor-fields";
+import { committedFloorFields, FLOOR_FIELDS, floorFromOp, patchFloor } from "./floor-fields";
 import { applyImagePatch, flattenImage, imageFromOp } from "./image-fields";
-import { applyLocatorPatch, flattenLocator, LOCATOR_FIELDS, locatorFromOp } from "./locator-fields";
+import { applyLocatorPatch, LOCATOR_FIELDS, locatorFromOp } from "./locator-fields";
 import { addDimensionOp, addFloorOp, addImageOp, addLocatorOp } from "./ops";
-
-const floor = (): Floor => ({
-  id: "F",
-  name: "Ground",
-  width: 30,
-  height: 20,
-  origin: { x: 10, y: 5 },
-  default_locator_height: 3,
-  default_locator_angles: { yaw: 1, pitch: 2, roll: 3 },
-  locators: [],
-  images: [],
-  dimensions: [],
-});
-
-const locator = (): Locator => ({
-  id: "L",
-  name: "door",
-  model: "LX320-V",
-  mac: "",
-  locked: false,
-  position: { x: 1, y: 2, z: 3 },
-  angles: { yaw: 10, pitch: 20, roll: 30 },
-});
-
-const picture = (): PlanImage => ({ id: "P", name: "plan", dataUrl: "data:,", locked: false, x: 1, y: 2 });
-
-const dimension = (): Dimension => ({ id: "D", name: "wall", points: [0, 0, 5, 0], locked: true });
+import { sampleDimension, sampleFloor, sampleLocator, samplePicture } from "./samples";
 
 describe("the floor's fields", () => {
-  it("flatten in the ops' order and names", () => {
-    expect(Object.entries(flattenFloor(floor()))).toEqual([
-      ["name", "Ground"],
-      ["width", 30],
-      ["height", 20],
-      ["originX", 10],
-      ["originY", 5],
-      ["defaultLocatorHeight", 3],
-      ["defaultLocatorAnglesYaw", 1],
-      ["defaultLocatorAnglesPitch", 2],
-      ["defaultLocatorAnglesRoll", 3],
-    ]);
-  });
-
   it("patch only what differs and tell whether the grid changed", () => {
-    const f = floor();
+    const f = sampleFloor();
     expect(patchFloor(f, { name: "Hall", defaultLocatorAnglesRoll: 4 })).toBe(false);
     expect([f.name, f.default_locator_angles.roll]).toEqual(["Hall", 4]);
-    expect(patchFloor(f, { originY: 5 })).toBe(false);
+    expect(patchFloor(f, { originY: f.origin.y })).toBe(false);
     expect(patchFloor(f, { originY: 6 })).toBe(true);
     expect(f.origin).toEqual({ x: 10, y: 6 });
   });
 
   it("rebuild the floor an add-floor op recorded, with copies of its lists", () => {
-    const f = { ...floor(), locators: [locator()], images: [picture()], dimensions: [dimension()] };
+    const f = { ...sampleFloor(), images: [samplePicture()] };
     const op = addFloorOp(f, 0);
     const back = floorFromOp(op.id, op.data);
     expect(back).toEqual(f);
     expect(back.locators[0]).not.toBe(op.data.locators[0]);
   });
 
-  it("name what the floor's property editor commits", () => {
-    expect(committedFloorFields().map(([name]) => name)).toEqual([
-      "name",
-      "width",
-      "height",
-      "defaultLocatorHeight",
-      "defaultLocatorAnglesYaw",
-      "defaultLocatorAnglesPitch",
-      "defaultLocatorAnglesRoll",
-    ]);
+  it("commit every field but the origin from the property editor", () => {
+    expect(committedFloorFields().map(([name]) => name)).toEqual(
+      fieldNames(FLOOR_FIELDS).filter((name) => !name.startsWith("origin")),
+    );
     const width = FLOOR_FIELDS.width.commit!.accepts!;
     expect([width(30), width(0), width("30")]).toEqual([true, false, false]);
   });
 });
 
 describe("a locator's fields", () => {
-  it("flatten, read and write through one table", () => {
-    const l = locator();
-    expect(flattenLocator(l)).toEqual({
-      name: "door",
-      model: "LX320-V",
-      mac: "",
-      locked: false,
-      x: 1,
-      y: 2,
-      z: 3,
-      yaw: 10,
-      pitch: 20,
-      roll: 30,
-    });
+  it("read and write through one table", () => {
+    const l = sampleLocator(false);
     expect(readFields(LOCATOR_FIELDS, l, ["x", "yaw"])).toEqual({ x: 1, yaw: 10 });
     expect(writeChangedFields(LOCATOR_FIELDS, l, { x: 1, y: 7, roll: 0 })).toEqual(["y", "roll"]);
     expect(l.position).toEqual({ x: 1, y: 7, z: 3 });
@@ -105,49 +48,49 @@ describe("a locator's fields", () => {
   });
 
   it("take a patch but its place, and come back from an add-locator op with a copy of the polygon", () => {
-    const l = locator();
-    applyLocatorPatch(l, { floorId: "G", index: 4, z: 2.5, mac: "AA" });
-    expect(l).toEqual({ ...locator(), mac: "AA", position: { x: 1, y: 2, z: 2.5 } });
-    const constrained = { ...locator(), constraint: [{ x: 0, y: 1 }] };
-    const op = addLocatorOp("F", 0, constrained);
-    const back = locatorFromOp("L", op.data);
+    const l = sampleLocator(false);
+    applyLocatorPatch(l, { floorId: "G", index: 4, z: 2.5, mac: "" });
+    expect(l).toEqual({ ...sampleLocator(false), mac: "", position: { x: 1, y: 2, z: 2.5 } });
+    const constrained = sampleLocator(true);
+    const op = addLocatorOp("F1", 0, constrained);
+    const back = locatorFromOp(constrained.id, op.data);
     expect(back).toEqual(constrained);
     expect(back.constraint).not.toBe(op.data.constraint);
   });
 });
 
 describe("a picture's fields", () => {
-  it("flatten without the size of a picture never drawn", () => {
-    expect(flattenImage(picture())).toEqual({ name: "plan", dataUrl: "data:,", locked: false, x: 1, y: 2 });
-    const drawn = { ...picture(), width: 8, height: 4, scaleX: 0.5, scaleY: 0.5, rotation: 0 };
-    expect(flattenImage(drawn)).toEqual({ ...drawn, id: undefined });
+  it("leave out the size of a picture never drawn", () => {
+    const { width, height, scaleX, scaleY, rotation, ...bare } = samplePicture();
+    void [width, height, scaleX, scaleY, rotation];
+    expect(Object.keys(flattenImage(bare))).toEqual(["name", "dataUrl", "locked", "x", "y"]);
+    const op = addImageOp("F1", 0, bare);
+    expect(imageFromOp(bare.id, op.data)).toEqual(bare);
   });
 
-  it("patch and rebuild, a missing lock read as unlocked", () => {
-    const image = picture();
+  it("patch but the place, and read a missing lock as unlocked", () => {
+    const image = samplePicture();
     applyImagePatch(image, { x: 5, rotation: 90, index: 3 });
-    expect(image).toEqual({ ...picture(), x: 5, rotation: 90 });
-    const op = addImageOp("F", 0, picture());
-    const data = { ...op.data } as Partial<typeof op.data>;
+    expect(image).toEqual({ ...samplePicture(), x: 5, rotation: 90 });
+    const op = addImageOp("F1", 0, { ...samplePicture(), locked: true });
+    const data: Partial<typeof op.data> = { ...op.data };
     delete data.locked;
-    expect(imageFromOp("P", data as typeof op.data)).toEqual(picture());
+    expect(imageFromOp("I1", data as typeof op.data)).toEqual(samplePicture());
   });
 });
 
 describe("a dimension's fields", () => {
   it("flatten with a copy of the points and rebuild with their own list", () => {
-    const d = dimension();
-    const flat = flattenDimension(d);
-    expect(flat).toEqual({ name: "wall", locked: true, points: [0, 0, 5, 0] });
-    expect(flat.points).not.toBe(d.points);
-    const op = addDimensionOp("F", 0, d);
-    const back = dimensionFromOp("D", op.data);
+    const d = sampleDimension();
+    expect(flattenDimension(d).points).not.toBe(d.points);
+    const op = addDimensionOp("F1", 0, d);
+    const back = dimensionFromOp(d.id, op.data);
     expect(back).toEqual(d);
     expect(back.points).not.toBe(op.data.points);
   });
 
   it("take a patch's points as a list of their own", () => {
-    const d = dimension();
+    const d = sampleDimension();
     const points: Dimension["points"] = [1, 1, 2, 2];
     applyDimensionPatch(d, { points });
     expect(d.points).toEqual(points);

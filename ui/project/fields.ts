@@ -86,6 +86,21 @@ export function writeChangedFields<R, T extends FieldTable<R>>(
   return written;
 }
 
+// The record functions of an element kind over its table: its flattened
+// fields, a patch written into a record (keys the table does not name, such
+// as an op's place, ignored; nothing redrawn), and a record built on
+// `blank(id)` from an op's fields.
+export function recordFunctions<R, T extends FieldTable<R>>(table: T, blank: (id: string) => R) {
+  return {
+    flatten: (record: R): FieldsOf<T> => flattenFields(table, record),
+    patch: (record: R, patch: Partial<FieldsOf<T>>): true => {
+      writeFields(table, record, patch);
+      return true;
+    },
+    fromOp: (id: string, data: Partial<FieldsOf<T>>): R => recordFromFields(table, blank(id), data),
+  };
+}
+
 // Fills a new record, `blank`, from an op's flattened fields: every field the
 // op holds, as `fromOp` turns it; an optional field only when the op has it.
 export function recordFromFields<R, T extends FieldTable<R>>(table: T, blank: R, data: Partial<FieldsOf<T>>): R {

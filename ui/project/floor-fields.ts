@@ -41,20 +41,26 @@ export type FloorFieldName = keyof FloorFields;
 // A floor's size as the add-floor form accepts it.
 const floorSide = (value: unknown): boolean => typeof value === "number" && acceptableFloorSide(value);
 
+// The floor's width or height: the grid is drawn over it.
+const side = (name: "width" | "height"): FloorField<number> => ({
+  get: (f) => f[name],
+  set: (f, v) => void (f[name] = v),
+  grid: true,
+  commit: { redraw: true, accepts: floorSide },
+});
+
+// An angle new locators get; a commit of it redraws, an undo does not.
+const defaultAngle = (axis: "yaw" | "pitch" | "roll"): FloorField<number> => ({
+  get: (f) => f.default_locator_angles[axis],
+  set: (f, v) => void (f.default_locator_angles[axis] = v),
+  grid: false,
+  commit: { redraw: true },
+});
+
 export const FLOOR_FIELDS: { readonly [K in FloorFieldName]: FloorField<FloorFields[K]> } = {
   name: { get: (f) => f.name, set: (f, v) => void (f.name = v), grid: false, commit: { redraw: false } },
-  width: {
-    get: (f) => f.width,
-    set: (f, v) => void (f.width = v),
-    grid: true,
-    commit: { redraw: true, accepts: floorSide },
-  },
-  height: {
-    get: (f) => f.height,
-    set: (f, v) => void (f.height = v),
-    grid: true,
-    commit: { redraw: true, accepts: floorSide },
-  },
+  width: side("width"),
+  height: side("height"),
   originX: { get: (f) => f.origin.x, set: (f, v) => void (f.origin.x = v), grid: true },
   originY: { get: (f) => f.origin.y, set: (f, v) => void (f.origin.y = v), grid: true },
   defaultLocatorHeight: {
@@ -63,24 +69,9 @@ export const FLOOR_FIELDS: { readonly [K in FloorFieldName]: FloorField<FloorFie
     grid: false,
     commit: { redraw: false },
   },
-  defaultLocatorAnglesYaw: {
-    get: (f) => f.default_locator_angles.yaw,
-    set: (f, v) => void (f.default_locator_angles.yaw = v),
-    grid: false,
-    commit: { redraw: true },
-  },
-  defaultLocatorAnglesPitch: {
-    get: (f) => f.default_locator_angles.pitch,
-    set: (f, v) => void (f.default_locator_angles.pitch = v),
-    grid: false,
-    commit: { redraw: true },
-  },
-  defaultLocatorAnglesRoll: {
-    get: (f) => f.default_locator_angles.roll,
-    set: (f, v) => void (f.default_locator_angles.roll = v),
-    grid: false,
-    commit: { redraw: true },
-  },
+  defaultLocatorAnglesYaw: defaultAngle("yaw"),
+  defaultLocatorAnglesPitch: defaultAngle("pitch"),
+  defaultLocatorAnglesRoll: defaultAngle("roll"),
 };
 
 // The fields the floor's property editor commits, in table order, with how.

@@ -4,7 +4,7 @@
 // all read and write a picture through it.
 
 import type { PlanImage } from "./document";
-import { flattenFields, recordFromFields, writeFields, type Field } from "./fields";
+import { recordFunctions, type Field } from "./fields";
 
 // A picture's own fields: all of the record but its id. Size, scale and
 // rotation are absent only from a picture never drawn.
@@ -52,19 +52,16 @@ export const IMAGE_FIELDS: { readonly [K in ImageFieldName]-?: ImageField<ImageF
 // Some of a picture's fields, with its place as a change op records it.
 export type ImagePatch = Partial<ImageFields> & { floorId?: string; index?: number };
 
-export function flattenImage(image: PlanImage): ImageFields {
-  return flattenFields(IMAGE_FIELDS, image);
-}
+const records = recordFunctions(IMAGE_FIELDS, (id): PlanImage => ({
+  id,
+  name: "",
+  dataUrl: "",
+  locked: false,
+  x: 0,
+  y: 0,
+}));
 
-// Copies every field the patch defines into the record; `floorId` and
-// `index` are ignored. Does not redraw.
-export function applyImagePatch(image: PlanImage, patch: ImagePatch): true {
-  writeFields(IMAGE_FIELDS, image, patch);
-  return true;
-}
-
-// A picture record from the flattened fields of an add-image or rm-image op.
-export function imageFromOp(id: string, data: ImageFields): PlanImage {
-  const blank: PlanImage = { id, name: "", dataUrl: "", locked: false, x: 0, y: 0 };
-  return recordFromFields(IMAGE_FIELDS, blank, data);
-}
+export const flattenImage: (image: PlanImage) => ImageFields = records.flatten;
+export const applyImagePatch: (image: PlanImage, patch: ImagePatch) => true = records.patch;
+// The picture of an add-image or rm-image op.
+export const imageFromOp: (id: string, data: ImageFields) => PlanImage = records.fromOp;

@@ -5,7 +5,7 @@
 
 import { copyPolygon } from "./copy";
 import type { Locator } from "./document";
-import { flattenFields, recordFromFields, writeFields, type Field } from "./fields";
+import { recordFunctions, type Field } from "./fields";
 import type { LocatorListOpData } from "./ops";
 
 export interface LocatorFields {
@@ -45,30 +45,21 @@ export const LOCATOR_FIELDS: { readonly [K in LocatorFieldName]: LocatorField<Lo
 // Some of a locator's fields, with its place as a change op records it.
 export type LocatorPatch = Partial<LocatorFields> & { floorId?: string; index?: number };
 
-export function flattenLocator(locator: Locator): LocatorFields {
-  return flattenFields(LOCATOR_FIELDS, locator);
-}
+const records = recordFunctions(LOCATOR_FIELDS, (id): Locator => {
+  const [position, angles] = [
+    { x: 0, y: 0, z: 0 },
+    { yaw: 0, pitch: 0, roll: 0 },
+  ];
+  return { id, name: "", model: "", mac: "", locked: false, position, angles };
+});
 
-// Copies every field the patch defines into the record; `floorId` and
-// `index` are ignored. Does not redraw.
-export function applyLocatorPatch(locator: Locator, patch: LocatorPatch): true {
-  writeFields(LOCATOR_FIELDS, locator, patch);
-  return true;
-}
+export const flattenLocator: (locator: Locator) => LocatorFields = records.flatten;
+export const applyLocatorPatch: (locator: Locator, patch: LocatorPatch) => true = records.patch;
 
 // A locator record from the flattened fields of an add-locator or rm-locator
 // op, with a copy of the constraint polygon the op carries, if any.
 export function locatorFromOp(id: string, data: LocatorListOpData): Locator {
-  const blank: Locator = {
-    id,
-    name: "",
-    model: "",
-    mac: "",
-    locked: false,
-    position: { x: 0, y: 0, z: 0 },
-    angles: { yaw: 0, pitch: 0, roll: 0 },
-  };
-  const locator = recordFromFields(LOCATOR_FIELDS, blank, data);
+  const locator = records.fromOp(id, data);
   if (Array.isArray(data.constraint)) locator.constraint = copyPolygon(data.constraint);
   return locator;
 }

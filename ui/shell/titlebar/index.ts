@@ -20,14 +20,6 @@ export { SHORTCUT_FLASH_MS } from "./listeners";
 export { refreshRecentProjects } from "./recent-menu";
 export { CLOSE_REQUESTED_EVENT, requestWindowClose } from "./window-controls";
 export type { Action } from "./state";
-export {
-  bindEditableLabel,
-  getTitlebarEditType,
-  setLockAction,
-  setLockIcon,
-  setOrderActions,
-  titlebarEditArea,
-} from "./edit-tools";
 
 // The built title bar (none before `initTitlebar`).
 export function titlebarElements(): TitlebarElements | undefined {

@@ -1,17 +1,13 @@
 import {
-  bindEditableLabel,
-  getTitlebarEditType,
   initTitlebar,
   refreshRecentProjects,
   requestWindowClose,
   setCursorMode,
-  setLockAction,
-  setLockIcon,
-  setOrderActions,
   shiftTitlebar,
   titlebarElements,
   unshiftTitlebar,
 } from "./index";
+import { bindEditableLabel, getTitlebarEditType, setLockAction, setLockIcon, setOrderActions } from "./edit-tools";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { languages } from "../../i18n/languages";
 import { QzI18n } from "../../i18n/qz-i18n";
