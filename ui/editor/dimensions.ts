@@ -17,8 +17,6 @@ import { takeOffDrawing } from "./take-off";
 import type { ProjectEditor } from "./project-editor";
 import { PIXELS_PER_METRE, screenSize } from "./zoom";
 
-export { applyDimensionPatch, dimensionFromOp, type DimensionPatch } from "../project/dimension-fields";
-
 export const DIMENSION_EDIT_TYPE = "dimension";
 const COLOR = "skyblue";
 // An outline round the label's glyphs, so that it reads over a light plan as

@@ -17,8 +17,6 @@ import type { FloorLayers } from "./floor-layers";
 import { takeOffDrawing } from "./take-off";
 import { levelCount, levelFor, screenPixelsPerPixel, visiblePart } from "./picture-levels";
 
-export { applyImagePatch, imageFromOp, type ImagePatch } from "../project/image-fields";
-
 export const IMAGE_EDIT_TYPE = "image";
 const SELECTED_OPACITY = 0.5;
 

@@ -8,16 +8,7 @@ export { getProject, setCurrentProject } from "./current-project";
 export { ProjectEditor, stageSize, FLOOR_SWITCH_PAUSE_MS } from "./project-editor";
 export type { FloorLayers, FloorGroups, SelectionMachinery } from "./floor-layers";
 export { editorHooks, setEditorHooks, resetEditorHooks, type EditorHooks } from "./editor-hooks";
-export {
-  createLocatorNode,
-  redrawLocator,
-  insertLocator,
-  removeLocator,
-  applyLocatorPatch,
-  locatorFromOp,
-  toggleLocatorConstraint,
-  type LocatorPatch,
-} from "./locators";
+export { createLocatorNode, redrawLocator, insertLocator, removeLocator, toggleLocatorConstraint } from "./locators";
 export { LocatorGroup, createLocatorSymbol, createLargeLocatorSymbol, changeLocatorSymbol } from "./locator-symbols";
 export { locatorModels, modelLabels, locatorIcon, constraintOctagon, type LocatorModelEntry } from "./locator-models";
 export {
@@ -38,24 +29,8 @@ export { ZOOM_STEP, ZOOM_UPPER_LIMIT, ZOOM_LOWER_LIMIT } from "./zoom";
 
 export { insertFloor, removeFloor } from "./floors";
 export { addTransformer, heldInPlace, SelectionTransformer, TRANSFORM_REFRESH_MS } from "./selection";
-export {
-  DimensionGroup,
-  createDimensionNode,
-  redrawDimension,
-  insertDimension,
-  removeDimension,
-  applyDimensionPatch,
-  dimensionFromOp,
-} from "./dimensions";
-export {
-  PictureNode,
-  createImageNode,
-  redrawImage,
-  insertImage,
-  removeImage,
-  applyImagePatch,
-  imageFromOp,
-} from "./images";
+export { DimensionGroup, createDimensionNode, redrawDimension, insertDimension, removeDimension } from "./dimensions";
+export { PictureNode, createImageNode, redrawImage, insertImage, removeImage } from "./images";
 export {
   ConstraintGroup,
   showConstraintEditor,

@@ -19,8 +19,6 @@ import { changeLocatorSymbol, createLocatorSymbol, LocatorGroup } from "./locato
 import { takeOffDrawing } from "./take-off";
 import { constantNodeScale } from "./zoom";
 
-export { applyLocatorPatch, locatorFromOp, type LocatorPatch } from "../project/locator-fields";
-
 function findNode(floorLayers: FloorLayers, id: string): LocatorGroup | undefined {
   const node = floorLayers.locatorLayer.getChildren().find((child) => child.id() === id);
   return node instanceof LocatorGroup ? node : undefined;

@@ -901,7 +901,8 @@ test("a right-click on a locator toggles its octagon, one step each, without the
 test("a turn records the rounded yaw and position; insert and remove change list and drawing together", async (page) => {
   const r = await page.evaluate(async () => {
     const T = window.editorTest;
-    const { removeLocator, insertLocator, applyLocatorPatch, locatorFromOp } = await import("/ui/editor/locators.ts");
+    const { removeLocator, insertLocator } = await import("/ui/editor/locators.ts");
+    const { applyLocatorPatch, locatorFromOp } = await import("/ui/project/locator-fields.ts");
     const a = T.locator({ x: 1, y: 1 });
     const b = T.locator({ x: 2, y: 2 });
     const other = T.floor({ name: "never opened" });
