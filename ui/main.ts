@@ -1,18 +1,13 @@
-// Page entry. Every module that plugs into the hook registry is imported
-// here, before the start-up sequence runs, so its hooks are in place.
-import "./shell/bridge";
-import "./widgets/hooks";
-import "./widgets/table";
-import "./editor";
-import "./shell/titlebar";
-import "./shell/editors";
-import "./shell/edit-controller";
-import "./shell/shortcuts";
-import "./project/files";
-import "./project/deploy";
-import "./shell/sidebar";
-import "./shell/statusbar";
-import "./devices";
+// Page entry: the start-up sequence, once the fonts are there.
+
+// The modules' style sheets, in the order they cascade (a later sheet wins a
+// tie); each module imports its own as well.
+import "./styles/table.css";
+import "./styles/titlebar.css";
+import "./styles/deploy.css";
+import "./styles/sidebar.css";
+import "./styles/frame.css";
+import "./styles/statusbar.css";
 import { startPage } from "./shell/startup";
 import { loadFonts } from "./styles/fonts";
 

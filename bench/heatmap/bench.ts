@@ -8,12 +8,16 @@
 
 import Konva from "konva";
 import { setCurrentProject } from "../../ui/editor/current-project";
+import { setEditorHooks } from "../../ui/editor/editor-hooks";
 import { renderHeatmap } from "../../ui/editor/heatmap";
 import { constraintOctagon } from "../../ui/editor/locator-models";
 import { setSymbolShadows } from "../../ui/editor/locator-symbols";
 import { ProjectEditor } from "../../ui/editor/project-editor";
 import type { Floor, Locator, ProjectDocument } from "../../ui/project/document";
 import { createReferenceSurfaces, renderReference } from "../../tests/browser/editor/heatmap-reference";
+
+// The heat map alone is timed: the constrained locators' editors are not drawn.
+setEditorHooks({ showConstraintEditor: () => {}, clearConstraintEditors: () => {} });
 
 const MODELS = ["LX430-TOP-M2", "LX210-M2", "LX320-M2", "LX320-V", "LX320-K"];
 

@@ -2,7 +2,7 @@
 // drive through window.tw. The real qz-i18n lives elsewhere; a stand-in that
 // shows its key keeps this page on its own.
 import "../../ui/styles/index.css";
-import { platformName } from "../../ui/shell/bridge";
+import { platformName } from "../../ui/platform/bridge";
 import { loadFonts } from "../../ui/styles/fonts";
 import * as widgets from "../../ui/widgets";
 

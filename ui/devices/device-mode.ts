@@ -1,5 +1,5 @@
 // Which list the Devices view shows: the locators (at every start) or the tags.
-import type { DeviceMode } from "../shell/registry";
+export type DeviceMode = "locators" | "beacons";
 
 let deviceMode: DeviceMode = "locators";
 

@@ -7,7 +7,7 @@
 // waits in the order they were started. A datagram ends at most one wait: the
 // oldest whose address and command it answers. So two waits for the same
 // locator and command (Restart clicked twice) each need a reply of their own.
-import { listen, invoke } from "../shell/bridge";
+import { listen, invoke } from "../platform/bridge";
 import { addrByMac } from "./addresses";
 import { matchAtReply, asciiBytes } from "./at";
 import { DeviceFrame } from "./frame";

@@ -3,8 +3,8 @@
 // Replies and time-outs find a row again by its MAC; a row that is gone (after
 // Refresh) is simply not marked.
 import { newId } from "../project/ids";
-import { invoke } from "../shell/bridge";
-import { clipboard } from "../shell/services";
+import { invoke } from "../platform/bridge";
+import { clipboard } from "../platform/services";
 import { addrByMac, forgetAddress } from "./addresses";
 import { asciiBytes } from "./at";
 import { CMD_SET_HEARTBEAT, CMD_SET_NETWORK, type DeviceFrame } from "./frame";

@@ -4,7 +4,7 @@ import { i18nLabel } from "../widgets/label";
 import { showFormModal, showMessageBox } from "../widgets/message-box";
 import { mostFrequent } from "../widgets/most-frequent";
 import { QzToggle } from "../widgets/toggle";
-import { dialog } from "../shell/services";
+import { dialog } from "../platform/services";
 import { t } from "../i18n/qz-i18n";
 import type { TableEventRecord } from "../widgets/table";
 import { cancelButton, el, labelLine, okButton, messageLine, showEntriesMenu, textInput } from "./dialog-parts";

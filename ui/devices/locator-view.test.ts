@@ -1,5 +1,5 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { AppEvents, emitAppEvent, eventBus } from "../shell/events";
+import { AppEvents, emitAppEvent, eventBus } from "../platform/events";
 import { QzI18n } from "../i18n/qz-i18n";
 import { addrByMac, macByAddr } from "./addresses";
 import { setDeviceMode } from "./device-mode";

@@ -3,8 +3,8 @@
 // the info request at once and every 5000 ms; the replies fill the list and
 // teach the address of each locator. Its "udp" listener keeps working while
 // the list is hidden, as long as the mode is "locators".
-import { AppEvents, emitAppEvent, eventBus } from "../shell/events";
-import { listen } from "../shell/bridge";
+import { AppEvents, emitAppEvent, eventBus } from "../platform/events";
+import { listen, platformName } from "../platform/bridge";
 import { QzTable, type TableEventRecord } from "../widgets/table";
 import { clearAddresses, learnAddress, macByAddr } from "./addresses";
 import { asciiBytes, datagramText, isOkReply } from "./at";
@@ -89,6 +89,7 @@ export function initLocatorTable(): void {
   listen("udp", listenLocatorReplies).catch((error: unknown) => console.error("cannot listen for udp", error));
   QzTable.register();
   const table = document.createElement(QzTable.tagName) as QzTable;
+  table.platform = platformName();
   table.classList.add("project", "device-management-table", "z-0");
   table.dataset.list = "locators";
   document.body.append(table);

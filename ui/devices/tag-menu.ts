@@ -3,8 +3,8 @@
 // it starts.
 import type { I18nKey } from "../i18n/dictionary";
 import { chevronDownIcon } from "../icons";
-import { iconNodes } from "../shell/titlebar/dom";
 import { QzDropdown } from "../widgets/dropdown";
+import { iconNodes } from "../widgets/icon-nodes";
 import { showFormModal } from "../widgets/message-box";
 import { mostFrequent } from "../widgets/most-frequent";
 import type { TableEventRecord } from "../widgets/table";

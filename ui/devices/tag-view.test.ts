@@ -1,6 +1,6 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { QzI18n } from "../i18n/qz-i18n";
-import { AppEvents, emitAppEvent } from "../shell/events";
+import { AppEvents, emitAppEvent } from "../platform/events";
 import { asciiBytes } from "./at";
 import { setDeviceMode } from "./device-mode";
 import { CMD_TAG_REPORT, DeviceFrame } from "./frame";

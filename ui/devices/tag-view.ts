@@ -2,8 +2,8 @@
 // the Devices item is chosen in tag mode. While shown it keeps the locators
 // scanning ("AT+BLESCAN_START=" every 5000 ms, paused while tag commands are
 // active) and turns the tag reports they forward into rows.
-import { listen } from "../shell/bridge";
-import { AppEvents, emitAppEvent, eventBus } from "../shell/events";
+import { listen, platformName } from "../platform/bridge";
+import { AppEvents, emitAppEvent, eventBus } from "../platform/events";
 import { QzTable, type TableEventRecord } from "../widgets/table";
 import { asciiBytes } from "./at";
 import { getDeviceMode } from "./device-mode";
@@ -100,6 +100,7 @@ export function initTagTable(): void {
   listen("udp", listenTagReports).catch((error: unknown) => console.error("cannot listen for udp", error));
   QzTable.register();
   const table = document.createElement(QzTable.tagName) as QzTable;
+  table.platform = platformName();
   table.classList.add("project", "device-management-table", "z-0");
   table.dataset.list = "tags";
   document.body.append(table);

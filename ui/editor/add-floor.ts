@@ -5,11 +5,11 @@ import type { Floor } from "../project/document";
 import { newId } from "../project/ids";
 import { getHistory } from "../project/history";
 import { addFloorOp } from "../project/ops";
-import { AppEvents, emitAppEvent } from "../shell/events";
+import { AppEvents, emitAppEvent } from "../platform/events";
 import { i18nLabel } from "../widgets/label";
 import { showFormModal } from "../widgets/message-box";
 import { roomForOneMore } from "../project/limits";
-import { floorNameError, floorSideError } from "./floor-size";
+import { floorNameError, floorSideError } from "../project/floor-size";
 import { tellLimitReached } from "./limit-message";
 import type { ProjectEditor } from "./project-editor";
 

@@ -4,6 +4,7 @@
 
 import { chevronRightIcon } from "../icons/index";
 import { QzContextMenu } from "../widgets/context-menu";
+import { iconNodes } from "../widgets/icon-nodes";
 import { i18nLabel } from "../widgets/label";
 import { addDimension, addLocator, addPicture } from "./add-actions";
 import { showAddFloorDialog } from "./add-floor";
@@ -27,12 +28,6 @@ function spacer(): HTMLElement {
   const element = document.createElement("div");
   element.className = "divider";
   return element;
-}
-
-function iconNodes(markup: string): Node[] {
-  const holder = document.createElement("template");
-  holder.innerHTML = markup;
-  return [...holder.content.childNodes];
 }
 
 function divider(): HTMLElement {

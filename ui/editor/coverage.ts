@@ -6,6 +6,7 @@
 // document's degrees at the edges.
 
 import type { Angles, Point3 } from "../project/document";
+import { locatorModelEntry, STANDARD_COVERAGE, type CoverageCone } from "../project/locator-catalogue";
 
 export const RASTER_PIXELS_PER_METRE = 3;
 export const FOOTPRINT_POINTS = 32;
@@ -24,10 +25,7 @@ export interface Axis {
   p2: Vec3;
 }
 
-export interface CoverageParameters {
-  angle: { good: number; max: number };
-  distance: { max: number };
-}
+export type CoverageParameters = CoverageCone;
 
 export interface Coverage {
   // The locator, position × 3 (z: the mounting height).
@@ -47,13 +45,11 @@ export interface CoverageInput {
   angles: Angles;
 }
 
-const TOP_MODEL = "LX430-TOP-M2";
-
-// Cone limits of a model (degrees, metres); any key but the TOP model's gets
-// the standard limits. A fresh record each call.
+// Cone limits of a model (degrees, metres), from the catalogue; a name outside
+// it gets the standard limits. A fresh record each call.
 export function coverageParameters(model: string): CoverageParameters {
-  if (model === TOP_MODEL) return { angle: { good: 61, max: 80 }, distance: { max: 60 } };
-  return { angle: { good: 57, max: 61 }, distance: { max: 18 } };
+  const { angle, distance } = locatorModelEntry(model)?.coverage ?? STANDARD_COVERAGE;
+  return { angle: { ...angle }, distance: { ...distance } };
 }
 
 export function normalizeVector(v: Vec3): Vec3 {

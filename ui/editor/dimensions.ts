@@ -4,9 +4,12 @@
 // history and the add action redraw, insert, remove and rebuild dimensions.
 
 import Konva from "konva";
-import type { Dimension, DimensionPoints, Floor } from "../project/document";
+import { fourPoints as copyPoints } from "../project/copy";
+import { DIMENSION_FIELDS } from "../project/dimension-fields";
+import type { Dimension, Floor } from "../project/document";
+import { writeFields } from "../project/fields";
 import { getHistory } from "../project/history";
-import { dimensionOp, type DimensionChange, type DimensionListOpData } from "../project/ops";
+import { dimensionOp, type DimensionChange } from "../project/ops";
 import { getProject } from "./current-project";
 import { dimensionLabel, dimensionTextPath } from "./dimension-label";
 import type { FloorLayers } from "./floor-layers";
@@ -28,10 +31,6 @@ const SELECTED_OPACITY = 0.5;
 
 function stageScale(floorLayers: FloorLayers | undefined): number {
   return floorLayers?.layer.getStage()?.scaleX() ?? getProject()?.stage.scaleX() ?? PIXELS_PER_METRE;
-}
-
-function copyPoints(points: readonly number[]): DimensionPoints {
-  return [points[0] ?? 0, points[1] ?? 0, points[2] ?? 0, points[3] ?? 0];
 }
 
 // Writes the label along the line again: its text, its outline for the
@@ -173,7 +172,7 @@ export class DimensionGroup extends Konva.Group {
       const curr: DimensionChange = { floorId: floor.id, index, points };
       getHistory()?.push([dimensionOp(this.dimension.id, prev, curr)]);
     }
-    this.dimension.points = copyPoints(points);
+    writeFields(DIMENSION_FIELDS, this.dimension, { points });
   }
 }
 
@@ -228,20 +227,4 @@ export function removeDimension(floor: Floor, dimension: Dimension): void {
   if (at < 0) return;
   floor.dimensions.splice(at, 1);
   takeOffDrawing(floorLayers, findGroup(floorLayers, dimension.id));
-}
-
-export function applyDimensionPatch(dimension: Dimension, patch: Partial<Pick<Dimension, "points" | "locked">>): true {
-  if (patch.points !== undefined) dimension.points = copyPoints(patch.points);
-  if (patch.locked !== undefined) dimension.locked = patch.locked;
-  return true;
-}
-
-// The record an add-dimension or rm-dimension op describes, with its name.
-export function dimensionFromOp(id: string, data: DimensionListOpData): Dimension {
-  return {
-    id,
-    name: typeof data.name === "string" ? data.name : "",
-    points: copyPoints(data.points),
-    locked: data.locked === true,
-  };
 }

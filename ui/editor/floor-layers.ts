@@ -59,29 +59,3 @@ export interface SelectableNode {
   select?: () => void;
   unselect?: () => void;
 }
-
-function notify(node: Konva.Node, what: "select" | "unselect"): void {
-  const fn = (node as Konva.Node & SelectableNode)[what];
-  if (typeof fn === "function") fn.call(node);
-}
-
-// A bare selection: a transformer holding the chosen nodes, nothing else. The
-// selection on the drawing replaces it through `addTransformer`.
-export function basicSelection(layer: Konva.Layer): SelectionMachinery {
-  const transformer = new Konva.Transformer({ rotateEnabled: false, resizeEnabled: false, borderEnabled: false });
-  layer.add(transformer);
-  const unselectAll = (): void => {
-    for (const node of transformer.nodes()) notify(node, "unselect");
-    transformer.nodes([]);
-  };
-  return {
-    transformer,
-    removeTransformer: () => {},
-    unselectAll,
-    select: (nodes) => {
-      unselectAll();
-      transformer.nodes(nodes);
-      for (const node of nodes) notify(node, "select");
-    },
-  };
-}

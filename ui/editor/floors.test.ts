@@ -2,7 +2,7 @@ import { insertFloor, removeFloor, type FloorHost } from "./floors";
 
 import { afterEach, describe, expect, it } from "vitest";
 import type { Floor } from "../project/document";
-import { AppEvents, eventBus } from "../shell/events";
+import { AppEvents, eventBus } from "../platform/events";
 
 function floor(id: string): Floor {
   return {

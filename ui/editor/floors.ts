@@ -1,7 +1,7 @@
 // Putting a whole floor into the project or taking it out, the document and
 // the drawing together. The floors panel's Delete and the history use them.
 import type { Floor } from "../project/document";
-import { AppEvents, emitAppEvent } from "../shell/events";
+import { AppEvents, emitAppEvent } from "../platform/events";
 
 // What these operations need of the editor.
 export interface FloorHost {

@@ -6,9 +6,11 @@
 
 import Konva from "konva";
 import type { Floor, PlanImage } from "../project/document";
+import { readFields, writeFields } from "../project/fields";
 import { getHistory } from "../project/history";
+import { IMAGE_FIELDS } from "../project/image-fields";
 import { isEmbeddedPicture, pictureSizeAllowed } from "../project/limits";
-import { imageOp, type ImageChange, type ImageListOpData } from "../project/ops";
+import { imageOp, type ImageChange } from "../project/ops";
 import { roundDecimals } from "../widgets/round-decimals";
 import { getProject } from "./current-project";
 import type { FloorLayers } from "./floor-layers";
@@ -137,12 +139,11 @@ function onDragEnd(
   image: PlanImage,
 ): void {
   const at = currentIndex(floorId, image, index);
-  const x = roundDecimals(node.x(), 3);
-  const y = roundDecimals(node.y(), 3);
-  const op = imageOp(image.id, { floorId, index: at, x: image.x, y: image.y }, { floorId, index: at, x, y });
-  image.x = x;
-  image.y = y;
-  node.position({ x, y });
+  const moved = { x: roundDecimals(node.x(), 3), y: roundDecimals(node.y(), 3) };
+  const before = readFields(IMAGE_FIELDS, image, ["x", "y"]);
+  const op = imageOp(image.id, { floorId, index: at, ...before }, { floorId, index: at, ...moved });
+  writeFields(IMAGE_FIELDS, image, moved);
+  node.position(moved);
   getHistory()?.push([op]);
   if (!floorLayers.transformer.nodes().includes(node)) floorLayers.select([node]);
 }
@@ -151,16 +152,17 @@ function onDragEnd(
 // that small scales (a large scan) neither collapse to 0 nor jump.
 function onTransformEnd(node: PictureNode, floorId: string, index: number, image: PlanImage): void {
   const at = currentIndex(floorId, image, index);
+  const now = readFields(IMAGE_FIELDS, image, ["rotation", "x", "y", "width", "height", "scaleX", "scaleY"]);
   const prev: ImageChange = {
     floorId,
     index: at,
-    rotation: image.rotation ?? 0,
-    x: image.x,
-    y: image.y,
-    width: image.width ?? node.width(),
-    height: image.height ?? node.height(),
-    scaleX: image.scaleX ?? 1,
-    scaleY: image.scaleY ?? 1,
+    rotation: now.rotation ?? 0,
+    x: now.x,
+    y: now.y,
+    width: now.width ?? node.width(),
+    height: now.height ?? node.height(),
+    scaleX: now.scaleX ?? 1,
+    scaleY: now.scaleY ?? 1,
   };
   const curr = {
     floorId,
@@ -168,20 +170,12 @@ function onTransformEnd(node: PictureNode, floorId: string, index: number, image
     rotation: roundDecimals(node.rotation(), 3),
     x: roundDecimals(node.x(), 3),
     y: roundDecimals(node.y(), 3),
-    width: image.width ?? node.width(),
-    height: image.height ?? node.height(),
+    width: now.width ?? node.width(),
+    height: now.height ?? node.height(),
     scaleX: node.scaleX(),
     scaleY: node.scaleY(),
   };
-  Object.assign(image, {
-    rotation: curr.rotation,
-    x: curr.x,
-    y: curr.y,
-    width: curr.width,
-    height: curr.height,
-    scaleX: curr.scaleX,
-    scaleY: curr.scaleY,
-  });
+  writeFields(IMAGE_FIELDS, image, curr);
   node.position({ x: curr.x, y: curr.y });
   node.rotation(curr.rotation);
   getHistory()?.push([imageOp(image.id, prev, curr)]);
@@ -279,37 +273,4 @@ export function removeImage(floor: Floor, image: PlanImage): void {
   if (at < 0) return;
   floor.images.splice(at, 1);
   takeOffDrawing(floorLayers, findNode(floorLayers, image.id));
-}
-
-type ImagePatch = Partial<Omit<PlanImage, "id">> & { floorId?: string; index?: number };
-
-export function applyImagePatch(image: PlanImage, patch: ImagePatch): true {
-  if (patch.name !== undefined) image.name = patch.name;
-  if (patch.dataUrl !== undefined) image.dataUrl = patch.dataUrl;
-  if (patch.locked !== undefined) image.locked = patch.locked;
-  if (patch.x !== undefined) image.x = patch.x;
-  if (patch.y !== undefined) image.y = patch.y;
-  if (patch.width !== undefined) image.width = patch.width;
-  if (patch.height !== undefined) image.height = patch.height;
-  if (patch.scaleX !== undefined) image.scaleX = patch.scaleX;
-  if (patch.scaleY !== undefined) image.scaleY = patch.scaleY;
-  if (patch.rotation !== undefined) image.rotation = patch.rotation;
-  return true;
-}
-
-export function imageFromOp(id: string, data: ImageListOpData): PlanImage {
-  const image: PlanImage = {
-    id,
-    name: data.name,
-    dataUrl: data.dataUrl,
-    locked: data.locked === true,
-    x: data.x,
-    y: data.y,
-  };
-  if (data.width !== undefined) image.width = data.width;
-  if (data.height !== undefined) image.height = data.height;
-  if (data.scaleX !== undefined) image.scaleX = data.scaleX;
-  if (data.scaleY !== undefined) image.scaleY = data.scaleY;
-  if (data.rotation !== undefined) image.rotation = data.rotation;
-  return image;
 }

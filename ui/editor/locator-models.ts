@@ -1,7 +1,9 @@
-// The locator model catalogue, the label and size of each model's symbol, and
-// the first constraint polygon a locator gets. No canvas here.
+// The locator models as the drawing and its menus show them: each model's
+// menu entry, the label and size of its symbol (from the catalogue), and the
+// first constraint polygon a locator gets. No canvas here.
 
 import type { Point2 } from "../project/document";
+import { LOCATOR_CATALOGUE, locatorModelEntry } from "../project/locator-catalogue";
 import { coverageParameters } from "./coverage";
 
 // The locator icon of the sidebar, also shown beside every model in menus:
@@ -17,32 +19,27 @@ export interface LocatorModelEntry {
   svg: string;
 }
 
-const MODEL_KEYS = ["LX430-TOP-M2", "LX210-M2", "LX320-M2", "LX320-V", "LX320-K"] as const;
-
 // In menu order.
-export const locatorModels: readonly LocatorModelEntry[] = MODEL_KEYS.map((key) => ({
-  key,
-  name: key,
+export const locatorModels: readonly LocatorModelEntry[] = LOCATOR_CATALOGUE.map(({ model }) => ({
+  key: model,
+  name: model,
   svg: locatorIcon,
 }));
 
 // Keyed by the model text of a locator as the file holds it.
-export const modelLabels: ReadonlyMap<string, string> = new Map([
-  ["LX430-TOP-M2", "430"],
-  ["LX210-M2", "210"],
-  ["LX320-M2", "320"],
-  ["LX320-V", "320"],
-  ["LX320-K", "320"],
-]);
+export const modelLabels: ReadonlyMap<string, string> = new Map(
+  LOCATOR_CATALOGUE.map(({ model, label }) => [model, label]),
+);
 
 // The label drawn on a model's symbol; "" for a model outside the catalogue.
 export function modelLabel(model: string): string {
   return modelLabels.get(model) ?? "";
 }
 
-// Any name containing "TOP" gets the large symbol.
+// A catalogue model's symbol is the one its entry names; any other name
+// containing "TOP" gets the large symbol.
 export function isLargeModel(model: string): boolean {
-  return model.includes("TOP");
+  return locatorModelEntry(model)?.large ?? model.includes("TOP");
 }
 
 // Side of the symbol in symbol units (metres at 100 % zoom).

@@ -5,15 +5,10 @@
 import type Konva from "konva";
 import type { Floor, Locator } from "../project/document";
 import { getHistory } from "../project/history";
+import { readFields, writeFields } from "../project/fields";
 import { roomForVertices } from "../project/limits";
-import {
-  addConstraintOp,
-  locatorOp,
-  rmConstraintOp,
-  type LocatorChange,
-  type LocatorFields,
-  type LocatorListOpData,
-} from "../project/ops";
+import { LOCATOR_FIELDS } from "../project/locator-fields";
+import { addConstraintOp, locatorOp, rmConstraintOp } from "../project/ops";
 import { roundDecimals } from "../widgets/round-decimals";
 import { getProject } from "./current-project";
 import type { FloorLayers } from "./floor-layers";
@@ -23,8 +18,6 @@ import { constraintOctagon } from "./locator-models";
 import { changeLocatorSymbol, createLocatorSymbol, LocatorGroup } from "./locator-symbols";
 import { takeOffDrawing } from "./take-off";
 import { constantNodeScale } from "./zoom";
-
-export type LocatorPatch = Partial<LocatorFields> & { floorId?: string; index?: number };
 
 function findNode(floorLayers: FloorLayers, id: string): LocatorGroup | undefined {
   const node = floorLayers.locatorLayer.getChildren().find((child) => child.id() === id);
@@ -50,16 +43,14 @@ function onDragEnd(
   locator: Locator,
 ): void {
   const at = currentIndex(floorId, locator, index);
-  const x = roundDecimals(node.x(), 3);
-  const y = roundDecimals(node.y(), 3);
+  const moved = { x: roundDecimals(node.x(), 3), y: roundDecimals(node.y(), 3) };
   const op = locatorOp(
     locator.id,
-    { floorId, index: at, x: locator.position.x, y: locator.position.y },
-    { floorId, index: at, x, y },
+    { floorId, index: at, ...readFields(LOCATOR_FIELDS, locator, ["x", "y"]) },
+    { floorId, index: at, ...moved },
   );
-  locator.position.x = x;
-  locator.position.y = y;
-  node.position({ x, y });
+  writeFields(LOCATOR_FIELDS, locator, moved);
+  node.position(moved);
   getHistory()?.push([op]);
   if (!floorLayers.transformer.nodes().includes(node)) floorLayers.select([node]);
 }
@@ -69,13 +60,13 @@ function onDragEnd(
 function onTurnEnd(node: LocatorGroup, floorId: string, index: number, locator: Locator): void {
   const at = currentIndex(floorId, locator, index);
   const yaw = roundDecimals(node.rotation(), 3);
-  const { x, y } = locator.position;
+  const { x, y } = readFields(LOCATOR_FIELDS, locator, ["x", "y"]);
   const op = locatorOp(
     locator.id,
-    { floorId, index: at, yaw: locator.angles.yaw, x, y },
+    { floorId, index: at, ...readFields(LOCATOR_FIELDS, locator, ["yaw"]), x, y },
     { floorId, index: at, yaw, x, y },
   );
-  locator.angles.yaw = yaw;
+  writeFields(LOCATOR_FIELDS, locator, { yaw });
   node.setAttrs({ x, y, rotation: yaw });
   getHistory()?.push([op]);
 }
@@ -185,38 +176,6 @@ export function removeLocator(floor: Floor, locator: Locator): void {
   if (at < 0) return;
   floor.locators.splice(at, 1);
   takeOffDrawing(floorLayers, findNode(floorLayers, locator.id));
-}
-
-// Copies every field the patch defines into the record; `floorId` and
-// `index` are ignored. Does not redraw.
-export function applyLocatorPatch(locator: Locator, patch: LocatorPatch | LocatorChange): true {
-  if (patch.name !== undefined) locator.name = patch.name;
-  if (patch.model !== undefined) locator.model = patch.model;
-  if (patch.mac !== undefined) locator.mac = patch.mac;
-  if (patch.locked !== undefined) locator.locked = patch.locked;
-  if (patch.x !== undefined) locator.position.x = patch.x;
-  if (patch.y !== undefined) locator.position.y = patch.y;
-  if (patch.z !== undefined) locator.position.z = patch.z;
-  if (patch.yaw !== undefined) locator.angles.yaw = patch.yaw;
-  if (patch.pitch !== undefined) locator.angles.pitch = patch.pitch;
-  if (patch.roll !== undefined) locator.angles.roll = patch.roll;
-  return true;
-}
-
-// A locator record from the flattened fields of an add-locator or rm-locator
-// op, with a copy of the constraint polygon the op carries, if any.
-export function locatorFromOp(id: string, data: LocatorListOpData): Locator {
-  const locator: Locator = {
-    id,
-    name: data.name,
-    model: data.model,
-    mac: data.mac,
-    locked: data.locked,
-    position: { x: data.x, y: data.y, z: data.z },
-    angles: { yaw: data.yaw, pitch: data.pitch, roll: data.roll },
-  };
-  if (Array.isArray(data.constraint)) locator.constraint = data.constraint.map((p) => ({ x: p.x, y: p.y }));
-  return locator;
 }
 
 // Scales every symbol of a locator group to keep its screen size at `scale`.

@@ -4,17 +4,20 @@
 // view it was left at, until the floor is closed.
 
 import Konva from "konva";
-import { editState, type Floor, type ProjectDocument } from "../project/document";
-import { getHistory } from "../project/history";
-import { dimensionOp, floorOp, imageOp, locatorOp, type HistoryOp } from "../project/ops";
-import { AppEvents, emitAppEvent } from "../shell/events";
-import { editorHooks } from "./editor-hooks";
+import { editState } from "../platform/edit-state";
+import type { Floor, ProjectDocument } from "../project/document";
+import { AppEvents, emitAppEvent } from "../platform/events";
+import { installProjectContextMenu, showStageContextMenu } from "./context-menus";
+import { createDimensionNode, layoutDimensionText } from "./dimensions";
 import { createFloorLayer, FLOOR_LAYER_NAME, type FloorLayers, type SelectionMachinery } from "./floor-layers";
 import { FloorStage } from "./hit-graph";
 import { drawAxes as drawFloorAxes, drawGrid as drawFloorGrid, redrawGridAndAxes } from "./grid";
 import { clearHeatmap, renderHeatmap } from "./heatmap";
-import { createLocatorNode, redrawLocator, scaleLocatorSymbols } from "./locators";
+import { createImageNode } from "./images";
+import { createLocatorNode, scaleLocatorSymbols } from "./locators";
 import { centerPosition, positionCentering, xAxisPosition, yAxisPosition } from "./navigation";
+import { setOriginHere } from "./origin";
+import { addTransformer } from "./selection";
 import {
   PIXELS_PER_METRE,
   positionAboutPointer,
@@ -81,7 +84,7 @@ export class ProjectEditor {
     this.container.className = "project";
     this.container.tabIndex = 0;
     window.document.body.appendChild(this.container);
-    editorHooks.installProjectContextMenu(this);
+    installProjectContextMenu(this);
     this.stage = new FloorStage({
       container: this.container,
       ...stageSize(),
@@ -194,10 +197,8 @@ export class ProjectEditor {
     const floorLayers: FloorLayers = { layer, ...groups, ...selection };
     this.layers.set(floor.id, floorLayers);
     floor.locators.forEach((locator, index) => createLocatorNode(floorLayers, floor.id, index, locator));
-    floor.images.forEach((image, index) => editorHooks.createImageNode(floorLayers, floor.id, index, image));
-    floor.dimensions.forEach((dimension, index) =>
-      editorHooks.createDimensionNode(floorLayers, floor.id, index, dimension),
-    );
+    floor.images.forEach((image, index) => void createImageNode(floorLayers, floor.id, index, image));
+    floor.dimensions.forEach((dimension, index) => createDimensionNode(floorLayers, floor.id, index, dimension));
     return floorLayers;
   }
 
@@ -227,7 +228,7 @@ export class ProjectEditor {
   // ---- selection ------------------------------------------------------------
 
   addTransformer(layer: Konva.Layer): SelectionMachinery {
-    return editorHooks.addTransformer(layer, this.stage);
+    return addTransformer(layer, this.stage);
   }
 
   reselect(): void {
@@ -264,7 +265,7 @@ export class ProjectEditor {
       }
       for (const text of this.dimensionLayer.find(".dimension-text")) {
         text.setAttr("fontSize", screenSize(DIMENSION_FONT_PX, scale));
-        editorHooks.layoutDimensionText(text, scale);
+        layoutDimensionText(text, scale);
       }
     }
   }
@@ -348,7 +349,7 @@ export class ProjectEditor {
       if (!this.floor) return;
       const position = this.pointerOnFloor();
       if (position) this.contextMenuPosition = position;
-      editorHooks.showStageContextMenu(this, event.evt.clientX, event.evt.clientY);
+      showStageContextMenu(this, event.evt.clientX, event.evt.clientY);
     });
   }
 
@@ -357,43 +358,6 @@ export class ProjectEditor {
   // The right-clicked point becomes the origin; every element keeps its place
   // on the floor. One history step.
   setOriginToCurrentPosition(): void {
-    const floor = this.floor;
-    if (!floor) return;
-    const floorLayers = this.layers.get(floor.id);
-    const c = { ...this.contextMenuPosition };
-    const floorId = floor.id;
-
-    const before = { originX: floor.origin.x, originY: floor.origin.y };
-    floor.origin.x = before.originX + c.x;
-    floor.origin.y = before.originY + c.y;
-    const ops: HistoryOp[] = [floorOp(floorId, before, { originX: floor.origin.x, originY: floor.origin.y })];
-    this.updateFloor(floor);
-    this.centerStage();
-
-    floor.locators.forEach((locator, index) => {
-      const prev = { floorId, index, x: locator.position.x, y: locator.position.y };
-      locator.position.x -= c.x;
-      locator.position.y -= c.y;
-      if (floorLayers) redrawLocator(floorLayers, locator);
-      ops.push(locatorOp(locator.id, prev, { floorId, index, x: locator.position.x, y: locator.position.y }));
-    });
-    floor.images.forEach((image, index) => {
-      const prev = { floorId, index, x: image.x, y: image.y };
-      image.x -= c.x;
-      image.y -= c.y;
-      if (floorLayers) editorHooks.redrawImage(floorLayers, image);
-      ops.push(imageOp(image.id, prev, { floorId, index, x: image.x, y: image.y }));
-    });
-    floor.dimensions.forEach((dimension, index) => {
-      const points = dimension.points;
-      const prev = { floorId, index, points: [...points] as typeof points, locked: dimension.locked };
-      points[0] -= c.x;
-      points[1] -= c.y;
-      points[2] -= c.x;
-      points[3] -= c.y;
-      if (floorLayers) editorHooks.redrawDimension(floorLayers, dimension);
-      ops.push(dimensionOp(dimension.id, prev, { floorId, index, points: dimension.points, locked: dimension.locked }));
-    });
-    getHistory()?.push(ops);
+    setOriginHere(this);
   }
 }

@@ -4,10 +4,9 @@
 // its property editor and sets the transformer's handles.
 
 import Konva from "konva";
-import { editState } from "../project/document";
-import { AppEvents, emitAppEvent } from "../shell/events";
+import { AppEvents, emitAppEvent } from "../platform/events";
 import { getProject } from "./current-project";
-import { editorHooks } from "./editor-hooks";
+import { commitPendingConstraintPoint } from "./constraints";
 import type { SelectableNode, SelectionMachinery } from "./floor-layers";
 import {
   boxesMeet,
@@ -21,6 +20,7 @@ import {
   type SelectedEntry,
   type SelectionEdit,
 } from "./selection-rules";
+import { editState } from "../platform/edit-state";
 
 export const EDITABLE_NAME = "editable";
 // After a transform the records are written by the elements' own handlers;
@@ -287,7 +287,7 @@ export function addTransformer(layer: Konva.Layer, stage: Konva.Stage): Selectio
     if (band.visible() && isDrawnBand({ x: band.x(), y: band.y(), width: band.width(), height: band.height() })) return;
     const editor = getProject();
     if (editor?.constraintLayer?.findOne(".constraint-circle-preview")) {
-      editorHooks.commitPendingConstraintPoint(editor);
+      commitPendingConstraintPoint();
       return;
     }
     const target = event.target as Konva.Node;

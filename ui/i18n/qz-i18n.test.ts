@@ -1,9 +1,13 @@
 import { LANG_STORAGE_KEY, QzI18n, t } from "./qz-i18n";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { resetHooks, setHooks } from "../shell/registry";
+import { QzDropdown } from "../widgets/dropdown";
 import { dictionary } from "./dictionary";
 import { languages } from "./languages";
 import type { Dictionary, Language } from "./types";
+
+// The drop-down widget stays undefined in this file, so that registering the
+// translations asks for it every time.
+vi.mock("../widgets/dropdown", () => ({ QzDropdown: { tagName: "qz-dropdown", register: vi.fn() } }));
 
 const TWO_LANGS: readonly Language[] = [
   { key: "aa-AA", html: "A" },
@@ -26,7 +30,6 @@ afterEach(() => {
   document.body.replaceChildren();
   localStorage.clear();
   vi.restoreAllMocks();
-  resetHooks();
 });
 
 describe("before init", () => {
@@ -273,8 +276,8 @@ describe("qz-i18n element with values", () => {
 
 describe("register", () => {
   it("defines qz-i18n and asks for qz-dropdown while it is not defined", () => {
-    const registerQzDropdown = vi.fn();
-    setHooks({ registerQzDropdown });
+    const registerQzDropdown = vi.mocked(QzDropdown.register);
+    registerQzDropdown.mockClear();
     QzI18n.register();
     QzI18n.register();
     expect(customElements.get("qz-i18n")).toBe(QzI18n);

@@ -1,6 +1,6 @@
 // The translation service and the element `qz-i18n`, which shows its key's
 // text in the current language and follows every language switch.
-import { hooks } from "../shell/registry";
+import { QzDropdown } from "../widgets/dropdown";
 import type { I18nKey } from "./dictionary";
 import type { Dictionary, Language } from "./types";
 
@@ -75,7 +75,7 @@ export class QzI18n extends HTMLElement {
 
   // Registers `qz-dropdown` and `qz-i18n`, each unless already defined.
   static register(): void {
-    if (customElements.get("qz-dropdown") === undefined) hooks.registerQzDropdown();
+    if (customElements.get(QzDropdown.tagName) === undefined) QzDropdown.register();
     if (customElements.get(QzI18n.tagName) === undefined) customElements.define(QzI18n.tagName, QzI18n);
   }
 

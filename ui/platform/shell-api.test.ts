@@ -18,7 +18,7 @@ import osScript from "../../src/shell/services/scripts/os.js?raw";
 import pathScript from "../../src/shell/services/scripts/path.js?raw";
 import storeScript from "../../src/shell/services/scripts/store.js?raw";
 import windowScript from "../../src/shell/services/scripts/window.js?raw";
-import * as client from "../shell/services";
+import * as client from "./services";
 import type {
   AppService,
   ClipboardService,

@@ -1,4 +1,4 @@
-import { createDefaultProject, editState, type ProjectDocument } from "./document";
+import { createDefaultProject, type ProjectDocument } from "./document";
 import { IdGenerator, setIdGenerator } from "./ids";
 import { beforeEach, describe, expect, it } from "vitest";
 
@@ -105,11 +105,5 @@ describe("createDefaultProject", () => {
     const document = createDefaultProject();
     expect(JSON.parse(JSON.stringify(document))).toEqual(document);
     expect(document.name).toBe("Untitled Project");
-  });
-});
-
-describe("editState", () => {
-  it("starts in move mode on the floor editor with no id", () => {
-    expect(editState).toEqual({ cursorMode: "move", editType: "floor", editId: "" });
   });
 });

@@ -4,13 +4,9 @@
 // from their floor's origin.
 
 import { newId } from "./ids";
+import type { LocatorModel } from "./locator-catalogue";
 
-export const LOCATOR_MODELS = ["LX430-TOP-M2", "LX210-M2", "LX320-M2", "LX320-V", "LX320-K"] as const;
-export type LocatorModel = (typeof LOCATOR_MODELS)[number];
-
-export function isLocatorModel(value: unknown): value is LocatorModel {
-  return typeof value === "string" && (LOCATOR_MODELS as readonly string[]).includes(value);
-}
+export { isLocatorModel, LOCATOR_MODELS, type LocatorModel } from "./locator-catalogue";
 
 export interface Point2 {
   x: number;
@@ -182,20 +178,3 @@ export function createDefaultProject(): ProjectDocument {
     ],
   };
 }
-
-export type CursorMode = "move" | "select";
-export type EditType = "floor" | "locator" | "locators" | "image" | "images" | "none";
-
-export interface EditState {
-  cursorMode: CursorMode;
-  editType: EditType;
-  // The shown element's id, several ids joined by "-", or "".
-  editId: string;
-}
-
-// The one page-wide edit record; read and written in place, never saved.
-export const editState: EditState = {
-  cursorMode: "move",
-  editType: "floor",
-  editId: "",
-};

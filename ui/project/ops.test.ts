@@ -20,60 +20,11 @@ import {
   rmLocatorOp,
   type HistoryOp,
 } from "./ops";
-import type { Dimension, Floor, Locator, PlanImage } from "./document";
+import type { Floor, PlanImage } from "./document";
+import { sampleDimension, sampleFloor, sampleLocator, samplePicture } from "./samples";
 import { describe, expect, it } from "vitest";
 
-function sampleLocator(withConstraint: boolean): Locator {
-  const locator: Locator = {
-    id: "L1",
-    name: "Locator",
-    model: "LX320-V",
-    mac: "AA:BB",
-    locked: true,
-    position: { x: 1, y: 2, z: 3 },
-    angles: { yaw: 10, pitch: 20, roll: 30 },
-  };
-  if (withConstraint)
-    locator.constraint = [
-      { x: -1, y: -1 },
-      { x: 1, y: -1 },
-      { x: 0, y: 1 },
-    ];
-  return locator;
-}
-
-const image: PlanImage = {
-  id: "I1",
-  name: "Picture",
-  dataUrl: "data:image/png;base64,AAAA",
-  locked: false,
-  x: 1,
-  y: 2,
-  width: 640,
-  height: 480,
-  scaleX: 0.02,
-  scaleY: 0.02,
-  rotation: 15,
-};
-
-function sampleDimension(): Dimension {
-  return { id: "D1", name: "", points: [0, 1, 2, 3], locked: false };
-}
-
-function sampleFloor(): Floor {
-  return {
-    id: "F1",
-    name: "Ground",
-    width: 30,
-    height: 20,
-    origin: { x: 10, y: 5 },
-    default_locator_height: 3,
-    default_locator_angles: { yaw: 1, pitch: 2, roll: 3 },
-    locators: [sampleLocator(false)],
-    images: [],
-    dimensions: [sampleDimension()],
-  };
-}
+const image = samplePicture();
 
 const FLOOR_FIELDS = [
   "name",

@@ -5,7 +5,12 @@
 // of the document cannot rewrite recorded history: an op describes the
 // document as it was when the op was made, and nothing else.
 
+import { copyPlain, copyPoints, copyPolygon } from "./copy";
+import { flattenDimension, type DimensionFields } from "./dimension-fields";
 import type { Dimension, DimensionPoints, Floor, Locator, PlanImage, Point2 } from "./document";
+import { flattenFloor, type FloorFields } from "./floor-fields";
+import { flattenImage, type ImageFields } from "./image-fields";
+import { flattenLocator, type LocatorFields } from "./locator-fields";
 
 export const OP_TYPES = [
   "floor",
@@ -41,18 +46,6 @@ export interface ElementRef {
 
 // ---- floors -------------------------------------------------------------
 
-export interface FloorFields {
-  name: string;
-  width: number;
-  height: number;
-  originX: number;
-  originY: number;
-  defaultLocatorHeight: number;
-  defaultLocatorAnglesYaw: number;
-  defaultLocatorAnglesPitch: number;
-  defaultLocatorAnglesRoll: number;
-}
-
 // The floor property editor also sends the floor's `id` in `curr`.
 export type FloorChange = Partial<FloorFields> & { id?: string };
 
@@ -71,19 +64,6 @@ export interface FloorListOpData extends FloorFields {
 
 // ---- locators -----------------------------------------------------------
 
-export interface LocatorFields {
-  name: string;
-  model: string;
-  mac: string;
-  locked: boolean;
-  x: number;
-  y: number;
-  z: number;
-  yaw: number;
-  pitch: number;
-  roll: number;
-}
-
 export type LocatorChange = ElementRef & Partial<LocatorFields>;
 
 export interface LocatorOpData {
@@ -99,19 +79,8 @@ export interface LocatorListOpData extends ElementRef, LocatorFields {
 
 // ---- pictures -----------------------------------------------------------
 
-export interface ImageFields {
-  name: string;
-  x: number;
-  y: number;
-  width: number;
-  height: number;
-  scaleX: number;
-  scaleY: number;
-  rotation: number;
-  locked: boolean;
-}
-
-export type ImageChange = ElementRef & Partial<ImageFields>;
+// A picture's data URL never changes after it was added.
+export type ImageChange = ElementRef & Partial<Omit<ImageFields, "dataUrl">>;
 
 export interface ImageOpData {
   prev: ImageChange;
@@ -120,7 +89,7 @@ export interface ImageOpData {
 
 // A picture's own fields (size, scale and rotation absent only for a
 // picture that was never drawn) and its place.
-export interface ImageListOpData extends ElementRef, Omit<PlanImage, "id"> {}
+export interface ImageListOpData extends ElementRef, ImageFields {}
 
 export type ImageOrderDirection = "top" | "up" | "down" | "bottom";
 
@@ -141,13 +110,7 @@ export interface DimensionOpData {
   curr: DimensionChange;
 }
 
-// `name` goes beyond the table's fields so that an undone delete gives the
-// dimension its name back.
-export interface DimensionListOpData extends ElementRef {
-  name: string;
-  locked: boolean;
-  points: DimensionPoints;
-}
+export interface DimensionListOpData extends ElementRef, DimensionFields {}
 
 // ---- constraint polygons (op id = the locator's id) ----------------------
 
@@ -191,57 +154,6 @@ export type HistoryOpOf<T extends OpType> = { type: T; id: string; data: OpDataM
 export type HistoryOp = { [T in OpType]: HistoryOpOf<T> }[OpType];
 // The ops of one grouping period, in push order.
 export type HistoryStep = HistoryOp[];
-
-// ---- flattening ---------------------------------------------------------
-
-export function flattenFloor(floor: Floor): FloorFields {
-  return {
-    name: floor.name,
-    width: floor.width,
-    height: floor.height,
-    originX: floor.origin.x,
-    originY: floor.origin.y,
-    defaultLocatorHeight: floor.default_locator_height,
-    defaultLocatorAnglesYaw: floor.default_locator_angles.yaw,
-    defaultLocatorAnglesPitch: floor.default_locator_angles.pitch,
-    defaultLocatorAnglesRoll: floor.default_locator_angles.roll,
-  };
-}
-
-export function flattenLocator(locator: Locator): LocatorFields {
-  return {
-    name: locator.name,
-    model: locator.model,
-    mac: locator.mac,
-    locked: locator.locked,
-    x: locator.position.x,
-    y: locator.position.y,
-    z: locator.position.z,
-    yaw: locator.angles.yaw,
-    pitch: locator.angles.pitch,
-    roll: locator.angles.roll,
-  };
-}
-
-// A deep copy of plain document data (records, lists, numbers, texts); texts
-// such as data URLs are immutable and shared.
-export function copyPlain<T>(value: T): T {
-  if (Array.isArray(value)) return value.map((inner: unknown) => copyPlain(inner)) as T;
-  if (value !== null && typeof value === "object") {
-    // Built from entries, so a key such as "__proto__" stays a key of its own.
-    return Object.fromEntries(Object.entries(value).map(([key, inner]) => [key, copyPlain(inner)])) as T;
-  }
-  return value;
-}
-
-export function copyPolygon(polygon: readonly Point2[]): Point2[] {
-  return polygon.map((point) => ({ x: point.x, y: point.y }));
-}
-
-function copyPoints(points: readonly number[]): DimensionPoints {
-  if (points.length !== 4) throw new Error(`a dimension has 4 point values, not ${points.length}`);
-  return [points[0], points[1], points[2], points[3]] as DimensionPoints;
-}
 
 function copyDimensionChange(change: DimensionChange): DimensionChange {
   return { ...change, points: copyPoints(change.points) };
@@ -299,21 +211,7 @@ export function imageOp(id: string, prev: ImageChange, curr: ImageChange): Histo
 }
 
 function imageListData(floorId: string, index: number, image: PlanImage): ImageListOpData {
-  const data: ImageListOpData = {
-    floorId,
-    index,
-    name: image.name,
-    dataUrl: image.dataUrl,
-    locked: image.locked,
-    x: image.x,
-    y: image.y,
-  };
-  if (image.width !== undefined) data.width = image.width;
-  if (image.height !== undefined) data.height = image.height;
-  if (image.scaleX !== undefined) data.scaleX = image.scaleX;
-  if (image.scaleY !== undefined) data.scaleY = image.scaleY;
-  if (image.rotation !== undefined) data.rotation = image.rotation;
-  return data;
+  return { floorId, index, ...flattenImage(image) };
 }
 
 export function addImageOp(floorId: string, index: number, image: PlanImage): HistoryOpOf<"add-image"> {
@@ -329,7 +227,7 @@ export function dimensionOp(id: string, prev: DimensionChange, curr: DimensionCh
 }
 
 function dimensionListData(floorId: string, index: number, dimension: Dimension): DimensionListOpData {
-  return { floorId, index, name: dimension.name, locked: dimension.locked, points: copyPoints(dimension.points) };
+  return { floorId, index, ...flattenDimension(dimension) };
 }
 
 export function addDimensionOp(floorId: string, index: number, dimension: Dimension): HistoryOpOf<"add-dimension"> {

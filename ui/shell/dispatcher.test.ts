@@ -3,21 +3,54 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vite
 import { dictionary } from "../i18n/dictionary";
 import { languages } from "../i18n/languages";
 import { QzI18n } from "../i18n/qz-i18n";
-import { AppEvents, eventBus, type AppEventName } from "./events";
-import { resetHooks, setHooks, type PageHooks, type ProjectEditorLike, type ProjectHistoryLike } from "./registry";
+import { AppEvents, eventBus, type AppEventName } from "../platform/events";
 
-// Everything the dispatcher does, in order: hook calls, method calls on the
-// project and history, and raised events.
-let log: string[] = [];
-let scanChannel = 0;
-
-function record(name: string) {
-  return (...args: unknown[]) => {
-    log.push([name, ...args.map((a) => JSON.stringify(a))].join(" "));
+// Everything the dispatcher does, in order: calls into the page's modules,
+// method calls on the project and history, and raised events. What the
+// modules answer (the open project and history, the scan channel) and
+// stand-ins for single cases are set here.
+const fake = vi.hoisted(() => {
+  const log: string[] = [];
+  const state = {
+    scanChannel: 0,
+    project: undefined as unknown,
+    history: undefined as unknown,
+    // A case's own stand-in for one call, by the call's name.
+    instead: new Map<string, (...args: unknown[]) => unknown>(),
   };
-}
+  const record =
+    (name: string) =>
+    (...args: unknown[]): unknown => {
+      const instead = state.instead.get(name);
+      if (instead) return instead(...args);
+      log.push([name, ...args.map((a) => JSON.stringify(a))].join(" "));
+      return undefined;
+    };
+  return { log, state, record };
+});
+const log = fake.log;
 
-const editor: ProjectEditorLike = {
+vi.mock("./files", () => ({ newProject: fake.record("newProject"), openProject: fake.record("openProject") }));
+vi.mock("./titlebar", () => ({ setCursorMode: fake.record("setCursorMode") }));
+vi.mock("./editors", () => ({ commitPendingEdit: fake.record("commitPendingEdit") }));
+vi.mock("./sidebar", () => ({
+  clearSidebarSelection: fake.record("clearSidebarSelection"),
+  selectSidebarItem: fake.record("selectSidebarItem"),
+  openSidebarMenu: fake.record("openSidebarMenu"),
+  foldSidebarMenu: fake.record("foldSidebarMenu"),
+}));
+vi.mock("../editor/heatmap", () => ({ toggleHeatmap: fake.record("toggleHeatmap") }));
+vi.mock("../devices", () => ({
+  setDeviceMode: fake.record("setDeviceMode"),
+  getScanChannel: () => fake.state.scanChannel,
+  setScanChannel: fake.record("setScanChannel"),
+}));
+vi.mock("../editor/current-project", () => ({ getProject: () => fake.state.project }));
+vi.mock("../project/history", () => ({ getHistory: () => fake.state.history }));
+
+const record = fake.record;
+
+const editor = {
   centerStage: record("editor.centerStage"),
   gotoXAxis: record("editor.gotoXAxis"),
   gotoYAxis: record("editor.gotoYAxis"),
@@ -26,26 +59,11 @@ const editor: ProjectEditorLike = {
   zoomTo: record("editor.zoomTo"),
 };
 
-const history: ProjectHistoryLike = {
+const history = {
   save: record("history.save"),
   saveAs: record("history.saveAs"),
   undo: record("history.undo"),
   redo: record("history.redo"),
-};
-
-const fakes: Partial<PageHooks> = {
-  newProject: record("newProject"),
-  openProject: record("openProject"),
-  setCursorMode: record("setCursorMode"),
-  clearSidebarSelection: record("clearSidebarSelection"),
-  selectSidebarItem: record("selectSidebarItem"),
-  openSidebarMenu: record("openSidebarMenu"),
-  foldSidebarMenu: record("foldSidebarMenu"),
-  toggleHeatmap: record("toggleHeatmap"),
-  setDeviceMode: record("setDeviceMode"),
-  getScanChannel: () => scanChannel,
-  setScanChannel: record("setScanChannel"),
-  commitPendingEdit: record("commitPendingEdit"),
 };
 
 beforeAll(() => {
@@ -62,19 +80,19 @@ beforeAll(() => {
 let consoleLog: ReturnType<typeof vi.spyOn>;
 
 beforeEach(() => {
-  log = [];
-  scanChannel = 0;
+  log.length = 0;
+  fake.state.scanChannel = 0;
+  fake.state.instead.clear();
   localStorage.clear();
   QzI18n.init(languages, dictionary);
-  resetHooks();
-  setHooks({ ...fakes, getProject: () => editor, getHistory: () => history });
+  fake.state.project = editor;
+  fake.state.history = history;
   consoleLog = vi.spyOn(console, "log").mockImplementation(() => {});
 });
 
 afterEach(() => {
   document.body.replaceChildren();
   vi.restoreAllMocks();
-  resetHooks();
 });
 
 interface Case {
@@ -95,7 +113,10 @@ const sidebarCases: Case[] = SIDEBAR_ITEM_IDS.map((id) => ({
   want: [`emit SIDEBAR_SELECT "${id}"`, `selectSidebarItem "${id}"`, `openSidebarMenu "${id}"`],
 }));
 
-const noProject = () => setHooks({ getProject: () => undefined, getHistory: () => null });
+const noProject = () => {
+  fake.state.project = undefined;
+  fake.state.history = undefined;
+};
 
 const cases: Case[] = [
   {
@@ -149,9 +170,9 @@ const cases: Case[] = [
     name: "heat map off to on",
     html: '<button id="titlebar-button-heatmap"></button>',
     setup: () =>
-      setHooks({
-        toggleHeatmap: () => log.push(`toggleHeatmap after class=${document.querySelector("button")!.className}`),
-      }),
+      fake.state.instead.set("toggleHeatmap", () =>
+        log.push(`toggleHeatmap after class=${document.querySelector("button")!.className}`),
+      ),
     want: ["toggleHeatmap after class=enabled"],
   },
   {
@@ -180,7 +201,7 @@ const cases: Case[] = [
     name: "back to all channels",
     html: '<button id="select-device-management-scan-channel" data-id="0"></button>',
     setup: () => {
-      scanChannel = 5;
+      fake.state.scanChannel = 5;
     },
     want: ["setScanChannel 0", "emit TITLEBAR_DEVICE_MANAGEMENT_SELECT_SCAN_CHANNEL"],
   },
@@ -188,7 +209,7 @@ const cases: Case[] = [
     name: "the scan channel already current",
     html: '<button id="select-device-management-scan-channel" data-id="2"></button>',
     setup: () => {
-      scanChannel = 2;
+      fake.state.scanChannel = 2;
     },
     want: [],
   },
@@ -196,7 +217,7 @@ const cases: Case[] = [
     name: "a scan channel entry without an index",
     html: '<button id="select-device-management-scan-channel"></button>',
     setup: () => {
-      scanChannel = 2;
+      fake.state.scanChannel = 2;
     },
     want: [],
   },
@@ -290,7 +311,7 @@ describe("the click dispatcher", () => {
 
   it("reports a failed asynchronous action on the console", async () => {
     const consoleError = vi.spyOn(console, "error").mockImplementation(() => {});
-    setHooks({ getHistory: () => ({ ...history, save: () => Promise.reject(new Error("disk full")) }) });
+    fake.state.history = { ...history, save: () => Promise.reject(new Error("disk full")) };
     document.body.innerHTML = '<button id="titlebar-save"></button>';
     wireButtons(document);
     document.querySelector("button")!.click();

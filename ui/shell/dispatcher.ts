@@ -1,9 +1,16 @@
 // The page's one click dispatcher. When the document has loaded, every button
 // present then gets `onButtonClick`, which acts by the button's id; buttons
 // made later carry their own listeners.
+import { commitPendingEdit } from "./editors";
+import { newProject, openProject } from "./files";
+import { clearSidebarSelection, foldSidebarMenu, openSidebarMenu, selectSidebarItem } from "./sidebar";
+import { setCursorMode } from "./titlebar";
+import { getScanChannel, setDeviceMode, setScanChannel, type DeviceMode } from "../devices";
+import { getProject } from "../editor/current-project";
+import { toggleHeatmap } from "../editor/heatmap";
 import { QzI18n } from "../i18n/qz-i18n";
-import { AppEvents, emitAppEvent } from "./events";
-import { hooks } from "./registry";
+import { AppEvents, emitAppEvent } from "../platform/events";
+import { getHistory } from "../project/history";
 
 export type ButtonAction = (button: HTMLElement) => void;
 
@@ -42,8 +49,8 @@ function settle(result: unknown, what: string): void {
   }
 }
 
-function selectDeviceMode(mode: "locators" | "beacons"): void {
-  hooks.setDeviceMode(mode);
+function selectDeviceMode(mode: DeviceMode): void {
+  setDeviceMode(mode);
   emitAppEvent(AppEvents.TITLEBAR_EDIT, "devices");
   emitAppEvent(AppEvents.SIDEBAR_SELECT, "sidebar-item-devices");
 }
@@ -52,8 +59,8 @@ export const dispatchTable: readonly DispatchEntry[] = [
   {
     ids: ["sidebar-menu-folder"],
     action: () => {
-      hooks.clearSidebarSelection();
-      hooks.foldSidebarMenu();
+      clearSidebarSelection();
+      foldSidebarMenu();
     },
   },
   {
@@ -61,31 +68,31 @@ export const dispatchTable: readonly DispatchEntry[] = [
     action: (button) => {
       const id = button.id;
       emitAppEvent(AppEvents.SIDEBAR_SELECT, id);
-      hooks.selectSidebarItem(id);
-      hooks.openSidebarMenu(id);
+      selectSidebarItem(id);
+      openSidebarMenu(id);
     },
   },
-  { ids: ["titlebar-new-project"], action: () => settle(hooks.newProject(), "newProject") },
-  { ids: ["titlebar-open-project"], action: () => settle(hooks.openProject(), "openProject") },
+  { ids: ["titlebar-new-project"], action: () => settle(newProject(), "newProject") },
+  { ids: ["titlebar-open-project"], action: () => settle(openProject(), "openProject") },
   // A field still holding typed text is committed first: the file holds
   // what the user sees.
-  { ids: ["titlebar-save"], action: () => (hooks.commitPendingEdit(), settle(hooks.getHistory()?.save(), "save")) },
+  { ids: ["titlebar-save"], action: () => (commitPendingEdit(), settle(getHistory()?.save(), "save")) },
   {
     ids: ["titlebar-save-as"],
-    action: () => (hooks.commitPendingEdit(), settle(hooks.getHistory()?.saveAs(), "saveAs")),
+    action: () => (commitPendingEdit(), settle(getHistory()?.saveAs(), "saveAs")),
   },
-  { ids: ["axes-origin"], action: () => settle(hooks.getProject()?.centerStage(), "centerStage") },
-  { ids: ["axes-x-axis"], action: () => settle(hooks.getProject()?.gotoXAxis(), "gotoXAxis") },
-  { ids: ["axes-y-axis"], action: () => settle(hooks.getProject()?.gotoYAxis(), "gotoYAxis") },
-  { ids: ["titlebar-button-undo"], action: () => settle(hooks.getHistory()?.undo(), "undo") },
-  { ids: ["titlebar-button-redo"], action: () => settle(hooks.getHistory()?.redo(), "redo") },
-  { ids: ["titlebar-button-move"], action: () => hooks.setCursorMode("move") },
-  { ids: ["titlebar-button-select"], action: () => hooks.setCursorMode("select") },
+  { ids: ["axes-origin"], action: () => settle(getProject()?.centerStage(), "centerStage") },
+  { ids: ["axes-x-axis"], action: () => settle(getProject()?.gotoXAxis(), "gotoXAxis") },
+  { ids: ["axes-y-axis"], action: () => settle(getProject()?.gotoYAxis(), "gotoYAxis") },
+  { ids: ["titlebar-button-undo"], action: () => settle(getHistory()?.undo(), "undo") },
+  { ids: ["titlebar-button-redo"], action: () => settle(getHistory()?.redo(), "redo") },
+  { ids: ["titlebar-button-move"], action: () => setCursorMode("move") },
+  { ids: ["titlebar-button-select"], action: () => setCursorMode("select") },
   {
     ids: ["titlebar-button-heatmap"],
     action: (button) => {
       button.classList.toggle("enabled");
-      hooks.toggleHeatmap();
+      toggleHeatmap();
     },
   },
   {
@@ -103,8 +110,8 @@ export const dispatchTable: readonly DispatchEntry[] = [
     ids: ["select-device-management-scan-channel"],
     action: (button) => {
       const index = dataNumber(button);
-      if (index === undefined || index === hooks.getScanChannel()) return;
-      hooks.setScanChannel(index);
+      if (index === undefined || index === getScanChannel()) return;
+      setScanChannel(index);
       emitAppEvent(AppEvents.TITLEBAR_DEVICE_MANAGEMENT_SELECT_SCAN_CHANNEL);
     },
   },
@@ -112,13 +119,13 @@ export const dispatchTable: readonly DispatchEntry[] = [
     ids: ["device-management-refresh"],
     action: () => emitAppEvent(AppEvents.TITLEBAR_DEVICE_MANAGEMENT_REFRESH),
   },
-  { ids: ["titlebar-button-zoom-out"], action: () => settle(hooks.getProject()?.zoomOut(), "zoomOut") },
-  { ids: ["titlebar-button-zoom-in"], action: () => settle(hooks.getProject()?.zoomIn(), "zoomIn") },
+  { ids: ["titlebar-button-zoom-out"], action: () => settle(getProject()?.zoomOut(), "zoomOut") },
+  { ids: ["titlebar-button-zoom-in"], action: () => settle(getProject()?.zoomIn(), "zoomIn") },
   {
     ids: ["titlebar-button-zoom-to"],
     action: (button) => {
       const percent = dataNumber(button);
-      if (percent !== undefined) settle(hooks.getProject()?.zoomTo(percent), "zoomTo");
+      if (percent !== undefined) settle(getProject()?.zoomTo(percent), "zoomTo");
     },
   },
 ];

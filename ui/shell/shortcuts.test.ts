@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { AppEvents, eventBus } from "./events";
+import { AppEvents, eventBus } from "../platform/events";
 import { handleKeyPress, keyboardPlatform, matchShortcut, type KeyPress } from "./shortcuts";
 
 const press = (key: string, mods: Partial<Omit<KeyPress, "key">> = {}): KeyPress => ({

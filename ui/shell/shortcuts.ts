@@ -2,9 +2,8 @@
 // raises the shortcut events. The first row of the table that matches wins,
 // so one press raises at most one event.
 
-import { platformName } from "./bridge";
-import { AppEvents, emitAppEvent, type AppEvent } from "./events";
-import { setHooks } from "./registry";
+import { platformName } from "../platform/bridge";
+import { AppEvents, emitAppEvent, type AppEvent } from "../platform/events";
 
 // What a row needs of a key press.
 export interface KeyPress {
@@ -111,5 +110,3 @@ export function initShortcuts(doc: Document = document): void {
   const platform = keyboardPlatform(platformName());
   doc.addEventListener("keydown", (event) => void handleKeyPress(event, platform));
 }
-
-setHooks({ initShortcuts: () => initShortcuts() });

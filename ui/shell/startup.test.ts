@@ -1,8 +1,50 @@
-import { onDocumentLoaded, startPage, startupPlatform, WIDGET_HOOKS } from "./startup";
+import { onDocumentLoaded, startPage, startupPlatform, WIDGETS } from "./startup";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { LANG_STORAGE_KEY, QzI18n } from "../i18n/qz-i18n";
-import { AppEvents, emitAppEvent, eventBus } from "./events";
-import { resetHooks, setHooks, type PageHooks } from "./registry";
+import { AppEvents, emitAppEvent, eventBus } from "../platform/events";
+
+// Each step of the start is a stand-in that records its name; a case may put
+// its own stand-in in place of one.
+const fake = vi.hoisted(() => {
+  const state = { calls: [] as string[], instead: new Map<string, () => unknown>() };
+  const step = (name: string) => (): unknown => {
+    const instead = state.instead.get(name);
+    if (instead) return instead();
+    state.calls.push(name);
+    return undefined;
+  };
+  // A widget class whose registration is the step `name`.
+  const widget = (name: string) => ({ register: step(name) });
+  return { state, step, widget };
+});
+
+vi.mock("../widgets/dropdown", () => ({ QzDropdown: fake.widget("registerQzDropdown") }));
+vi.mock("../widgets/context-menu", () => ({ QzContextMenu: fake.widget("registerQzContextMenu") }));
+vi.mock("../widgets/editable", () => ({ QzEditable: fake.widget("registerQzEditable") }));
+vi.mock("../widgets/table", () => ({ QzTable: fake.widget("registerQzTable") }));
+vi.mock("../widgets/modal", () => ({ QzModal: fake.widget("registerQzModal") }));
+vi.mock("../widgets/toggle", () => ({ QzToggle: fake.widget("registerQzToggle") }));
+vi.mock("../widgets/checkbox", () => ({ QzCheckbox: fake.widget("registerQzCheckbox") }));
+vi.mock("../editor", () => ({ registerEditorHooks: fake.step("registerEditorHooks") }));
+vi.mock("./titlebar", () => ({ initTitlebar: fake.step("initTitlebar"), setCursorMode: () => {} }));
+vi.mock("./sidebar", () => ({ initSidebar: fake.step("initSidebar"), initSidebarMenu: fake.step("initSidebarMenu") }));
+vi.mock("./statusbar", () => ({ initStatusbar: fake.step("initStatusbar"), initAxes: fake.step("initAxes") }));
+vi.mock("./edit-controller", () => ({ initEditController: fake.step("initEditController") }));
+vi.mock("./shortcuts", () => ({ initShortcuts: fake.step("initShortcuts") }));
+vi.mock("./editors", () => ({ commitPendingEdit: () => {} }));
+vi.mock("./files", () => ({
+  installProjectFiles: fake.step("installProjectFiles"),
+  createProject: async () => fake.step("createProject")(),
+  newHistory: fake.step("createHistory"),
+}));
+vi.mock("../devices", () => ({
+  initLocatorTable: fake.step("initLocatorTable"),
+  initTagTable: fake.step("initTagTable"),
+}));
+vi.mock("../deploy", () => ({ initDeployPanel: fake.step("initDeployPanel") }));
+
+// The wiring of the modules, before anything else.
+const WIRING = ["installProjectFiles", "registerEditorHooks"] as const;
 
 const SCRIPT_LOAD = [
   "registerQzDropdown",
@@ -29,18 +71,21 @@ const DOCUMENT_LOADED = [
   "initDeployPanel",
 ] as const;
 
+type Step = (typeof WIRING)[number] | (typeof SCRIPT_LOAD)[number] | (typeof DOCUMENT_LOADED)[number];
+
 let calls: string[] = [];
 
-function fakeAll(overrides: Partial<PageHooks> = {}): void {
-  const fakes: Partial<PageHooks> = {};
-  for (const name of [...SCRIPT_LOAD, ...DOCUMENT_LOADED]) fakes[name] = () => void calls.push(name);
-  setHooks({ ...fakes, ...overrides });
+// Every step recorded, but those `overrides` stand in for.
+function fakeAll(overrides: Partial<Record<Step, () => unknown>> = {}): void {
+  for (const [name, instead] of Object.entries(overrides)) fake.state.instead.set(name, instead);
 }
 
 let consoleLog: ReturnType<typeof vi.spyOn>;
 
 beforeEach(() => {
   calls = [];
+  fake.state.calls = calls;
+  fake.state.instead.clear();
   localStorage.clear();
   window.__tarnwick = { platform: "macos", invoke: vi.fn(), listen: vi.fn() };
   consoleLog = vi.spyOn(console, "log").mockImplementation(() => {});
@@ -49,7 +94,6 @@ beforeEach(() => {
 afterEach(() => {
   delete window.__tarnwick;
   vi.restoreAllMocks();
-  resetHooks();
 });
 
 // A document still being parsed, as the page's is when its script loads.
@@ -66,21 +110,21 @@ describe("startPage", () => {
     const doc = freshDocument();
     Object.defineProperty(doc, "readyState", { value: "complete" });
     startPage(doc);
-    expect(calls).toEqual([...SCRIPT_LOAD, ...DOCUMENT_LOADED]);
+    expect(calls).toEqual([...WIRING, ...SCRIPT_LOAD, ...DOCUMENT_LOADED]);
   });
 
   it("runs the script-load steps in order and the rest only when the document has loaded", () => {
     fakeAll();
     const doc = freshDocument();
     startPage(doc);
-    expect(calls).toEqual(SCRIPT_LOAD);
+    expect(calls).toEqual([...WIRING, ...SCRIPT_LOAD]);
     expect(consoleLog.mock.calls[0]).toEqual(["macos"]);
     expect(startupPlatform()).toBe("macos");
-    calls = [];
+    calls.length = 0;
     doc.dispatchEvent(new Event("DOMContentLoaded"));
     expect(calls).toEqual(DOCUMENT_LOADED);
     expect(consoleLog.mock.calls[1]).toEqual(["DOMContentLoaded"]);
-    calls = [];
+    calls.length = 0;
     doc.dispatchEvent(new Event("DOMContentLoaded"));
     expect(calls).toEqual([]);
   });
@@ -100,13 +144,13 @@ describe("startPage", () => {
 
   it("skips a widget whose element is already defined", () => {
     fakeAll();
-    const [name, hook] = WIDGET_HOOKS[3]!;
+    const [name] = WIDGETS[3]!;
     customElements.define(name, class extends HTMLElement {});
     startPage(freshDocument());
-    expect(calls).toEqual(SCRIPT_LOAD.filter((step) => step !== hook));
+    expect(calls).toEqual([...WIRING, ...SCRIPT_LOAD.filter((step) => step !== "registerQzModal")]);
   });
 
-  it("works with no platform name and with every later module missing", () => {
+  it("works with no platform name and with nothing open", () => {
     delete window.__tarnwick;
     const doc = freshDocument('<button id="titlebar-save"></button>');
     startPage(doc);

@@ -1,21 +1,35 @@
 // The order in which the page starts: what runs when the script loads and what
-// runs when the document has loaded. Modules that are not there yet are
-// reached through their hooks, whose defaults do nothing.
+// runs when the document has loaded. Each module is started here, by name.
+import { wireButtons } from "./dispatcher";
+import { initEditController } from "./edit-controller";
+import { createProject, installProjectFiles, newHistory } from "./files";
+import { initShortcuts } from "./shortcuts";
+import { initSidebar, initSidebarMenu } from "./sidebar";
+import { initAxes, initStatusbar } from "./statusbar";
+import { initTitlebar } from "./titlebar";
+import { initDeployPanel } from "../deploy";
+import { initLocatorTable, initTagTable } from "../devices";
+import { registerEditorHooks } from "../editor";
 import { dictionary } from "../i18n/dictionary";
 import { languages } from "../i18n/languages";
 import { QzI18n } from "../i18n/qz-i18n";
-import { platformName } from "./bridge";
-import { wireButtons } from "./dispatcher";
-import { hooks, type PageHooks } from "./registry";
+import { platformName } from "../platform/bridge";
+import { QzCheckbox } from "../widgets/checkbox";
+import { QzContextMenu } from "../widgets/context-menu";
+import { QzEditable } from "../widgets/editable";
+import { QzModal } from "../widgets/modal";
+import { QzTable } from "../widgets/table";
+import { QzToggle } from "../widgets/toggle";
 
-// The widgets registered after `QzI18n.register`, in this order.
-export const WIDGET_HOOKS: readonly (readonly [name: string, hook: keyof PageHooks & `registerQz${string}`])[] = [
-  ["qz-context-menu", "registerQzContextMenu"],
-  ["qz-editable", "registerQzEditable"],
-  ["qz-table", "registerQzTable"],
-  ["qz-modal", "registerQzModal"],
-  ["qz-toggle", "registerQzToggle"],
-  ["qz-checkbox", "registerQzCheckbox"],
+// The widgets registered after `QzI18n.register` (which registers the
+// dropdown its language menu is), in this order.
+export const WIDGETS: readonly (readonly [name: string, widget: { register(): void }])[] = [
+  ["qz-context-menu", QzContextMenu],
+  ["qz-editable", QzEditable],
+  ["qz-table", QzTable],
+  ["qz-modal", QzModal],
+  ["qz-toggle", QzToggle],
+  ["qz-checkbox", QzCheckbox],
 ];
 
 let platform = "";
@@ -27,25 +41,29 @@ export function startupPlatform(): string {
 
 function registerWidgets(): void {
   QzI18n.register();
-  for (const [name, hook] of WIDGET_HOOKS) {
-    if (customElements.get(name) === undefined) hooks[hook]();
+  for (const [name, widget] of WIDGETS) {
+    if (customElements.get(name) === undefined) widget.register();
   }
 }
 
 // Runs once, when the page's script loads (after the document was parsed and
 // before its loaded notification).
 export function startPage(doc: Document = document): void {
+  // The wiring the modules need of each other before anything is drawn: the
+  // histories' saver and appliers, and the drawing's constraint editors.
+  installProjectFiles();
+  registerEditorHooks();
   platform = platformName();
   console.log(platform);
   QzI18n.init(languages, dictionary);
   registerWidgets();
-  hooks.initTitlebar();
-  hooks.initSidebar();
-  hooks.initStatusbar();
-  hooks.initSidebarMenu();
-  hooks.initEditController();
-  hooks.initShortcuts();
-  hooks.initAxes();
+  initTitlebar();
+  initSidebar();
+  initStatusbar();
+  initSidebarMenu();
+  initEditController();
+  initShortcuts();
+  initAxes();
   // The entry may have waited for the fonts, past the document's loaded
   // notification: then the second half runs at once.
   if (doc.readyState === "loading") {
@@ -59,9 +77,9 @@ export function startPage(doc: Document = document): void {
 export function onDocumentLoaded(doc: Document): void {
   console.log("DOMContentLoaded");
   wireButtons(doc);
-  hooks.createProject();
-  hooks.createHistory();
-  hooks.initLocatorTable();
-  hooks.initTagTable();
-  hooks.initDeployPanel();
+  createProject().catch((error: unknown) => console.error("showing the start-up project failed", error));
+  newHistory();
+  initLocatorTable();
+  initTagTable();
+  initDeployPanel();
 }

@@ -6,7 +6,7 @@ let hold: Promise<void> | undefined;
 let release = (): void => {};
 const load = freshModules(async () => {
   if (hold) await hold;
-  return { events: await import("../shell/events") };
+  return { events: await import("../platform/events") };
 });
 
 describe("freshModules", () => {

@@ -1,5 +1,5 @@
 // Page modules keep their state for the life of a page (the bus never drops a
-// listener, the hook table keeps what was plugged in), so tests that need a
+// listener, the current project and history stay), so tests that need a
 // fresh page load the modules afresh for each case.
 import { afterEach, beforeAll, vi } from "vitest";
 

@@ -20,6 +20,7 @@ export { mostFrequent } from "./most-frequent";
 export { roundDecimals } from "./round-decimals";
 export { childIndexOf } from "./child-index";
 export { flagOn, flagText } from "./flags";
+export { iconNodes } from "./icon-nodes";
 
 // Registers every widget of this folder, each only if no element of its name
 // is defined yet; calling it again, or after QzDropdown.register(), is harmless.

@@ -5,28 +5,23 @@ import Konva from "konva";
 import { registerEditorHooks } from "../../../ui/editor/index";
 import { getProject, setCurrentProject } from "../../../ui/editor/current-project";
 import { heatmapState, renderHeatmap, toggleHeatmap } from "../../../ui/editor/heatmap";
-import { resetEditorHooks, setEditorHooks } from "../../../ui/editor/editor-hooks";
+import { setEditorHooks } from "../../../ui/editor/editor-hooks";
 import { roundDecimals } from "../../../ui/widgets/round-decimals";
 import { insertLocator } from "../../../ui/editor/locators";
 import { LocatorGroup } from "../../../ui/editor/locator-symbols";
 import { ProjectEditor } from "../../../ui/editor/project-editor";
-import {
-  createDefaultProject,
-  editState,
-  type Floor,
-  type Locator,
-  type ProjectDocument,
-} from "../../../ui/project/document";
+import { createDefaultProject, type Floor, type Locator, type ProjectDocument } from "../../../ui/project/document";
 import { configureHistory, createHistory, getHistory } from "../../../ui/project/history";
-import { historyApplier } from "../../../ui/project/apply";
+import { historyApplier } from "../../../ui/editor/apply";
+import { QzContextMenu } from "../../../ui/widgets/context-menu";
 import * as plan from "./plan-api";
-import { AppEvents, eventBus, emitAppEvent, type AppEvent } from "../../../ui/shell/events";
-import { hooks } from "../../../ui/shell/registry";
+import { AppEvents, eventBus, emitAppEvent, type AppEvent } from "../../../ui/platform/events";
 import { createReferenceSurfaces, renderReference } from "./heatmap-reference";
 import { largeFloor, scanDataUrl } from "./large-floor";
 import { compareSymbolDrawing, type SymbolComparison } from "./symbol-comparison";
 import { setBitmapSymbols } from "../../../ui/editor/symbol-painter";
 import { looksDrawn } from "../../../ui/editor/symbol-looks";
+import { editState } from "../../../ui/platform/edit-state";
 
 registerEditorHooks();
 
@@ -94,7 +89,16 @@ export const api = {
   history() {
     return getHistory();
   },
-  hooks,
+  getProject,
+  // The context menus the drawing opens from now on, as the points they were
+  // asked to open at; none of them stays on the page.
+  shown: [] as [number, number][],
+  recordContextMenus(): void {
+    QzContextMenu.prototype.show = function (this: QzContextMenu, x: number, y: number): void {
+      api.shown.push([x, y]);
+      this.remove();
+    };
+  },
   floorLayerCount(): number {
     return api
       .editor()
@@ -233,7 +237,7 @@ export const api = {
     insertLocator(floor, locator, index);
   },
   setEditorHooks,
-  resetEditorHooks,
+  registerEditorHooks,
   toggleHeatmap,
   roundDecimals,
   // A floor record with defaults for what is not given.
@@ -296,9 +300,6 @@ export const api = {
     }
     window.symbolComparison = results;
     return results;
-  },
-  renderHeatmapThroughHook(): void {
-    hooks.renderHeatmap(api.editor());
   },
   plan,
 };

@@ -8,8 +8,8 @@ import { installProjectContextMenu, showStageContextMenu } from "../../../ui/edi
 import { DimensionGroup, insertDimension, removeDimension } from "../../../ui/editor/dimensions";
 import { PictureNode, insertImage, removeImage } from "../../../ui/editor/images";
 import { removeLocator } from "../../../ui/editor/locators";
-import { editState } from "../../../ui/project/document";
 import { rmDimensionOp, rmImageOp } from "../../../ui/project/ops";
+import { editState } from "../../../ui/platform/edit-state";
 
 export {
   addDimension,

@@ -369,9 +369,9 @@ test("heat map off, no locators: no picture and no constraint editors; surfaces 
     });
     await T.open(T.project([T.floor({ locators: [constrained, T.locator({ x: 4 })] })]));
     const on = { node: T.heatmap().hasNode, shown: shown.length };
-    const before = T.hooks.getProject() === T.editor();
+    const before = T.getProject() === T.editor();
     const firstSurfaces = window.editorTest.heatmap();
-    T.hooks.toggleHeatmap();
+    T.toggleHeatmap();
     const off = { node: T.heatmap().hasNode, shown: shown.length, enabled: T.heatmap().enabled };
     T.render();
     const offAgain = { node: T.heatmap().hasNode, shown: shown.length };
@@ -379,10 +379,10 @@ test("heat map off, no locators: no picture and no constraint editors; surfaces 
     const back = { node: T.heatmap().hasNode, shown: shown.length };
     T.renderFloor(T.floor({ locators: [] }));
     const empty = T.heatmap().hasNode;
-    T.resetEditorHooks();
+    T.registerEditorHooks();
     return { on, off, offAgain, back, empty, before, firstSurfaces };
   });
-  check(r.before, "getProject hook gives the editor");
+  check(r.before, "getProject gives the editor");
   check(r.on.node && r.on.shown === 1, `on: ${JSON.stringify(r.on)}`);
   check(!r.off.node && !r.off.enabled && r.off.shown === 1, `off: ${JSON.stringify(r.off)}`);
   check(!r.offAgain.node && r.offAgain.shown === 1, "rendering while off shows nothing");
@@ -951,7 +951,7 @@ test("a right-click on a locator toggles its octagon, one step each, without the
     window.addEventListener("contextmenu", (ev) => window.__prevented.push(ev.defaultPrevented));
     T.clearEvents();
     T.shown = [];
-    T.setEditorHooks({ showStageContextMenu: (_e, x, y) => T.shown.push([x, y]) });
+    T.recordContextMenus();
     return T.locatorBox(l.id);
   });
   const centre = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
@@ -1017,7 +1017,8 @@ test("a right-click on a locator toggles its octagon, one step each, without the
 test("a turn records the rounded yaw and position; insert and remove change list and drawing together", async (page) => {
   const r = await page.evaluate(async () => {
     const T = window.editorTest;
-    const { removeLocator, insertLocator, applyLocatorPatch, locatorFromOp } = await import("/ui/editor/locators.ts");
+    const { removeLocator, insertLocator } = await import("/ui/editor/locators.ts");
+    const { applyLocatorPatch, locatorFromOp } = await import("/ui/project/locator-fields.ts");
     const a = T.locator({ x: 1, y: 1 });
     const b = T.locator({ x: 2, y: 2 });
     const other = T.floor({ name: "never opened" });
@@ -1296,7 +1297,7 @@ test("pointer moves report floor metres; a right-click on the drawing stores its
     e.zoomTo(200);
     T.clearEvents();
     T.shown = [];
-    T.setEditorHooks({ showStageContextMenu: (_e, x, y) => T.shown.push([x, y]) });
+    T.recordContextMenus();
   });
   const target = await page.evaluate(() => window.editorTest.toPage(3.25, -2.5));
   await page.mouse.move(target.x, target.y);

@@ -8,10 +8,10 @@ import type { Floor } from "../../../ui/project/document";
 import { configureHistory, createHistory, getHistory } from "../../../ui/project/history";
 import type { HistoryOp } from "../../../ui/project/ops";
 import { wireButtons } from "../../../ui/shell/dispatcher";
-import { AppEvents, emitAppEvent, eventBus, type TitlebarEditKind } from "../../../ui/shell/events";
-import { hooks, setHooks } from "../../../ui/shell/registry";
-import "../../../ui/shell/sidebar";
-import "../../../ui/shell/statusbar";
+import { platformName } from "../../../ui/platform/bridge";
+import { AppEvents, emitAppEvent, eventBus, type TitlebarEditKind } from "../../../ui/platform/events";
+import { initSidebar, initSidebarMenu } from "../../../ui/shell/sidebar";
+import { initAxes, initStatusbar } from "../../../ui/shell/statusbar";
 import {
   FakeEditor,
   makeDimension,
@@ -19,7 +19,10 @@ import {
   makeImage,
   makeLocator,
   makeProject,
+  openFakeEditor,
 } from "../../../ui/shell/sidebar/testing";
+import type { TitlebarElements } from "../../../ui/shell/titlebar";
+import { state as titlebarState } from "../../../ui/shell/titlebar/state";
 import { QzContextMenu } from "../../../ui/widgets/context-menu";
 import { QzTable, type TableColumn, type TableRow } from "../../../ui/widgets/table";
 
@@ -88,35 +91,26 @@ const navigation = {
 };
 Object.assign(editor, navigation);
 
-// ---- the title bar and the removal of floors, as far as the frame needs them ----
+openFakeEditor(editor);
 
+// ---- the title bar, as far as the frame needs it ----------------------------------
+
+// The bar the panel slides beside, and the kind of the last TITLEBAR_EDIT, as
+// the title bar keeps them; its buttons and editors are not built here.
 let titlebarKind: TitlebarEditKind = "none";
 const titlebar = document.getElementById("titlebar")!;
+titlebarState.parts = { bar: titlebar } as TitlebarElements;
 eventBus.on(AppEvents.TITLEBAR_EDIT, (kind) => {
   titlebarKind = kind;
-});
-setHooks({
-  getProject: () => editor as never,
-  getHistory: () => getHistory(),
-  getTitlebarEditType: () => titlebarKind,
-  shiftTitlebar: () => titlebar.classList.add("open"),
-  unshiftTitlebar: () => titlebar.classList.remove("open"),
-});
-Object.assign(hooks, {
-  removeFloor: (target: FakeEditor, floorId: string) => {
-    const wasOpen = target.floor?.id === floorId;
-    target.removeFloor(floorId);
-    if (wasOpen && target.twData.floors.length > 0) emitAppEvent(AppEvents.SIDEBAR_MENU_FLOORS_CHANGE);
-    else emitAppEvent(AppEvents.TITLEBAR_EDIT, "none");
-  },
+  titlebarState.kind = kind;
 });
 
 // ---- the frame -----------------------------------------------------------------
 
-hooks.initSidebar();
-hooks.initStatusbar();
-hooks.initSidebarMenu();
-hooks.initAxes();
+initSidebar();
+initStatusbar();
+initSidebarMenu();
+initAxes();
 
 const drawing = document.createElement("div");
 drawing.className = "project frame-drawing";
@@ -142,6 +136,8 @@ eventBus.on(AppEvents.SIDEBAR_SELECT, (id) => {
 
 const table = document.createElement("qz-table");
 table.className = "frame-table";
+// The platform decides the selection's toggle modifier, as for the device lists.
+table.platform = platformName();
 devices.append(table);
 const column = (key: string, width: number): TableColumn => ({ display: () => key, width });
 table.fixedLeftColumns = [column("MAC", 112), column("Kind", 50)];

@@ -10,7 +10,8 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 async function waitFor(browser, expression, what, timeoutMs = 300_000) {
   const until = Date.now() + timeoutMs;
   for (;;) {
-    const value = await browser.evaluate(expression);
+    // Before the page has loaded, the expression may not evaluate at all.
+    const value = await browser.evaluate(expression).catch(() => undefined);
     if (value) return value;
     if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
     await sleep(250);

@@ -3,8 +3,11 @@
 // elements to redraw. A commit that changes nothing returns no op, so the
 // history gains no empty step and the project does not count as changed.
 
-import { acceptableFloorSide } from "../../editor/floor-size";
 import type { Floor, Locator, PlanImage } from "../../project/document";
+import { fieldNames, type Field } from "../../project/fields";
+import { committedFloorFields, FLOOR_FIELDS } from "../../project/floor-fields";
+import { IMAGE_FIELDS } from "../../project/image-fields";
+import { LOCATOR_FIELDS } from "../../project/locator-fields";
 import {
   floorOp,
   imageOp,
@@ -15,45 +18,62 @@ import {
   type ImageOrderDirection,
   type LocatorChange,
 } from "../../project/ops";
-import type { FieldValues } from "../events";
+import type { FieldValues } from "../../platform/events";
 
-interface FloorField {
-  get(floor: Floor): unknown;
-  set(floor: Floor, value: never): void;
-  // A change redraws the grid and axes.
+// A field as a commit writes it: its entry in the element's table and what a
+// change of it needs.
+interface CommittedField<R> {
+  name: string;
+  field: Field<R, unknown>;
+  // A change of it redraws (the floor's grid and axes, the element).
   redraw: boolean;
-  // A value the floor may take; a commit with any other changes nothing.
+  // A value the element may take; a commit with any other changes nothing.
   accepts?: (value: unknown) => boolean;
+  // What the element counts as holding while its record has no value.
+  unset?: unknown;
 }
 
-// A floor's size as the add-floor form accepts it.
-const floorSide = (value: unknown): boolean => typeof value === "number" && acceptableFloorSide(value);
+// Writes into `element` the fields of `record` that differ from its own,
+// keeping their old values in `prev`.
+function takeFields<R>(
+  element: R,
+  fields: readonly CommittedField<R>[],
+  record: FieldValues,
+  prev: Record<string, unknown>,
+): { changed: boolean; redraw: boolean } {
+  let changed = false;
+  let redraw = false;
+  for (const { name, field, redraw: redraws, unset } of fields) {
+    if (!Object.hasOwn(record, name)) continue;
+    const value = record[name];
+    const old = field.get(element) ?? unset;
+    if (value === old) continue;
+    prev[name] = old;
+    field.set(element, value);
+    changed = true;
+    redraw ||= redraws;
+  }
+  return { changed, redraw };
+}
 
-const FLOOR_FIELDS: Readonly<Record<string, FloorField>> = {
-  name: { get: (f) => f.name, set: (f, v: string) => void (f.name = v), redraw: false },
-  width: { get: (f) => f.width, set: (f, v: number) => void (f.width = v), redraw: true, accepts: floorSide },
-  height: { get: (f) => f.height, set: (f, v: number) => void (f.height = v), redraw: true, accepts: floorSide },
-  defaultLocatorHeight: {
-    get: (f) => f.default_locator_height,
-    set: (f, v: number) => void (f.default_locator_height = v),
-    redraw: false,
-  },
-  defaultLocatorAnglesYaw: {
-    get: (f) => f.default_locator_angles.yaw,
-    set: (f, v: number) => void (f.default_locator_angles.yaw = v),
-    redraw: true,
-  },
-  defaultLocatorAnglesPitch: {
-    get: (f) => f.default_locator_angles.pitch,
-    set: (f, v: number) => void (f.default_locator_angles.pitch = v),
-    redraw: true,
-  },
-  defaultLocatorAnglesRoll: {
-    get: (f) => f.default_locator_angles.roll,
-    set: (f, v: number) => void (f.default_locator_angles.roll = v),
-    redraw: true,
-  },
-};
+const FLOOR_COMMITS: readonly CommittedField<Floor>[] = committedFloorFields().map(([name, rule]) => ({
+  name,
+  field: FLOOR_FIELDS[name],
+  ...rule,
+}));
+
+const LOCATOR_COMMITS: readonly CommittedField<Locator>[] = fieldNames(LOCATOR_FIELDS).map((name) => ({
+  name,
+  field: LOCATOR_FIELDS[name],
+  redraw: LOCATOR_FIELDS[name].redraw,
+}));
+
+// The picture's fields a commit takes as they stand; its size is taken as a
+// scale (`changeScale`).
+const IMAGE_COMMITS: readonly CommittedField<PlanImage>[] = fieldNames(IMAGE_FIELDS).flatMap((name) => {
+  const rule = IMAGE_FIELDS[name].commit;
+  return rule ? [{ name, field: IMAGE_FIELDS[name], ...rule }] : [];
+});
 
 export interface FloorCommit {
   op: HistoryOpOf<"floor">;
@@ -63,21 +83,12 @@ export interface FloorCommit {
 // The open floor takes the record's fields (its `id` is not compared). A
 // record holding a value the floor may not take changes nothing.
 export function changeFloor(floor: Floor, record: FieldValues): FloorCommit | undefined {
-  for (const [name, field] of Object.entries(FLOOR_FIELDS)) {
-    if (Object.hasOwn(record, name) && field.accepts && !field.accepts(record[name])) return undefined;
+  for (const { name, accepts } of FLOOR_COMMITS) {
+    if (Object.hasOwn(record, name) && accepts && !accepts(record[name])) return undefined;
   }
   const prev: Record<string, unknown> = {};
-  let redraw = false;
-  for (const [name, field] of Object.entries(FLOOR_FIELDS)) {
-    if (!Object.hasOwn(record, name)) continue;
-    const value = record[name];
-    const old = field.get(floor);
-    if (value === old) continue;
-    prev[name] = old;
-    field.set(floor, value as never);
-    redraw ||= field.redraw;
-  }
-  if (Object.keys(prev).length === 0) return undefined;
+  const { changed, redraw } = takeFields(floor, FLOOR_COMMITS, record, prev);
+  if (!changed) return undefined;
   return { op: floorOp(floor.id, prev as FloorChange, { ...record } as FloorChange), redraw };
 }
 
@@ -91,25 +102,6 @@ export function positionsOf(list: readonly { id: string }[], ids: string): numbe
   }
   return positions;
 }
-
-interface LocatorField {
-  get(locator: Locator): unknown;
-  set(locator: Locator, value: never): void;
-  redraw: boolean;
-}
-
-const LOCATOR_FIELDS: Readonly<Record<string, LocatorField>> = {
-  name: { get: (l) => l.name, set: (l, v: string) => void (l.name = v), redraw: false },
-  model: { get: (l) => l.model, set: (l, v: string) => void (l.model = v), redraw: true },
-  mac: { get: (l) => l.mac, set: (l, v: string) => void (l.mac = v), redraw: false },
-  x: { get: (l) => l.position.x, set: (l, v: number) => void (l.position.x = v), redraw: true },
-  y: { get: (l) => l.position.y, set: (l, v: number) => void (l.position.y = v), redraw: true },
-  z: { get: (l) => l.position.z, set: (l, v: number) => void (l.position.z = v), redraw: true },
-  yaw: { get: (l) => l.angles.yaw, set: (l, v: number) => void (l.angles.yaw = v), redraw: true },
-  pitch: { get: (l) => l.angles.pitch, set: (l, v: number) => void (l.angles.pitch = v), redraw: true },
-  roll: { get: (l) => l.angles.roll, set: (l, v: number) => void (l.angles.roll = v), redraw: true },
-  locked: { get: (l) => l.locked, set: (l, v: boolean) => void (l.locked = v), redraw: true },
-};
 
 export interface ElementCommit<T, O> {
   ops: O[];
@@ -129,32 +121,13 @@ export function changeLocators(
   for (const index of positionsOf(floor.locators, ids)) {
     const locator = floor.locators[index]!;
     const prev: Record<string, unknown> = { floorId: floor.id, index };
-    let changed = false;
-    let redraw = false;
-    for (const [name, field] of Object.entries(LOCATOR_FIELDS)) {
-      if (!Object.hasOwn(record, name)) continue;
-      const value = record[name];
-      const old = field.get(locator);
-      if (value === old) continue;
-      prev[name] = old;
-      field.set(locator, value as never);
-      changed = true;
-      redraw ||= field.redraw;
-    }
+    const { changed, redraw } = takeFields(locator, LOCATOR_COMMITS, record, prev);
     if (!changed) continue;
     const curr = { ...record, floorId: floor.id, index } as LocatorChange;
     result.ops.push(locatorOp(locator.id, prev as unknown as LocatorChange, curr));
     if (redraw) result.redraw.push(locator);
   }
   return result;
-}
-
-type PlainImageField = "name" | "x" | "y" | "rotation" | "locked";
-
-const IMAGE_FIELDS: readonly PlainImageField[] = ["name", "x", "y", "rotation", "locked"];
-
-function imageValue(image: PlanImage, name: PlainImageField): unknown {
-  return name === "rotation" ? (image.rotation ?? 0) : image[name];
 }
 
 // A shown size in metres becomes the picture's scale: `width` and `height`
@@ -169,11 +142,12 @@ function changeScale(
   curr: Record<string, unknown>,
 ): boolean {
   if (typeof metres !== "number" || !(metres > 0) || !pixels) return false;
-  const old = image[scale] ?? 1;
+  const field = IMAGE_FIELDS[scale];
+  const old = field.get(image) ?? 1;
   if (metres === pixels * old) return false;
   prev[scale] = old;
-  image[scale] = metres / pixels;
-  curr[scale] = image[scale];
+  field.set(image, metres / pixels);
+  curr[scale] = field.get(image);
   return true;
 }
 
@@ -189,20 +163,10 @@ export function changeImages(
     const curr: Record<string, unknown> = { ...record, floorId: floor.id, index };
     delete curr.width;
     delete curr.height;
-    let changed = false;
-    let redraw = false;
-    for (const name of IMAGE_FIELDS) {
-      if (!Object.hasOwn(record, name)) continue;
-      const value = record[name];
-      const old = imageValue(image, name);
-      if (value === old) continue;
-      prev[name] = old;
-      (image as unknown as Record<string, unknown>)[name] = value;
-      changed = true;
-      redraw ||= name !== "name";
-    }
-    if (changeScale(image, record.width, image.width, "scaleX", prev, curr)) changed = redraw = true;
-    if (changeScale(image, record.height, image.height, "scaleY", prev, curr)) changed = redraw = true;
+    let { changed, redraw } = takeFields(image, IMAGE_COMMITS, record, prev);
+    const pixels = { width: IMAGE_FIELDS.width.get(image), height: IMAGE_FIELDS.height.get(image) };
+    if (changeScale(image, record.width, pixels.width, "scaleX", prev, curr)) changed = redraw = true;
+    if (changeScale(image, record.height, pixels.height, "scaleY", prev, curr)) changed = redraw = true;
     if (!changed) continue;
     result.ops.push(imageOp(image.id, prev as unknown as ImageChange, curr as unknown as ImageChange));
     if (redraw) result.redraw.push(image);

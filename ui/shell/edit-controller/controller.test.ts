@@ -1,11 +1,15 @@
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { createHistory } from "../../project/history";
-import { AppEvents, emitAppEvent } from "../events";
-import { resetHooks, setHooks } from "../registry";
+import { AppEvents, emitAppEvent } from "../../platform/events";
+import { commitPendingEdit } from "../editors";
+import { newProject, openProject } from "../files";
 import { initEditController, runFileFlow } from "./index";
 
+vi.mock("../editors", () => ({ commitPendingEdit: vi.fn() }));
+vi.mock("../files", () => ({ newProject: vi.fn(async () => true), openProject: vi.fn(async () => true) }));
+
 beforeAll(() => initEditController());
-afterEach(() => resetHooks());
+afterEach(() => vi.clearAllMocks());
 
 const flush = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
@@ -18,7 +22,7 @@ describe("the file commands", () => {
         saveAs: async () => (order.push("saveAs"), true),
       },
     });
-    setHooks({ commitPendingEdit: () => void order.push("commit") });
+    vi.mocked(commitPendingEdit).mockImplementation(() => void order.push("commit"));
     emitAppEvent(AppEvents.SHORTCUT_SAVE);
     await flush();
     emitAppEvent(AppEvents.SHORTCUT_SAVE_AS);
@@ -28,9 +32,7 @@ describe("the file commands", () => {
 
   it("ignore a repeated key while the previous command still runs", async () => {
     let finish: (value: boolean) => void = () => {};
-    const newProject = vi.fn(() => new Promise<boolean>((resolve) => (finish = resolve)));
-    const openProject = vi.fn(async () => true);
-    setHooks({ newProject, openProject });
+    vi.mocked(newProject).mockImplementation(() => new Promise<boolean>((resolve) => (finish = resolve)));
     for (let i = 0; i < 5; i++) emitAppEvent(AppEvents.SHORTCUT_NEW);
     emitAppEvent(AppEvents.SHORTCUT_OPEN);
     await flush();

@@ -3,11 +3,14 @@
 // them in its history. It keeps no state of the document; each event reads
 // the current editor and history.
 
+import { applyOrderImagesOp } from "../../editor/apply";
 import { getProject } from "../../editor/current-project";
-import { editorHooks } from "../../editor/editor-hooks";
+import { removeDimension } from "../../editor/dimensions";
+import { redrawImage, removeImage } from "../../editor/images";
 import { redrawLocator, removeLocator } from "../../editor/locators";
 import type { ProjectEditor } from "../../editor/project-editor";
-import { applyOrderImagesOp, elementOperations } from "../../project/apply";
+import type { CursorMode } from "../../platform/edit-state";
+import { AppEvents, eventBus, emitAppEvent, type FieldValues } from "../../platform/events";
 import type { Floor } from "../../project/document";
 import { getHistory } from "../../project/history";
 import {
@@ -18,8 +21,8 @@ import {
   type HistoryOp,
   type ImageOrderDirection,
 } from "../../project/ops";
-import { AppEvents, eventBus, emitAppEvent, type CursorMode, type FieldValues } from "../events";
-import { hooks, setHooks } from "../registry";
+import { commitPendingEdit } from "../editors";
+import { newProject, openProject } from "../files";
 import { changeFloor, changeImages, changeLocators, orderMoves } from "./changes";
 
 export * from "./changes";
@@ -53,8 +56,7 @@ function commitLocators(editor: ProjectEditor, floor: Floor, ids: string, record
 function commitImages(editor: ProjectEditor, floor: Floor, ids: string, record: FieldValues): void {
   const commit = changeImages(floor, ids, record);
   const layers = editor.layers.get(floor.id);
-  const redraw = elementOperations.redrawImage ?? editorHooks.redrawImage;
-  if (layers) for (const image of commit.redraw) redraw(layers, image);
+  if (layers) for (const image of commit.redraw) redrawImage(layers, image);
   push(commit.ops);
 }
 
@@ -116,18 +118,16 @@ function onDelete(): void {
       case "image": {
         const index = floor.images.findIndex((image) => image.id === id);
         const image = floor.images[index];
-        const remove = elementOperations.removeImage;
-        if (!image || !remove) break;
-        remove(floor, image);
+        if (!image) break;
+        removeImage(floor, image);
         push([rmImageOp(floor.id, index, image)]);
         break;
       }
       case "dimension": {
         const index = floor.dimensions.findIndex((dimension) => dimension.id === id);
         const dimension = floor.dimensions[index];
-        const remove = elementOperations.removeDimension;
-        if (!dimension || !remove) break;
-        remove(floor, dimension);
+        if (!dimension) break;
+        removeDimension(floor, dimension);
         push([rmDimensionOp(floor.id, index, dimension)]);
         break;
       }
@@ -160,7 +160,7 @@ function save(as: boolean): void {
     const history = getHistory();
     if (!history) return undefined;
     // The field being typed in is part of what the user sees.
-    hooks.commitPendingEdit();
+    commitPendingEdit();
     return as ? history.saveAs() : history.save();
   });
 }
@@ -173,12 +173,10 @@ export function initEditController(): void {
   eventBus.on(AppEvents.CURSOR_MODE_CHANGE, onCursorMode);
   eventBus.on(AppEvents.TITLEBAR_EDIT_CHANGE, onEditChange);
   eventBus.on(AppEvents.SHORTCUT_DELETE, onDelete);
-  eventBus.on(AppEvents.SHORTCUT_NEW, () => void runFileFlow(() => hooks.newProject()));
-  eventBus.on(AppEvents.SHORTCUT_OPEN, () => void runFileFlow(() => hooks.openProject()));
+  eventBus.on(AppEvents.SHORTCUT_NEW, () => void runFileFlow(() => newProject()));
+  eventBus.on(AppEvents.SHORTCUT_OPEN, () => void runFileFlow(() => openProject()));
   eventBus.on(AppEvents.SHORTCUT_SAVE, () => save(false));
   eventBus.on(AppEvents.SHORTCUT_SAVE_AS, () => save(true));
   eventBus.on(AppEvents.SHORTCUT_ZOOM_IN, () => getProject()?.zoomIn());
   eventBus.on(AppEvents.SHORTCUT_ZOOM_OUT, () => getProject()?.zoomOut());
 }
-
-setHooks({ initEditController });

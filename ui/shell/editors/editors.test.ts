@@ -1,9 +1,8 @@
-import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { QzI18n } from "../../i18n/qz-i18n";
-import { editState, type Floor, type Locator, type PlanImage } from "../../project/document";
+import type { Floor, Locator, PlanImage } from "../../project/document";
 import { registerWidgets } from "../../widgets";
-import { AppEvents, emitAppEvent, eventBus } from "../events";
-import { resetHooks, setHooks } from "../registry";
+import { AppEvents, emitAppEvent, eventBus } from "../../platform/events";
 import { initTitlebar, titlebarElements } from "../titlebar";
 import {
   commitPendingEdit,
@@ -21,8 +20,13 @@ import {
   clearEditor,
   type FieldDef,
 } from "./index";
+import { editState } from "../../platform/edit-state";
 
-vi.mock("../../project/files", () => ({
+// The open project: only its `reselect` is used here.
+const open = vi.hoisted(() => ({ project: undefined as unknown }));
+vi.mock("../../editor/current-project", () => ({ getProject: () => open.project }));
+
+vi.mock("../files", () => ({
   confirmDiscardChanges: vi.fn(async () => true),
   openProject: vi.fn(async () => true),
   readRecentProjects: vi.fn(async () => []),
@@ -82,18 +86,8 @@ beforeEach(() => {
   initTitlebar();
   commits.length = 0;
   reselect = vi.fn();
-  setHooks({
-    getProject: () => ({ reselect }) as never,
-    showFloorEditor,
-    showLocatorEditor,
-    showLocatorsEditor,
-    showImageEditor,
-    showImagesEditor,
-    clearEditor,
-  });
+  open.project = { reselect };
 });
-
-afterEach(() => resetHooks());
 
 const field = (id: string) => titlebarElements()!.editArea.querySelector<HTMLElement>(`#${id}`)!;
 const ids = () => [...titlebarElements()!.editArea.querySelectorAll("qz-editable, #selected-model")].map((e) => e.id);

@@ -1,11 +1,16 @@
 // The property editors' fields as tables: id, label, kind, the value shown
 // for a record and the rule a typed text must pass. Plain data and functions;
-// the editors build their rows from these.
+// the editors build their rows from these. An id is the name of the field in
+// its element's field table, which gives the value shown.
 
 import type { I18nKey } from "../../i18n";
-import { acceptableFloorSide } from "../../editor/floor-size";
 import type { Floor, Locator, PlanImage } from "../../project/document";
+import { readFields } from "../../project/fields";
+import { FLOOR_FIELDS as FLOOR, type FloorFieldName } from "../../project/floor-fields";
+import { acceptableFloorSide } from "../../project/floor-size";
+import { IMAGE_FIELDS as IMAGE } from "../../project/image-fields";
 import { withinCoordinateLimit } from "../../project/limits";
+import { LOCATOR_FIELDS as LOCATOR } from "../../project/locator-fields";
 import { mostFrequent } from "../../widgets/most-frequent";
 import { roundDecimals } from "../../widgets/round-decimals";
 
@@ -35,15 +40,20 @@ export const SIGNED = /^-?\d+\.?\d*$/;
 
 const round3 = (value: number): number => roundDecimals(value, 3);
 
+const floorValue =
+  (name: FloorFieldName) =>
+  (floor: Floor): string | number =>
+    FLOOR[name].get(floor);
+
 export const FLOOR_FIELDS: readonly FieldDef<Floor>[] = [
-  { id: "name", label: { key: "titlebar-edit-floor-name" }, kind: "text", shown: (f) => f.name },
+  { id: "name", label: { key: "titlebar-edit-floor-name" }, kind: "text", shown: floorValue("name") },
   {
     id: "width",
     label: { key: "titlebar-edit-width" },
     kind: "number",
     pattern: WHOLE,
     accepts: acceptableFloorSide,
-    shown: (f) => f.width,
+    shown: floorValue("width"),
   },
   {
     id: "height",
@@ -51,7 +61,7 @@ export const FLOOR_FIELDS: readonly FieldDef<Floor>[] = [
     kind: "number",
     pattern: WHOLE,
     accepts: acceptableFloorSide,
-    shown: (f) => f.height,
+    shown: floorValue("height"),
   },
   {
     id: "defaultLocatorHeight",
@@ -59,28 +69,28 @@ export const FLOOR_FIELDS: readonly FieldDef<Floor>[] = [
     kind: "number",
     pattern: DECIMAL,
     accepts: withinCoordinateLimit,
-    shown: (f) => f.default_locator_height,
+    shown: floorValue("defaultLocatorHeight"),
   },
   {
     id: "defaultLocatorAnglesYaw",
     label: { key: "titlebar-edit-default-locator-angles-yaw" },
     kind: "number",
     pattern: DECIMAL,
-    shown: (f) => f.default_locator_angles.yaw,
+    shown: floorValue("defaultLocatorAnglesYaw"),
   },
   {
     id: "defaultLocatorAnglesPitch",
     label: { key: "titlebar-edit-default-locator-angles-pitch" },
     kind: "number",
     pattern: DECIMAL,
-    shown: (f) => f.default_locator_angles.pitch,
+    shown: floorValue("defaultLocatorAnglesPitch"),
   },
   {
     id: "defaultLocatorAnglesRoll",
     label: { key: "titlebar-edit-default-locator-angles-roll" },
     kind: "number",
     pattern: DECIMAL,
-    shown: (f) => f.default_locator_angles.roll,
+    shown: floorValue("defaultLocatorAnglesRoll"),
   },
 ];
 
@@ -110,20 +120,20 @@ const angleFields = <R>(angles: (record: R) => { yaw: number; pitch: number; rol
 
 // The model dropdown stands after the name (single) or first (several).
 export const LOCATOR_FIELDS_BEFORE_MODEL: readonly FieldDef<Locator>[] = [
-  { id: "name", label: { key: "titlebar-edit-locator-name" }, kind: "text", shown: (l) => l.name },
+  { id: "name", label: { key: "titlebar-edit-locator-name" }, kind: "text", shown: (l) => LOCATOR.name.get(l) },
 ];
 
 export const LOCATOR_FIELDS: readonly FieldDef<Locator>[] = [
-  { id: "mac", label: { fixed: "MAC" }, kind: "text", shown: (l) => l.mac },
+  { id: "mac", label: { fixed: "MAC" }, kind: "text", shown: (l) => LOCATOR.mac.get(l) },
   ...(["x", "y", "z"] as const).map((axis): FieldDef<Locator> => ({
     id: axis,
     label: { fixed: axis.toUpperCase() },
     kind: "number",
     pattern: UNSIGNED,
     accepts: withinCoordinateLimit,
-    shown: (l) => round3(l.position[axis]),
+    shown: (l) => round3(LOCATOR[axis].get(l)),
   })),
-  ...angleFields<Locator>((l) => l.angles),
+  ...angleFields<Locator>((l) => readFields(LOCATOR, l, ["yaw", "pitch", "roll"])),
 ];
 
 // The values several locators show in common.
@@ -156,21 +166,23 @@ export const LOCATORS_FIELDS: readonly FieldDef<CommonLocatorValues>[] = [
 ];
 
 // Shown size of a picture in metres.
-export const imageWidthMetres = (image: PlanImage): number => (image.width ?? 0) * (image.scaleX ?? 1);
-export const imageHeightMetres = (image: PlanImage): number => (image.height ?? 0) * (image.scaleY ?? 1);
+export const imageWidthMetres = (image: PlanImage): number =>
+  (IMAGE.width.get(image) ?? 0) * (IMAGE.scaleX.get(image) ?? 1);
+export const imageHeightMetres = (image: PlanImage): number =>
+  (IMAGE.height.get(image) ?? 0) * (IMAGE.scaleY.get(image) ?? 1);
 
 // A picture may lie at negative coordinates and turn either way, but its
 // size must stay above 0: a zero or negative size would make it vanish or
 // mirror it.
 export const IMAGE_FIELDS: readonly FieldDef<PlanImage>[] = [
-  { id: "name", label: { key: "titlebar-edit-image-name" }, kind: "text", shown: (i) => i.name },
+  { id: "name", label: { key: "titlebar-edit-image-name" }, kind: "text", shown: (i) => IMAGE.name.get(i) },
   ...(["x", "y"] as const).map((axis): FieldDef<PlanImage> => ({
     id: axis,
     label: { fixed: axis.toUpperCase() },
     kind: "number",
     pattern: SIGNED,
     accepts: withinCoordinateLimit,
-    shown: (i) => round3(i[axis]),
+    shown: (i) => round3(IMAGE[axis].get(i)),
   })),
   {
     id: "width",
@@ -193,7 +205,7 @@ export const IMAGE_FIELDS: readonly FieldDef<PlanImage>[] = [
     label: { key: "Rotation" },
     kind: "number",
     pattern: SIGNED,
-    shown: (i) => round3(i.rotation ?? 0),
+    shown: (i) => round3(IMAGE.rotation.get(i) ?? 0),
   },
 ];
 

@@ -4,11 +4,12 @@
 // controller. A commit carries only a value that differs from the one shown,
 // so focusing a field and leaving it changes nothing.
 
+import { getProject } from "../../editor/current-project";
 import { locatorModels } from "../../editor/locator-models";
-import { editState, type Floor, type Locator, type PlanImage } from "../../project/document";
+import { editState } from "../../platform/edit-state";
+import { AppEvents, emitAppEvent, eventBus, type FieldValues } from "../../platform/events";
+import type { Floor, Locator, PlanImage } from "../../project/document";
 import type { ImageOrderDirection } from "../../project/ops";
-import { AppEvents, emitAppEvent, eventBus, type FieldValues } from "../events";
-import { hooks, setHooks } from "../registry";
 import {
   bindEditableLabel,
   getTitlebarEditType,
@@ -16,7 +17,7 @@ import {
   setLockIcon,
   setOrderActions,
   titlebarEditArea,
-} from "../titlebar";
+} from "../titlebar/edit-tools";
 import {
   changedValue,
   commonLocatorValues,
@@ -142,7 +143,7 @@ const imagesCommit =
     emitAppEvent(AppEvents.TITLEBAR_EDIT_CHANGE, "images", ids, change);
 
 const reselect = (): void => {
-  hooks.getProject()?.reselect?.();
+  getProject()?.reselect();
 };
 
 // One element: the new state is the opposite of the record's at the click.
@@ -242,14 +243,13 @@ function refreshSeveral(): void {
   reselect();
 }
 
-eventBus.on(AppEvents.HISTORY_CHANGE, refreshSeveral);
+let subscribed = false;
 
-setHooks({
-  showFloorEditor,
-  showLocatorEditor,
-  showLocatorsEditor,
-  showImageEditor,
-  showImagesEditor,
-  clearEditor,
-  commitPendingEdit,
-});
+// Subscribes the editors' one listener, once; the title bar does so before its
+// own, so that an editor of several elements is shown again before the title
+// bar follows the history.
+export function subscribePropertyEditors(): void {
+  if (subscribed) return;
+  subscribed = true;
+  eventBus.on(AppEvents.HISTORY_CHANGE, refreshSeveral);
+}

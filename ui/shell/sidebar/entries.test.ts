@@ -1,4 +1,4 @@
-import { afterEach, beforeAll, describe, expect, it } from "vitest";
+import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import type { Dimension } from "../../project/document";
 import {
   dimensionLengthText,
@@ -54,16 +54,19 @@ describe("entry texts", () => {
   });
 });
 
+// The open editor the panel builders reach.
+const open = vi.hoisted(() => ({ editor: undefined as unknown }));
+vi.mock("../../editor/current-project", () => ({ getProject: () => open.editor }));
+
 const loadModules = freshModules(async () => ({
-  registry: await import("../registry"),
   entries: await import("./entries"),
 }));
 
 // The panel builders of a fresh page on `editor`; each block they build is
 // attached, as the panel attaches it, so that its fixed texts render.
 async function panels(editor: FakeEditor | undefined) {
-  const { registry, entries } = await loadModules();
-  registry.setHooks({ getProject: () => editor as never });
+  const { entries } = await loadModules();
+  open.editor = editor;
   const attached = (build: () => HTMLElement) => () => document.body.appendChild(build());
   return {
     generateSidebarMenuFloors: attached(entries.generateSidebarMenuFloors),

@@ -1,9 +1,4 @@
-// The sidebar and its slide-out panel; loading this module plugs their
-// operations into the page hooks.
-import { setHooks } from "../registry";
-import { foldSidebarMenu, initSidebarMenu, openSidebarMenu } from "./menu";
-import { clearSidebarSelection, initSidebar, selectSidebarItem } from "./sidebar";
-
+// The sidebar and its slide-out panel.
 export {
   initSidebar,
   refreshSidebarCounters,
@@ -38,6 +33,3 @@ export {
 } from "./entries";
 export { moveFloor, type FloorMove } from "./floor-order";
 export * from "./items";
-export type { SidebarEditor, FloorLayersLike, CanvasNodeLike, RemoveFloor } from "./editor-access";
-
-setHooks({ initSidebar, initSidebarMenu, clearSidebarSelection, selectSidebarItem, openSidebarMenu, foldSidebarMenu });

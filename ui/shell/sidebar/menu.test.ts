@@ -4,14 +4,30 @@ import { languages } from "../../i18n/languages";
 import { QzI18n } from "../../i18n/qz-i18n";
 import type { Floor } from "../../project/document";
 import type { HistoryOp } from "../../project/ops";
-import type { ProjectEditor } from "../../editor/project-editor";
-import type { SidebarEditor } from "./editor-access";
 import { FakeEditor, makeDimension, makeFloor, makeImage, makeLocator, makeProject } from "./testing";
 import { freshModules } from "../../testing/fresh-modules";
 
-// The drawing's editor offers what the panel uses of it.
-const editorFits = (editor: ProjectEditor): SidebarEditor => editor;
-void editorFits;
+// What the panel reaches of the rest of the page: the open editor, the title
+// bar's kind and its slide-out, and the floor removal (which records the
+// floors it was asked to remove).
+const page = vi.hoisted(() => ({
+  editor: undefined as FakeEditor | undefined,
+  kind: "floor",
+  titlebar: undefined as HTMLElement | undefined,
+  removed: [] as string[],
+}));
+vi.mock("../../editor/current-project", () => ({ getProject: () => page.editor }));
+vi.mock("../titlebar/edit-tools", () => ({ getTitlebarEditType: () => page.kind }));
+vi.mock("../titlebar", () => ({
+  shiftTitlebar: () => page.titlebar?.classList.add("open"),
+  unshiftTitlebar: () => page.titlebar?.classList.remove("open"),
+}));
+vi.mock("../../editor/floors", () => ({
+  removeFloor: async (target: FakeEditor, floorId: string) => {
+    page.removed.push(floorId);
+    target.removeFloor(floorId);
+  },
+}));
 
 interface Options {
   // Give the page a history (undo, the saved mark) as at start-up.
@@ -21,44 +37,34 @@ interface Options {
 
 // Fresh modules per test: the bus keeps its listeners for the life of a page.
 const loadModules = freshModules(async () => ({
-  events: await import("../events"),
-  registry: await import("../registry"),
+  events: await import("../../platform/events"),
   history: await import("../../project/history"),
   sidebar: await import("./index"),
 }));
 
 async function load(editor: FakeEditor | undefined, options: Options = {}) {
-  const { events, registry, history, sidebar } = await loadModules();
+  const { events, history, sidebar } = await loadModules();
   const { AppEvents, emitAppEvent, eventBus } = events;
 
-  let kind = options.titlebarKind ?? "floor";
+  page.kind = options.titlebarKind ?? "floor";
+  page.editor = editor;
   const edits: unknown[][] = [];
   const heard: string[] = [];
   const titlebar = document.createElement("div");
   titlebar.className = "titlebar";
   document.body.append(titlebar);
-  registry.setHooks({
-    getProject: () => editor as never,
-    getTitlebarEditType: () => kind as never,
-    shiftTitlebar: () => titlebar.classList.add("open"),
-    unshiftTitlebar: () => titlebar.classList.remove("open"),
-  });
+  page.titlebar = titlebar;
   const removed: string[] = [];
-  registry.setHooks({
-    removeFloor: (target, floorId) => {
-      removed.push(floorId);
-      (target as FakeEditor).removeFloor(floorId);
-    },
-  });
+  page.removed = removed;
   eventBus.on(AppEvents.TITLEBAR_EDIT, (...args) => {
-    kind = args[0];
+    page.kind = args[0];
     edits.push(args);
   });
   for (const name of ["HISTORY_CHANGE", "SIDEBAR_REFRESH_COUNTERS", "SIDEBAR_MENU_FLOORS_CHANGE"] as const) {
     eventBus.on(AppEvents[name], () => heard.push(name));
   }
-  registry.hooks.initSidebar();
-  registry.hooks.initSidebarMenu();
+  sidebar.initSidebar();
+  sidebar.initSidebarMenu();
 
   if (options.history && editor) {
     history.configureHistory({
@@ -79,13 +85,13 @@ async function load(editor: FakeEditor | undefined, options: Options = {}) {
   // The page's click dispatch for a sidebar item.
   const clickItem = (id: string): void => {
     emitAppEvent(AppEvents.SIDEBAR_SELECT, id);
-    registry.hooks.selectSidebarItem(id);
-    registry.hooks.openSidebarMenu(id);
+    sidebar.selectSidebarItem(id);
+    sidebar.openSidebarMenu(id);
   };
   const setKind = (next: string): void => {
-    kind = next;
+    page.kind = next;
   };
-  return { events, registry, history, sidebar, titlebar, edits, heard, removed, clickItem, setKind };
+  return { events, history, sidebar, titlebar, edits, heard, removed, clickItem, setKind };
 }
 
 function floorFromOp(op: Extract<HistoryOp, { type: "rm-floor" }>): Floor {
@@ -167,7 +173,7 @@ describe("the slide-out panel", () => {
 
   it("opens, switches, stays open on a second click and folds from the tab, Devices or Deploy", async () => {
     const editor = threeFloors();
-    const { sidebar, titlebar, clickItem, registry } = await load(editor);
+    const { sidebar, titlebar, clickItem } = await load(editor);
     clickItem("sidebar-item-floors");
     expect([folded(), titlebar.classList.contains("open"), marked()]).toEqual([false, true, ["sidebar-item-floors"]]);
     expect(entryNames()).toEqual(["A", "B", "C"]);
@@ -178,8 +184,8 @@ describe("the slide-out panel", () => {
     clickItem("sidebar-item-locators");
     expect([folded(), entries()]).toEqual([false, [expect.any(HTMLElement)]]);
 
-    registry.hooks.clearSidebarSelection();
-    registry.hooks.foldSidebarMenu();
+    sidebar.clearSidebarSelection();
+    sidebar.foldSidebarMenu();
     expect([folded(), titlebar.classList.contains("open"), marked()]).toEqual([true, false, []]);
     expect(sidebar.currentSidebarMenu).toBe("sidebar-item-locators");
     expect(entries()).toHaveLength(1);
@@ -213,12 +219,12 @@ describe("the slide-out panel", () => {
 
   it("rebuilds the shown panel on HISTORY_CHANGE, but not while folded", async () => {
     const editor = threeFloors();
-    const { events, clickItem, registry } = await load(editor);
+    const { events, clickItem, sidebar } = await load(editor);
     clickItem("sidebar-item-locators");
     editor.floor!.locators[0]!.name = "Renamed";
     events.emitAppEvent(events.AppEvents.HISTORY_CHANGE);
     expect(entries(".entry-header").map((e) => e.textContent)).toEqual(["Renamed"]);
-    registry.hooks.foldSidebarMenu();
+    sidebar.foldSidebarMenu();
     editor.floor!.locators[0]!.name = "Again";
     events.emitAppEvent(events.AppEvents.HISTORY_CHANGE);
     expect([folded(), entries(".entry-header").map((e) => e.textContent)]).toEqual([true, ["Renamed"]]);
@@ -226,15 +232,15 @@ describe("the slide-out panel", () => {
 
   it("rebuilds and reopens the floors panel on SIDEBAR_MENU_FLOORS_CHANGE", async () => {
     const editor = threeFloors();
-    const { events, clickItem, registry } = await load(editor);
+    const { events, clickItem, sidebar } = await load(editor);
     clickItem("sidebar-item-floors");
-    registry.hooks.foldSidebarMenu();
+    sidebar.foldSidebarMenu();
     editor.twData.floors.push(makeFloor("D"));
     events.emitAppEvent(events.AppEvents.SIDEBAR_MENU_FLOORS_CHANGE);
     expect([folded(), entryNames()]).toEqual([false, ["A", "B", "C", "D"]]);
 
     clickItem("sidebar-item-images");
-    registry.hooks.foldSidebarMenu();
+    sidebar.foldSidebarMenu();
     events.emitAppEvent(events.AppEvents.SIDEBAR_MENU_FLOORS_CHANGE);
     expect(folded()).toBe(true);
   });
@@ -483,11 +489,11 @@ describe("deleting a floor", () => {
 
   it("deletes the floor of the entry, not of the entry's first position, after a reorder", async () => {
     const editor = threeFloors();
-    const { clickItem, history, registry } = await load(editor, { history: true });
+    const { clickItem, history, sidebar } = await load(editor, { history: true });
     clickItem("sidebar-item-floors");
     // Folded, the panel keeps the entries it had: nothing rebuilds them after
     // the reorder, so only their ids still tell which floor they show.
-    registry.hooks.foldSidebarMenu();
+    sidebar.foldSidebarMenu();
     const [a, , c] = editor.twData.floors;
     dragOnto(entryOf(c!), entryOf(a!));
     expect(entryNames()).toEqual(["C", "A", "B"]);

@@ -6,21 +6,21 @@
 // Entries are found again by the element id they carry, never by their
 // position: positions go stale as soon as the floors are reordered.
 import "../../styles/sidebar.css";
+import { removeFloor } from "../../editor/floors";
+import type { ProjectEditor } from "../../editor/project-editor";
+import { AppEvents, emitAppEvent, eventBus } from "../../platform/events";
 import { getHistory, pushHistory } from "../../project/history";
 import { rmFloorOp } from "../../project/ops";
 import { QzContextMenu } from "../../widgets/context-menu";
 import { i18nLabel } from "../../widgets/label";
 import { showMessageBox } from "../../widgets/message-box";
-import { AppEvents, emitAppEvent, eventBus } from "../events";
-import { hooks } from "../registry";
+import { shiftTitlebar, unshiftTitlebar } from "../titlebar";
 import {
   currentEditor,
   openFloor,
-  removeFloorOperation,
   selectOnDrawing,
   titlebarShowsOtherView,
   clearSelectionOnDrawing,
-  type SidebarEditor,
 } from "./editor-access";
 import {
   dimensionMidpoint,
@@ -61,7 +61,7 @@ let draggedFloorId: string | null = null;
 interface PanelKind {
   generate(): HTMLElement;
   // Acts on the entry's element; nothing when the element is gone.
-  click(editor: SidebarEditor, elementId: string, entry: HTMLElement): void | Promise<void>;
+  click(editor: ProjectEditor, elementId: string, entry: HTMLElement): void | Promise<void>;
 }
 
 const PANELS: Readonly<Record<DrawingItemId, PanelKind>> = {
@@ -122,7 +122,7 @@ function showPanel(id: DrawingItemId): void {
   if (!elements) return;
   elements.content.replaceChildren(PANELS[id].generate());
   elements.panel.classList.remove("folded");
-  hooks.shiftTitlebar();
+  shiftTitlebar();
 }
 
 export function openSidebarMenu(id: string): void {
@@ -148,7 +148,7 @@ export function openSidebarMenu(id: string): void {
 
 export function foldSidebarMenu(): void {
   elements?.panel.classList.add("folded");
-  hooks.unshiftTitlebar();
+  unshiftTitlebar();
 }
 
 // ---- entry clicks ---------------------------------------------------------------
@@ -185,31 +185,31 @@ async function onEntryClick(event: MouseEvent): Promise<void> {
   }
 }
 
-async function clickFloor(editor: SidebarEditor, floorId: string, entry: HTMLElement): Promise<void> {
+async function clickFloor(editor: ProjectEditor, floorId: string, entry: HTMLElement): Promise<void> {
   if (!editor.twData.floors.some((floor) => floor.id === floorId)) return;
   for (const other of entry.parentElement?.children ?? []) other.classList.toggle("selected", other === entry);
-  await editor.openFloorById?.(floorId);
+  await editor.openFloorById(floorId);
   emitAppEvent(AppEvents.SIDEBAR_REFRESH_COUNTERS);
 }
 
-function centreAndSelect(editor: SidebarEditor, x: number, y: number, elementId: string): void {
-  editor.gotoPosition?.(x, y);
+function centreAndSelect(editor: ProjectEditor, x: number, y: number, elementId: string): void {
+  editor.gotoPosition(x, y);
   selectOnDrawing(editor, elementId);
 }
 
-function clickLocator(editor: SidebarEditor, locatorId: string): void {
+function clickLocator(editor: ProjectEditor, locatorId: string): void {
   const locator = openFloor(editor)?.locators.find((candidate) => candidate.id === locatorId);
   if (locator) centreAndSelect(editor, locator.position.x, locator.position.y, locator.id);
 }
 
-function clickImage(editor: SidebarEditor, imageId: string): void {
+function clickImage(editor: ProjectEditor, imageId: string): void {
   const image = openFloor(editor)?.images.find((candidate) => candidate.id === imageId);
   if (!image) return;
   const centre = imageCentre(image);
   centreAndSelect(editor, centre.x, centre.y, image.id);
 }
 
-function clickDimension(editor: SidebarEditor, dimensionId: string): void {
+function clickDimension(editor: ProjectEditor, dimensionId: string): void {
   const dimension = openFloor(editor)?.dimensions.find((candidate) => candidate.id === dimensionId);
   if (!dimension) return;
   const middle = dimensionMidpoint(dimension.points);
@@ -333,23 +333,12 @@ function onContentContextMenu(event: MouseEvent): void {
 // Returns whether it was deleted.
 export function deleteFloor(floorId: string): boolean {
   const editor = currentEditor();
-  const removeFloor = removeFloorOperation();
   if (!editor) return false;
   const index = editor.twData.floors.findIndex((floor) => floor.id === floorId);
   if (index < 0) return false;
-  if (!removeFloor) {
-    console.error("cannot delete a floor: no floor removal is installed");
-    return false;
-  }
   const op = rmFloorOp(editor.twData.floors[index]!, index);
   findEntry(floorId)?.remove();
-  try {
-    const removal = removeFloor(editor, floorId);
-    if (removal instanceof Promise) removal.catch((error: unknown) => console.error("floor removal failed", error));
-  } catch (error) {
-    console.error("floor removal failed", error);
-    return false;
-  }
+  removeFloor(editor, floorId).catch((error: unknown) => console.error("floor removal failed", error));
   pushHistory(op);
   return true;
 }

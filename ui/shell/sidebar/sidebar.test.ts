@@ -1,19 +1,24 @@
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { FakeEditor, makeDimension, makeFloor, makeProject } from "./testing";
 import { freshModules } from "../../testing/fresh-modules";
 
+// The open editor and the title bar's kind, as the sidebar reaches them.
+const page = vi.hoisted(() => ({ editor: undefined as unknown, kind: "floor" }));
+vi.mock("../../editor/current-project", () => ({ getProject: () => page.editor }));
+vi.mock("../titlebar/edit-tools", () => ({ getTitlebarEditType: () => page.kind }));
+
 // Fresh modules per test: the bus keeps its listeners for the life of a page.
 const loadModules = freshModules(async () => ({
-  events: await import("../events"),
-  registry: await import("../registry"),
+  events: await import("../../platform/events"),
   sidebar: await import("./sidebar"),
 }));
 
 async function load(editor?: FakeEditor, titlebarKind = "floor") {
-  const { events, registry, sidebar } = await loadModules();
-  registry.setHooks({ getProject: () => editor as never, getTitlebarEditType: () => titlebarKind as never });
+  const { events, sidebar } = await loadModules();
+  page.editor = editor;
+  page.kind = titlebarKind;
   sidebar.initSidebar();
-  return { events, registry, sidebar };
+  return { events, sidebar };
 }
 
 afterEach(() => document.body.replaceChildren());

@@ -1,7 +1,7 @@
 // The sidebar: six items down the left edge, four of them with count badges.
 import "../../styles/frame.css";
 import "../../styles/sidebar.css";
-import { AppEvents, eventBus } from "../events";
+import { AppEvents, eventBus } from "../../platform/events";
 import { currentEditor, openFloor, titlebarShowsOtherView } from "./editor-access";
 import { BOTTOM_ITEMS, TOP_ITEMS, counterId, isDrawingItem, type CounterName, type SidebarItem } from "./items";
 

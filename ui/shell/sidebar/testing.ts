@@ -1,7 +1,22 @@
 // A stand-in for the drawing's editor, for the sidebar's tests and test page:
 // it keeps the document and records what the sidebar asks of the drawing.
+// It has only the members of a ProjectEditor that the sidebar uses; the
+// tests make it the current editor (`asEditor`).
+import { setCurrentProject } from "../../editor/current-project";
+import type { ProjectEditor } from "../../editor/project-editor";
 import type { Dimension, Floor, Locator, PlanImage, ProjectDocument } from "../../project/document";
-import type { CanvasNodeLike, FloorLayersLike, SidebarEditor } from "./editor-access";
+
+// A canvas node as the selection sees it.
+export interface CanvasNodeLike {
+  id(): string;
+}
+
+// One opened floor's layer, as far as the sidebar looks into it, and its
+// selection.
+export interface FloorLayersLike {
+  layer: { findOne(selector: (node: CanvasNodeLike) => boolean): CanvasNodeLike | undefined };
+  select(nodes: CanvasNodeLike[]): unknown;
+}
 
 export interface FloorContents {
   locators?: number;
@@ -54,7 +69,7 @@ export function makeProject(floors: Floor[]): ProjectDocument {
   return { id: nextId("p"), name: "Untitled Project", floors };
 }
 
-export class FakeEditor implements SidebarEditor {
+export class FakeEditor {
   floor: Floor | null;
   readonly layers = new Map<string, FloorLayersLike>();
   // Every gotoPosition, and every selection as the element ids selected.
@@ -84,6 +99,17 @@ export class FakeEditor implements SidebarEditor {
     this.centred.push([x, y]);
   }
 
+  // The drawing's side of putting a floor in or taking it out (the floors'
+  // own operations do the document's).
+  async openFloor(floor: Floor): Promise<void> {
+    if (floor !== this.floor) this.show(floor);
+  }
+
+  closeFloor(floorId: string): void {
+    this.layers.delete(floorId);
+    if (this.floor?.id === floorId) this.floor = null;
+  }
+
   // What removing a floor does to the document and the drawing.
   removeFloor(floorId: string): void {
     const index = this.twData.floors.findIndex((floor) => floor.id === floorId);
@@ -101,8 +127,18 @@ export class FakeEditor implements SidebarEditor {
     const nodes = (): CanvasNodeLike[] =>
       [...floor.locators, ...floor.images, ...floor.dimensions].map((element) => ({ id: () => element.id }));
     this.layers.set(floor.id, {
-      layer: { findOne: (selector) => (typeof selector === "function" ? nodes().find(selector) : undefined) },
+      layer: { findOne: (selector) => nodes().find(selector) },
       select: (selected) => this.selections.push(selected.map((node) => node.id())),
     });
   }
+}
+
+// The fake as the editor the sidebar reaches through `getProject`.
+export function asEditor(editor: FakeEditor): ProjectEditor {
+  return editor as unknown as ProjectEditor;
+}
+
+// Makes `editor` (or none) the open project's editor.
+export function openFakeEditor(editor: FakeEditor | undefined): void {
+  setCurrentProject(editor && asEditor(editor));
 }

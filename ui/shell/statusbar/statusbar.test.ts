@@ -23,10 +23,9 @@ describe("pointer read-out", () => {
 describe("status bar", () => {
   async function load() {
     vi.resetModules();
-    const events = await import("../events");
-    const registry = await import("../registry");
-    await import("./index");
-    registry.hooks.initStatusbar();
+    const events = await import("../../platform/events");
+    const statusbar = await import("./index");
+    statusbar.initStatusbar();
     return events;
   }
 
@@ -50,9 +49,8 @@ describe("status bar", () => {
 describe("axes widget", () => {
   it("builds its three buttons for the click dispatch", async () => {
     vi.resetModules();
-    const registry = await import("../registry");
-    await import("./index");
-    registry.hooks.initAxes();
+    const statusbar = await import("./index");
+    statusbar.initAxes();
     const buttons = Array.from(document.querySelectorAll(".axes > button"));
     expect(buttons.map((button) => [button.id, button.className, button.textContent])).toEqual([
       ["axes-x-axis", "axis x-axis", "X"],

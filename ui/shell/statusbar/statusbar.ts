@@ -1,7 +1,7 @@
 // The status bar along the bottom edge: the floor coordinates under the pointer.
 import "../../styles/statusbar.css";
 import { roundDecimals } from "../../widgets/round-decimals";
-import { AppEvents, eventBus, type PointerPosition } from "../events";
+import { AppEvents, eventBus, type PointerPosition } from "../../platform/events";
 
 export const STATUSBAR_X_ID = "statusbar-x-value";
 export const STATUSBAR_Y_ID = "statusbar-y-value";

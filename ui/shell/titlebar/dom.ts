@@ -41,13 +41,6 @@ export function label(key: string): HTMLElement {
   return element;
 }
 
-// Nodes made from the program's own SVG markup.
-export function iconNodes(markup: string): Node[] {
-  const holder = document.createElement("template");
-  holder.innerHTML = markup;
-  return [...holder.content.childNodes];
-}
-
 export function separator(): HTMLElement {
   return el("div", { className: "titlebar-separator" });
 }

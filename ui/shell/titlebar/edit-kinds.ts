@@ -4,7 +4,7 @@
 export type ToolAreas = "project" | "devices";
 export type ButtonGroup = "order" | "lock";
 
-// Property editors are reached by these names through the page's hooks.
+// The property editor of each kind, by name (the title bar calls it).
 export type EditorName =
   | "showFloorEditor"
   | "showLocatorEditor"

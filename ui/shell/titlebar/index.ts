@@ -4,16 +4,15 @@
 // editor for that kind, keeps the undo/redo buttons and the unsaved mark in
 // step with the history, and carries out the keyboard's undo and redo.
 import "../../styles/titlebar.css";
-import { lockedIcon, unlockedIcon } from "../../icons";
-import { editState, type CursorMode } from "../../project/document";
-import { platformName } from "../bridge";
-import { AppEvents, emitAppEvent, type TitlebarEditKind } from "../events";
-import { setHooks } from "../registry";
+import { platformName } from "../../platform/bridge";
+import { editState, type CursorMode } from "../../platform/edit-state";
+import { AppEvents, emitAppEvent } from "../../platform/events";
+import { subscribePropertyEditors } from "../editors";
 import { watchEditArea } from "./edit-area";
 import { buildTitlebar, type OrderDirection, type TitlebarElements } from "./layout";
 import { showCurrentLanguage, subscribeTitlebar } from "./listeners";
 import { refreshRecentProjects } from "./recent-menu";
-import { resetState, state, type Action } from "./state";
+import { resetState, state } from "./state";
 import { wireWindowControls } from "./window-controls";
 
 export { ZOOM_PRESETS, SCAN_CHANNEL_OPTIONS, type OrderDirection, type TitlebarElements } from "./layout";
@@ -25,11 +24,6 @@ export type { Action } from "./state";
 // The built title bar (none before `initTitlebar`).
 export function titlebarElements(): TitlebarElements | undefined {
   return state.parts;
-}
-
-// The kind of the last `TITLEBAR_EDIT`; "none" before the first.
-export function getTitlebarEditType(): TitlebarEditKind {
-  return state.kind;
 }
 
 export function setCursorMode(mode: CursorMode): void {
@@ -50,44 +44,11 @@ export function unshiftTitlebar(): void {
   state.parts?.bar.classList.remove("open");
 }
 
-// A click on `labelElement` puts the focus into the element that follows it
-// and selects that element's whole text.
-export function bindEditableLabel(labelElement: HTMLElement): void {
-  labelElement.addEventListener("click", () => {
-    const target = labelElement.nextElementSibling;
-    if (!(target instanceof HTMLElement)) return;
-    target.focus();
-    const selection = window.getSelection();
-    if (!selection) return;
-    const range = document.createRange();
-    range.selectNodeContents(target);
-    selection.removeAllRanges();
-    selection.addRange(range);
-  });
-}
-
-// Installed by the property editors while they show locators or pictures.
-export function setLockAction(action: Action): void {
-  state.lockAction = action;
-}
-
-export function setOrderActions(actions: Readonly<Record<OrderDirection, Action>>): void {
-  state.orderActions = { ...actions };
-}
-
-// The lock button's padlock: closed while the shown element(s) are locked.
-export function setLockIcon(locked: boolean): void {
-  if (state.parts) state.parts.lock.innerHTML = locked ? lockedIcon : unlockedIcon;
-}
-
-// The area the property editors fill.
-export function titlebarEditArea(): HTMLElement | undefined {
-  return state.parts?.editArea;
-}
-
 // Builds the title bar into the skeleton's `#titlebar` and `.titlebar-controls`
-// and subscribes its listeners. Called once, while the page's script loads.
+// and subscribes its listeners, the property editors' first. Called once,
+// while the page's script loads.
 export function initTitlebar(doc: Document = document): void {
+  subscribePropertyEditors();
   const bar = doc.getElementById("titlebar");
   const controls = doc.querySelector<HTMLElement>(".titlebar-controls");
   if (!bar || !controls) {
@@ -106,9 +67,3 @@ export function initTitlebar(doc: Document = document): void {
   subscribeTitlebar();
   void refreshRecentProjects();
 }
-
-export function registerTitlebarHooks(): void {
-  setHooks({ initTitlebar: () => initTitlebar(), setCursorMode, getTitlebarEditType, shiftTitlebar, unshiftTitlebar });
-}
-
-registerTitlebarHooks();

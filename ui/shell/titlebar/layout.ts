@@ -24,8 +24,9 @@ import {
 } from "../../icons";
 import { languages } from "../../i18n/languages";
 import { formatShortcut } from "../../widgets/shortcut";
-import { DRAG_REGION_ATTRIBUTE } from "../services";
-import { button, el, iconNodes, label, separator } from "./dom";
+import { DRAG_REGION_ATTRIBUTE } from "../../platform/services";
+import { iconNodes } from "../../widgets/icon-nodes";
+import { button, el, label, separator } from "./dom";
 
 export const ZOOM_PRESETS = [1, 10, 30, 50, 100, 200, 300, 500, 1000] as const;
 

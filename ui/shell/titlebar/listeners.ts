@@ -1,10 +1,21 @@
 // The title bar's listeners on the page's event bus, subscribed once.
+import { getDeviceMode } from "../../devices/device-mode";
+import { getScanChannel } from "../../devices/tag-view";
+import { getProject } from "../../editor/current-project";
+import { renderHeatmap } from "../../editor/heatmap";
 import { closeIcon, unsavedIcon } from "../../icons";
 import { QzI18n } from "../../i18n/qz-i18n";
-import { editState } from "../../project/document";
+import { AppEvents, eventBus, type TitlebarEditKind } from "../../platform/events";
+import type { Floor, Locator, PlanImage } from "../../project/document";
 import { getHistory } from "../../project/history";
-import { AppEvents, eventBus, type TitlebarEditKind } from "../events";
-import { hooks } from "../registry";
+import {
+  clearEditor,
+  showFloorEditor,
+  showImageEditor,
+  showImagesEditor,
+  showLocatorEditor,
+  showLocatorsEditor,
+} from "../editors";
 import { label } from "./dom";
 import { kindView, UNKNOWN_KIND_VIEW, type EditorName } from "./edit-kinds";
 import { languageMarkup, scanChannelLabel, withChevron } from "./layout";
@@ -15,12 +26,16 @@ import { listenForCloseRequests } from "./window-controls";
 // How long the undo or redo button shows as pressed after a shortcut.
 export const SHORTCUT_FLASH_MS = 100;
 
-// The property editor of that name, when a module has plugged it in. Each is
-// called with the event's payload as it came.
-function editorHook(name: EditorName): ((payload?: unknown) => void) | undefined {
-  const fn = hooks[name] as ((payload?: unknown) => void) | null;
-  return fn ?? undefined;
-}
+// The property editors by name, each called with the event's payload: the
+// record or list of the kind the event names.
+const EDITORS: Readonly<Record<EditorName, (payload?: unknown) => void>> = {
+  showFloorEditor: (payload) => showFloorEditor(payload as Floor | undefined),
+  showLocatorEditor: (payload) => showLocatorEditor(payload as Locator),
+  showLocatorsEditor: (payload) => showLocatorsEditor(payload as Locator[]),
+  showImageEditor: (payload) => showImageEditor(payload as PlanImage),
+  showImagesEditor: (payload) => showImagesEditor(payload as PlanImage[]),
+  clearEditor: () => clearEditor(),
+};
 
 function onTitlebarEdit(kind: TitlebarEditKind, payload?: unknown): void {
   state.kind = kind;
@@ -35,7 +50,7 @@ function onTitlebarEdit(kind: TitlebarEditKind, payload?: unknown): void {
   const known = kindView(kind);
   const view = known ?? UNKNOWN_KIND_VIEW;
   if (view.areas === "devices") {
-    const mode = hooks.getDeviceMode();
+    const mode = getDeviceMode();
     parts.deviceType.replaceChildren(
       ...withChevron([label(mode === "locators" ? "sidebar-item-locators" : "sidebar-item-beacons")]),
     );
@@ -50,15 +65,13 @@ function onTitlebarEdit(kind: TitlebarEditKind, payload?: unknown): void {
   if (view.groups.includes("lock")) parts.lockGroup.classList.remove("hidden");
 
   if (!known) console.log("Edit type not found:", kind);
-  const editor = view.editor ? editorHook(view.editor) : undefined;
-  if (editor) {
-    editor(payload);
+  if (view.editor) {
+    EDITORS[view.editor](payload);
     return;
   }
-  // No editor for the kind (or none plugged in yet): the area is emptied
-  // rather than left showing the previous selection.
+  // No editor for the kind: the area is emptied rather than left showing the
+  // previous selection.
   parts.editArea.replaceChildren();
-  if (view.editor === "clearEditor") editState.editType = "none";
 }
 
 function onHistoryChange(): void {
@@ -70,8 +83,8 @@ function onHistoryChange(): void {
   const dirty = history.dirty();
   parts.close.classList.toggle("dirty", dirty);
   parts.close.innerHTML = dirty ? unsavedIcon : closeIcon;
-  const editor = hooks.getProject();
-  if (editor) hooks.renderHeatmap(editor);
+  const editor = getProject();
+  if (editor) renderHeatmap(editor);
 }
 
 const flashTimers: Partial<Record<"undo" | "redo", ReturnType<typeof setTimeout>>> = {};
@@ -102,7 +115,7 @@ function onZoom(zoom: number): void {
 }
 
 function onScanChannel(): void {
-  state.parts?.scanChannel.replaceChildren(...withChevron(scanChannelLabel(hooks.getScanChannel())));
+  state.parts?.scanChannel.replaceChildren(...withChevron(scanChannelLabel(getScanChannel())));
 }
 
 let subscribed = false;

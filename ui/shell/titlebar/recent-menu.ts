@@ -1,5 +1,5 @@
 // The Open Recent submenu, refilled from the recent-project list.
-import { openProject, readRecentProjects } from "../../project/files";
+import { openProject, readRecentProjects } from "../files";
 import { button } from "./dom";
 import { report, state } from "./state";
 

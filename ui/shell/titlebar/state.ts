@@ -1,6 +1,6 @@
 // The title bar's state, one per page: the built elements, the kind of the
 // last `TITLEBAR_EDIT`, and the actions the property editors install.
-import type { TitlebarEditKind } from "../events";
+import type { TitlebarEditKind } from "../../platform/events";
 import type { OrderDirection, TitlebarElements } from "./layout";
 
 export type Action = () => void;

@@ -1,33 +1,28 @@
 import {
-  bindEditableLabel,
-  getTitlebarEditType,
   initTitlebar,
   refreshRecentProjects,
   requestWindowClose,
   setCursorMode,
-  setLockAction,
-  setLockIcon,
-  setOrderActions,
   shiftTitlebar,
   titlebarElements,
   unshiftTitlebar,
 } from "./index";
+import { bindEditableLabel, getTitlebarEditType, setLockAction, setLockIcon, setOrderActions } from "./edit-tools";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { languages } from "../../i18n/languages";
 import { QzI18n } from "../../i18n/qz-i18n";
-import { editState } from "../../project/document";
 import { createHistory, getHistory } from "../../project/history";
 import { floorOp } from "../../project/ops";
 import { registerWidgets } from "../../widgets";
-import { AppEvents, emitAppEvent, eventBus } from "../events";
-import { resetHooks, setHooks, type DeviceMode, type PageHooks } from "../registry";
+import { AppEvents, emitAppEvent, eventBus } from "../../platform/events";
+import { editState } from "../../platform/edit-state";
 
 const files = vi.hoisted(() => ({
   confirmDiscardChanges: vi.fn<() => Promise<boolean>>(),
   openProject: vi.fn<(path?: string) => Promise<boolean>>(),
   readRecentProjects: vi.fn<() => Promise<string[]>>(),
 }));
-vi.mock("../../project/files", () => files);
+vi.mock("../files", () => files);
 
 // Native events the page subscribed to, by name.
 const nativeListeners = new Map<string, (payload: unknown) => void>();
@@ -47,31 +42,41 @@ async function fakeInvoke(name: string): Promise<unknown> {
 
 const windowOps = (operation: string) => windowCalls.filter((call) => call === operation).length;
 
-// Property editors and the device mode are plugged in by other modules; the
-// tests put recorders in their place.
-const editorCalls: [string, unknown][] = [];
-const EDITOR_NAMES = [
-  "showFloorEditor",
-  "showLocatorEditor",
-  "showLocatorsEditor",
-  "showImageEditor",
-  "showImagesEditor",
-  "clearEditor",
-] as const;
-let deviceMode: DeviceMode = "locators";
-
-function plugPageHooks(): void {
-  const extra: Partial<PageHooks> = { getDeviceMode: () => deviceMode };
-  for (const name of EDITOR_NAMES) {
-    extra[name] = (payload?: unknown) => {
+// The property editors, the device mode, the scan channel, the open project
+// and its heat map belong to other modules; the tests put recorders and
+// settable answers in their place.
+const page = vi.hoisted(() => {
+  const editorCalls: [string, unknown][] = [];
+  const state = {
+    deviceMode: "locators" as "locators" | "beacons",
+    scanChannel: 0,
+    project: undefined as unknown,
+    renders: [] as unknown[],
+    // Where an editor shows: the title bar's edit area.
+    editArea: (): Element | undefined => undefined,
+  };
+  const editor =
+    (name: string) =>
+    (payload?: unknown): void => {
       editorCalls.push([name, payload]);
-      titlebarElements()?.editArea.replaceChildren(
-        Object.assign(document.createElement("span"), { textContent: name }),
-      );
+      state.editArea()?.replaceChildren(Object.assign(document.createElement("span"), { textContent: name }));
     };
-  }
-  setHooks(extra);
-}
+  return { editorCalls, state, editor };
+});
+const editorCalls = page.editorCalls;
+vi.mock("../editors", () => ({
+  subscribePropertyEditors: () => {},
+  showFloorEditor: page.editor("showFloorEditor"),
+  showLocatorEditor: page.editor("showLocatorEditor"),
+  showLocatorsEditor: page.editor("showLocatorsEditor"),
+  showImageEditor: page.editor("showImageEditor"),
+  showImagesEditor: page.editor("showImagesEditor"),
+  clearEditor: page.editor("clearEditor"),
+}));
+vi.mock("../../devices/device-mode", () => ({ getDeviceMode: () => page.state.deviceMode }));
+vi.mock("../../devices/tag-view", () => ({ getScanChannel: () => page.state.scanChannel }));
+vi.mock("../../editor/current-project", () => ({ getProject: () => page.state.project }));
+vi.mock("../../editor/heatmap", () => ({ renderHeatmap: (editor: unknown) => void page.state.renders.push(editor) }));
 
 const flush = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
@@ -99,13 +104,15 @@ beforeEach(() => {
   windowCalls = [];
   maximized = false;
   editorCalls.length = 0;
-  deviceMode = "locators";
-  plugPageHooks();
+  page.state.deviceMode = "locators";
+  page.state.scanChannel = 0;
+  page.state.project = undefined;
+  page.state.renders = [];
+  page.state.editArea = () => titlebarElements()?.editArea;
   initTitlebar();
 });
 
 afterEach(() => {
-  resetHooks();
   vi.useRealTimers();
   vi.restoreAllMocks();
 });
@@ -288,34 +295,31 @@ describe("TITLEBAR_EDIT", () => {
   });
 
   it("relabels the device type and shows the tag tools only for the tag list", () => {
-    deviceMode = "beacons";
+    page.state.deviceMode = "beacons";
     emitAppEvent(AppEvents.TITLEBAR_EDIT, "devices");
     const parts = titlebarElements()!;
     expect(parts.deviceType.querySelector("qz-i18n")!.getAttribute("key")).toBe("sidebar-item-beacons");
     expect(parts.deviceType.querySelector("svg")).not.toBeNull();
     expect(visible(parts.beaconTools)).toBe(true);
-    deviceMode = "locators";
+    page.state.deviceMode = "locators";
     emitAppEvent(AppEvents.TITLEBAR_EDIT, "devices");
     expect(parts.deviceType.querySelector("qz-i18n")!.getAttribute("key")).toBe("sidebar-item-locators");
     expect(visible(parts.beaconTools)).toBe(false);
   });
 
-  it("empties the edit area when an editor is not plugged in", () => {
-    resetHooks();
+  it("empties the edit area for a kind without an editor", () => {
+    vi.spyOn(console, "log").mockImplementation(() => {});
     titlebarElements()!.editArea.append(document.createElement("span"));
-    emitAppEvent(AppEvents.TITLEBAR_EDIT, "floor", { id: "F" });
+    emitAppEvent(AppEvents.TITLEBAR_EDIT, "dimension", { id: "D" });
     expect(titlebarElements()!.editArea.childElementCount).toBe(0);
   });
 });
 
 describe("HISTORY_CHANGE", () => {
   it("follows the history: undo and redo, the unsaved mark, then the heat map", async () => {
-    const renders: unknown[] = [];
+    const renders = page.state.renders;
     const editor = { filePath: "" };
-    setHooks({ getProject: () => editor as never, renderHeatmap: (e) => void renderers(e) });
-    function renderers(e: unknown) {
-      renders.push(e);
-    }
+    page.state.project = editor;
     const history = createHistory({
       project: editor,
       apply: () => {},
@@ -408,12 +412,12 @@ describe("zoom read-out", () => {
 
 describe("scan channel", () => {
   it("relabels the trigger from the chosen channel", () => {
-    setHooks({ getScanChannel: () => 3 });
+    page.state.scanChannel = 3;
     emitAppEvent(AppEvents.TITLEBAR_DEVICE_MANAGEMENT_SELECT_SCAN_CHANNEL);
     const trigger = byId("selected-scan-channel");
     expect(trigger.textContent).toBe("Channel 2426");
     expect(trigger.querySelector("svg")).not.toBeNull();
-    setHooks({ getScanChannel: () => 0 });
+    page.state.scanChannel = 0;
     emitAppEvent(AppEvents.TITLEBAR_DEVICE_MANAGEMENT_SELECT_SCAN_CHANNEL);
     expect(trigger.textContent).toBe("All Channels");
   });

@@ -1,9 +1,9 @@
 // The window controls and moving the window by the bar's background. Closing
 // always goes through the unsaved-changes prompt, also when the system asks
 // for it (the native event "close-requested").
-import { confirmDiscardChanges } from "../../project/files";
-import { listen } from "../bridge";
-import { appWindow } from "../services";
+import { confirmDiscardChanges } from "../files";
+import { listen } from "../../platform/bridge";
+import { appWindow } from "../../platform/services";
 import type { TitlebarElements } from "./layout";
 import { report } from "./state";
 

@@ -1,7 +1,4 @@
-// The table widget; registering it plugs its registration into the page hooks.
-import { setHooks } from "../../shell/registry";
-import { QzTable } from "./table";
-
+// The table widget.
 export {
   QzTable,
   type ScrollDelta,
@@ -16,5 +13,3 @@ export {
 } from "./table";
 export { HEADER_HEIGHT, ROW_HEIGHT, fixedPartWidth, middleContentWidth, partWidths, type PartWidths } from "./geometry";
 export { clickSelection, isToggleClick, type ClickKeys, type SelectionState } from "./selection";
-
-setHooks({ registerQzTable: () => QzTable.register() });

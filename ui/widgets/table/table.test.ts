@@ -2,14 +2,7 @@ import { QzTable, type TableColumn, type TableEventRecord, type TableRow } from 
 import { afterEach, beforeAll, describe, expect, it } from "vitest";
 
 beforeAll(() => QzTable.register());
-afterEach(() => {
-  document.body.replaceChildren();
-  delete window.__tarnwick;
-});
-
-function setPlatform(platform: string): void {
-  window.__tarnwick = { platform, invoke: async () => null, listen: async () => () => {} };
-}
+afterEach(() => document.body.replaceChildren());
 
 const col = (key: string, width: number): TableColumn => ({ display: () => key, width });
 
@@ -20,8 +13,8 @@ interface Sized {
 
 // A table with one left, two middle and one right column and `rows` rows.
 function makeTable(rows = 0, size: Sized = {}, platform = "windows"): QzTable {
-  setPlatform(platform);
   const table = document.createElement("qz-table");
+  table.platform = platform;
   table.className = "device-management-table";
   if (size.width !== undefined) Object.defineProperty(table, "clientWidth", { value: size.width });
   if (size.height !== undefined) Object.defineProperty(table, "clientHeight", { value: size.height });

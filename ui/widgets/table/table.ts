@@ -10,7 +10,6 @@
 // and the selection live in plain data, so a row out of view costs nothing
 // to add or rewrite until it scrolls in.
 import "../../styles/table.css";
-import { platformName } from "../../shell/bridge";
 import { defineOnce } from "../define";
 import {
   CELL_PADDING,
@@ -174,8 +173,9 @@ export class QzTable extends HTMLElement {
   onDoubleClick: TableCallback = () => {};
   onContextMenu: TableCallback = () => {};
 
-  // The platform decides the toggle modifier; read when the element is made.
-  readonly platform: string;
+  // The platform name, which decides the toggle modifier ("macos": Command,
+  // any other: Ctrl); the table's owner sets it when it makes the table.
+  platform = "";
 
   // Scroll offsets, 0 or negative.
   private verticalOffset = 0;
@@ -199,7 +199,6 @@ export class QzTable extends HTMLElement {
 
   constructor() {
     super();
-    this.platform = platformName();
     this.addEventListener(
       "wheel",
       (event) => {

@@ -1,0 +1,272 @@
+// The panel's buttons and switches: server settings, Check Connection, the
+// 3-D mode and its model, the geographic anchor, and Deploy.
+//
+// A change is saved at once; when that save fails the document keeps its
+// previous values (see `saveChange`), the form shows them again and the button
+// shows the failure.
+import { fs } from "../platform/services";
+import { formatByteSize } from "../widgets/byte-size";
+import { fileToDataUrl, pickFile } from "../widgets/files";
+import { i18nLabel } from "../widgets/label";
+import type { ProjectDocument } from "../project/document";
+import { login, runDeployment, type DeployReporter, type DeployStep } from "./client";
+import { buttonById, byId, inputById, setShown, setToggle, testAll, testNumberInput, toggleIsOn } from "./dom";
+import { showFeedback, startProcessing } from "./feedback";
+import type { NumberField } from "./numbers";
+import { currentProject, inSaveChain, saveChange, saveFirst, shownProject } from "./project-access";
+
+const SAVE_FAILED = "Failed to save project";
+
+function savedFeedback(button: HTMLButtonElement, saved: boolean): void {
+  void showFeedback(button, saved ? "bg-success" : "bg-error", saved ? "Saved" : SAVE_FAILED);
+}
+
+function errorText(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}
+
+// After a failed save: the form part shows the shown document again.
+function showAgain(fill: (document: ProjectDocument) => void): void {
+  const project = shownProject();
+  if (project) fill(project.twData);
+}
+
+// ---- filling the form ------------------------------------------------------------
+
+const GIS_INPUTS: readonly (readonly [id: string, field: NumberField, key: "lng" | "lat" | "angle"])[] = [
+  ["gisLng", "gisLng", "lng"],
+  ["gisLat", "gisLat", "lat"],
+  ["gisAngle", "gisAngle", "angle"],
+];
+
+function gisRows(): HTMLElement[] {
+  return [...byId("gisToggle").closest(".card")!.querySelectorAll<HTMLElement>(".stat-row")];
+}
+
+export function fillServer(document: ProjectDocument): void {
+  const server = document.zrvServer;
+  inputById("zrvUrl").value = typeof server?.url === "string" ? server.url : "";
+  inputById("password").value = typeof server?.password === "string" ? server.password : "";
+}
+
+export function fillModel(document: ProjectDocument): void {
+  const on = document.enable3d === true;
+  setToggle(byId("modeToggle"), on);
+  const size = byId("glbSize");
+  size.textContent = on && typeof document.glb?.size === "string" ? document.glb.size : "";
+  setShown(size, on);
+  setShown(byId("glbContent"), on);
+}
+
+export function fillGis(document: ProjectDocument): void {
+  const gis = document.gis;
+  const on = gis !== undefined && gis !== null;
+  setToggle(byId("gisToggle"), on);
+  for (const row of gisRows()) setShown(row, on);
+  for (const [id, , key] of GIS_INPUTS) {
+    const input = inputById(id);
+    const value = on ? gis[key] : undefined;
+    input.value = typeof value === "string" ? value : "";
+    input.classList.remove("is-invalid");
+  }
+}
+
+// ---- server settings -------------------------------------------------------------
+
+export async function saveServerSettings(): Promise<boolean> {
+  const target = shownProject();
+  const button = buttonById("saveBtn");
+  if (!(await saveFirst(target))) return false;
+  const url = inputById("zrvUrl").value;
+  const password = inputById("password").value;
+  const saved = await saveChange(target, ["zrvServer"], (document) => {
+    document.zrvServer = { url, password };
+  });
+  savedFeedback(button, saved);
+  return saved;
+}
+
+// Logs in with what the inputs hold now, without saving anything.
+export async function checkConnection(): Promise<boolean> {
+  const button = buttonById("checkBtn");
+  if (button.disabled) return false;
+  startProcessing(button);
+  let ok = false;
+  try {
+    await login(inputById("zrvUrl").value, inputById("password").value);
+    ok = true;
+  } catch (error) {
+    console.error("Check Connection failed:", errorText(error));
+  }
+  void showFeedback(button, ok ? "bg-success" : "bg-error", ok ? "Check Success" : "Check Failed");
+  return ok;
+}
+
+// ---- 3-D mode and its model -------------------------------------------------------------
+
+// The switch flips at once; a failed save shows the restored document again.
+export async function toggleModel(): Promise<boolean> {
+  const target = shownProject();
+  if (!(await saveFirst(target))) return false;
+  const toggle = byId("modeToggle");
+  const on = !toggleIsOn(toggle);
+  setToggle(toggle, on);
+  const size = byId("glbSize");
+  if (!on) size.textContent = "";
+  setShown(size, on);
+  setShown(byId("glbContent"), on);
+  const saved = await saveChange(target, ["enable3d", "glb"], (document) => {
+    document.enable3d = on;
+    if (!on) delete document.glb;
+  });
+  if (!saved) showAgain(fillModel);
+  return saved;
+}
+
+export async function uploadModel(): Promise<boolean> {
+  const target = shownProject();
+  if (!(await saveFirst(target))) return false;
+  const file = await pickFile(".glb");
+  if (file === null) return false;
+  let dataUrl: string;
+  try {
+    dataUrl = await fileToDataUrl(file);
+  } catch (error) {
+    console.error("the model file could not be read:", errorText(error));
+    return false;
+  }
+  const sizeText = formatByteSize(file.size, true);
+  const saved = await saveChange(target, ["glb"], (document) => {
+    document.glb = { dataUrl, size: sizeText };
+  });
+  // The size is the saved model's: shown once the file holds it.
+  if (saved) {
+    const size = byId("glbSize");
+    size.textContent = sizeText;
+    setShown(size, true);
+  } else {
+    showAgain(fillModel);
+  }
+  return saved;
+}
+
+export async function removeModel(): Promise<boolean> {
+  const target = shownProject();
+  if (!(await saveFirst(target))) return false;
+  const size = byId("glbSize");
+  size.textContent = "";
+  setShown(size, false);
+  const saved = await saveChange(target, ["glb"], (document) => {
+    delete document.glb;
+  });
+  if (!saved) showAgain(fillModel);
+  return saved;
+}
+
+// ---- geographic anchor ------------------------------------------------------------
+
+export async function toggleGis(): Promise<boolean> {
+  const target = shownProject();
+  if (!(await saveFirst(target))) return false;
+  const toggle = byId("gisToggle");
+  const on = !toggleIsOn(toggle);
+  setToggle(toggle, on);
+  for (const row of gisRows()) setShown(row, on);
+  if (on) {
+    // Empty, and no longer marked by an earlier test.
+    for (const [id] of GIS_INPUTS) {
+      const input = inputById(id);
+      input.value = "";
+      input.classList.remove("is-invalid");
+    }
+    return true;
+  }
+  const saved = await saveChange(target, ["gis"], (document) => {
+    delete document.gis;
+  });
+  if (!saved) showAgain(fillGis);
+  return saved;
+}
+
+export function testGisInput(id: string): boolean {
+  const entry = GIS_INPUTS.find(([inputId]) => inputId === id);
+  return entry ? testNumberInput(inputById(id), entry[1]) : true;
+}
+
+export async function saveGis(): Promise<boolean> {
+  const target = shownProject();
+  const button = buttonById("saveGisBtn");
+  if (!testAll(GIS_INPUTS.map(([id, field]) => [inputById(id), field] as const))) return false;
+  if (!(await saveFirst(target))) return false;
+  const [lng, lat, angle] = GIS_INPUTS.map(([id]) => inputById(id).value) as [string, string, string];
+  const saved = await saveChange(target, ["gis"], (document) => {
+    document.gis = { lng, lat, angle };
+  });
+  savedFeedback(button, saved);
+  return saved;
+}
+
+// ---- deploy --------------------------------------------------------------------------
+
+function statusReporter(list: HTMLElement): DeployReporter {
+  let row: HTMLElement | null = null;
+  const end = (className: "green" | "red", text: string) => {
+    if (!row) return;
+    row.classList.add(className);
+    const result = document.createElement("span");
+    result.className = "result";
+    result.textContent = text;
+    row.append(result);
+  };
+  return {
+    begin(step: DeployStep) {
+      row = document.createElement("div");
+      row.className = "item";
+      // The step's text and its dots are one item of the row, with no gap
+      // between them.
+      const text = document.createElement("span");
+      text.className = "step";
+      text.append(i18nLabel(step), "...");
+      row.append(text);
+      list.append(row);
+    },
+    succeed: () => end("green", "OK"),
+    fail(step, error) {
+      console.error(`deployment: ${step} failed:`, errorText(error));
+      end("red", "ERROR");
+    },
+  };
+}
+
+let deploying = false;
+
+// True while a deployment runs, from its first click to its end.
+export function deploymentRunning(): boolean {
+  return deploying;
+}
+
+// Deploys the saved project with the saved server settings. The button is
+// blocked from the click on, through the save-first, until the run ends. The
+// save-first and the reading of the file wait for the panel's saves in
+// progress, so the server gets the file as the panel's last change left it.
+export async function deploy(): Promise<boolean> {
+  if (deploying) return false;
+  deploying = true;
+  const button = buttonById("deployBtn");
+  button.disabled = true;
+  try {
+    const project = shownProject();
+    if (!(await saveFirst(project))) return false;
+    if (!project || project !== currentProject()) return false;
+    const list = byId("deployStatus");
+    list.replaceChildren();
+    button.classList.add("bg-processing");
+    return await runDeployment(project.twData.zrvServer, statusReporter(list), {
+      readProjectFile: () => inSaveChain(() => fs.readFile(project.filePath)),
+    });
+  } finally {
+    button.classList.remove("bg-processing");
+    button.disabled = false;
+    deploying = false;
+  }
+}
