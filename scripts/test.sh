@@ -15,7 +15,8 @@ scripts/build.sh -DTARNWICK_WERROR=ON -DTARNWICK_TESTS=ON
 # clang-tidy over all of src/ takes about 25 minutes of processor time, so
 # the run checks the files changed since the last whole run that was clean
 # (the revision in tools/lint/tidy-clean-rev); a whole run is
-# `scripts/lint.sh --tidy-only`, after which that file takes its revision.
+# `scripts/lint.sh --tidy-only`; once it is clean, that file takes the
+# revision it checked.
 scripts/lint.sh --tidy-only --since "$(cat tools/lint/tidy-clean-rev)"
 npx vitest run
 # Browser tests in chromium, one runner per folder.

@@ -3,7 +3,7 @@
 // an Xvfb display of its own).
 // Usage: node bench/heatmap/run.mjs [--webkit] [--render-only | --frames-only] [--rounds=N]
 import { start, startServer } from "../../tests/browser/editor/harness.mjs";
-import { openInWebKit } from "../../tests/browser/webkit/browser.mjs";
+import { resultInChromium, resultInWebKit } from "../page-result.mjs";
 
 const args = process.argv.slice(2);
 const query = new URLSearchParams();
@@ -14,45 +14,17 @@ if (rounds) query.set("rounds", rounds.slice("--rounds=".length));
 const path = `/bench/heatmap/index.html${query.size ? `?${query}` : ""}`;
 const webkit = args.includes("--webkit");
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const TIMEOUT_MS = 1200000;
 
 // Loads the page in the chosen engine and waits for its result.
 async function runBench() {
-  if (webkit) {
-    const server = await startServer();
-    try {
-      const browser = await openInWebKit(`${server.baseUrl}${path}`);
-      try {
-        const until = Date.now() + TIMEOUT_MS;
-        for (;;) {
-          const state = await browser.evaluate("{ result: window.benchResult, error: window.benchError }");
-          if (state?.error) throw new Error(state.error);
-          if (state?.result) return state.result;
-          if (Date.now() > until) throw new Error("the benchmark did not finish");
-          await sleep(1000);
-        }
-      } finally {
-        await browser.stop();
-      }
-    } finally {
-      await server.stop();
-    }
-  }
-  const { context, baseUrl, stop } = await start();
+  const server = webkit ? await startServer() : await start();
   try {
-    const page = await context.newPage();
-    page.on("pageerror", (error) => console.error("page error:", error.message));
-    await page.goto(`${baseUrl}${path}`, { waitUntil: "commit" });
-    await page.waitForFunction(() => window.benchResult || window.benchError, null, {
-      timeout: TIMEOUT_MS,
-      polling: 500,
-    });
-    const error = await page.evaluate(() => window.benchError);
-    if (error) throw new Error(error);
-    return await page.evaluate(() => window.benchResult);
+    return webkit
+      ? await resultInWebKit(`${server.baseUrl}${path}`, TIMEOUT_MS)
+      : await resultInChromium(server.context, `${server.baseUrl}${path}`, TIMEOUT_MS);
   } finally {
-    await stop();
+    await server.stop();
   }
 }
 

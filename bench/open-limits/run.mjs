@@ -8,38 +8,14 @@ import { execFileSync } from "node:child_process";
 import { mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import { crc32, deflateSync } from "node:zlib";
 import { removeDir, startApp, startDisplay } from "../../tests/e2e/harness.mjs";
+import { encodePng } from "../../tests/e2e/png.mjs";
 
 const root = resolve(import.meta.dirname, "../..");
 const reference = join(root, "tests/tools/tw_reference.py");
 
-// A PNG of one colour, written row by row (a large one compresses to little).
-function png(width, height) {
-  const chunk = (type, data) => {
-    const length = Buffer.alloc(4);
-    length.writeUInt32BE(data.length);
-    const body = Buffer.concat([Buffer.from(type, "ascii"), data]);
-    const crc = Buffer.alloc(4);
-    crc.writeUInt32BE(crc32(body));
-    return Buffer.concat([length, body, crc]);
-  };
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(width, 0);
-  header.writeUInt32BE(height, 4);
-  header[8] = 8;
-  header[9] = 0; // grey
-  const row = Buffer.alloc(1 + width, 230);
-  row[0] = 0;
-  const rows = Buffer.alloc(row.length * height);
-  for (let y = 0; y < height; y++) row.copy(rows, y * row.length);
-  return Buffer.concat([
-    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    chunk("IHDR", header),
-    chunk("IDAT", deflateSync(rows, { level: 1 })),
-    chunk("IEND", Buffer.alloc(0)),
-  ]);
-}
+// A grey PNG (a large one compresses to little).
+const png = (width, height) => encodePng(width, height, () => [230]);
 
 let counter = 0;
 const id = () => (0x6a000000 + counter++).toString(16).padStart(24, "0");

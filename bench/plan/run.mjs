@@ -5,44 +5,10 @@
 // app's engine). Exits non-zero when the symbols do not compare equal.
 // Usage: node bench/plan/run.mjs [--webkit]
 import { start, startServer } from "../../tests/browser/editor/harness.mjs";
-import { openInWebKit } from "../../tests/browser/webkit/browser.mjs";
+import { resultInChromium, resultInWebKit } from "../page-result.mjs";
 
 const webkit = process.argv.includes("--webkit");
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const TIMEOUT_MS = 600000;
-
-async function runInWebKit(baseUrl, path) {
-  const browser = await openInWebKit(`${baseUrl}${path}`);
-  try {
-    const until = Date.now() + TIMEOUT_MS;
-    for (;;) {
-      const state = await browser.evaluate("{ result: window.benchResult, error: window.benchError }");
-      if (state?.error) throw new Error(state.error);
-      if (state?.result) return state.result;
-      if (Date.now() > until) throw new Error("the benchmark did not finish");
-      await sleep(1000);
-    }
-  } finally {
-    await browser.stop();
-  }
-}
-
-async function runInChromium(context, baseUrl, path) {
-  const page = await context.newPage();
-  try {
-    page.on("pageerror", (error) => console.error("page error:", error.message));
-    await page.goto(`${baseUrl}${path}`, { waitUntil: "commit" });
-    await page.waitForFunction(() => window.benchResult || window.benchError, null, {
-      timeout: TIMEOUT_MS,
-      polling: 500,
-    });
-    const error = await page.evaluate(() => window.benchError);
-    if (error) throw new Error(error);
-    return await page.evaluate(() => window.benchResult);
-  } finally {
-    await page.close();
-  }
-}
 
 // Each drawing is run ROUNDS times, in turn with the other, and each figure
 // is the median of its rounds: a first draw is one sample a run.
@@ -56,7 +22,9 @@ async function runBoth() {
     for (let round = 0; round < ROUNDS; round++) {
       for (const [i, path] of paths.entries()) {
         runs[i].push(
-          webkit ? await runInWebKit(server.baseUrl, path) : await runInChromium(server.context, server.baseUrl, path),
+          webkit
+            ? await resultInWebKit(`${server.baseUrl}${path}`, TIMEOUT_MS)
+            : await resultInChromium(server.context, `${server.baseUrl}${path}`, TIMEOUT_MS),
         );
       }
     }

@@ -14,8 +14,8 @@ import { mkdirSync, mkdtempSync, readFileSync, writeFileSync, existsSync } from 
 import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import { crc32, deflateSync } from "node:zlib";
 import { removeDir, startApp, startDisplay } from "./harness.mjs";
+import { encodePng } from "./png.mjs";
 
 const root = resolve(import.meta.dirname, "../..");
 const reference = join(root, "tests/tools/tw_reference.py");
@@ -25,29 +25,7 @@ const KEY = { enter: "\uE007", delete: "\uE017" };
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // A PNG of one colour.
-function png(width, height, rgb) {
-  const chunk = (type, data) => {
-    const length = Buffer.alloc(4);
-    length.writeUInt32BE(data.length);
-    const body = Buffer.concat([Buffer.from(type, "ascii"), data]);
-    const crc = Buffer.alloc(4);
-    crc.writeUInt32BE(crc32(body));
-    return Buffer.concat([length, body, crc]);
-  };
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(width, 0);
-  header.writeUInt32BE(height, 4);
-  header[8] = 8;
-  header[9] = 2;
-  const row = Buffer.alloc(1 + width * 3);
-  for (let x = 0; x < width; x++) row.set(rgb, 1 + x * 3);
-  return Buffer.concat([
-    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    chunk("IHDR", header),
-    chunk("IDAT", deflateSync(Buffer.concat(Array.from({ length: height }, () => row)))),
-    chunk("IEND", Buffer.alloc(0)),
-  ]);
-}
+const png = (width, height, rgb) => encodePng(width, height, () => rgb);
 
 let counter = 0;
 const id = () => (0x5f000000 + counter++).toString(16).padStart(24, "0");

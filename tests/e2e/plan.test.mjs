@@ -11,8 +11,8 @@ import assert from "node:assert/strict";
 import { mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { crc32, deflateSync } from "node:zlib";
 import { removeDir, startApp, startDisplay } from "./harness.mjs";
+import { encodePng } from "./png.mjs";
 
 const GROUPING_MS = 200;
 const MODELS = ["LX430-TOP-M2", "LX210-M2", "LX320-M2", "LX320-V", "LX320-K"];
@@ -27,33 +27,7 @@ const SPOTS = [
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // A PNG of `width` x `height` in two colours (left half blue, right half orange).
-function pngFixture(width, height) {
-  const chunk = (type, data) => {
-    const length = Buffer.alloc(4);
-    length.writeUInt32BE(data.length);
-    const body = Buffer.concat([Buffer.from(type, "ascii"), data]);
-    const crc = Buffer.alloc(4);
-    crc.writeUInt32BE(crc32(body));
-    return Buffer.concat([length, body, crc]);
-  };
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(width, 0);
-  header.writeUInt32BE(height, 4);
-  header[8] = 8; // bit depth
-  header[9] = 2; // RGB
-  const rows = [];
-  for (let y = 0; y < height; y++) {
-    const row = Buffer.alloc(1 + width * 3);
-    for (let x = 0; x < width; x++) row.set(x < width / 2 ? [40, 90, 220] : [240, 150, 30], 1 + x * 3);
-    rows.push(row);
-  }
-  return Buffer.concat([
-    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    chunk("IHDR", header),
-    chunk("IDAT", deflateSync(Buffer.concat(rows))),
-    chunk("IEND", Buffer.alloc(0)),
-  ]);
-}
+const pngFixture = (width, height) => encodePng(width, height, (x) => (x < width / 2 ? [40, 90, 220] : [240, 150, 30]));
 
 // The page's drawing is reached through the canvas library's own list of
 // stages: the editor is the `project` of the default project's dimension.

@@ -1,7 +1,7 @@
 // Reads the 8-bit RGB or RGBA, non-interlaced PNG pictures that the web
-// driver's screenshots are, into their pixels; enough to compare parts of a
-// screenshot without a picture library.
-import { inflateSync } from "node:zlib";
+// driver's screenshots are, into their pixels, and writes the plain pictures
+// the tests open; enough without a picture library.
+import { crc32, deflateSync, inflateSync } from "node:zlib";
 
 const SIGNATURE = Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]);
 
@@ -12,6 +12,35 @@ function paeth(a, b, c) {
   const pc = Math.abs(p - c);
   if (pa <= pb && pa <= pc) return a;
   return pb <= pc ? b : c;
+}
+
+// An 8-bit PNG of `width` x `height` whose rows are all alike: `colourAt(x)`
+// gives the column's grey value ([v]) or RGB ([r, g, b]).
+export function encodePng(width, height, colourAt) {
+  const chunk = (type, data) => {
+    const length = Buffer.alloc(4);
+    length.writeUInt32BE(data.length);
+    const body = Buffer.concat([Buffer.from(type, "latin1"), data]);
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(crc32(body));
+    return Buffer.concat([length, body, crc]);
+  };
+  const channels = colourAt(0).length;
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header[8] = 8;
+  header[9] = channels === 1 ? 0 : 2;
+  const row = Buffer.alloc(1 + width * channels);
+  for (let x = 0; x < width; x++) row.set(colourAt(x), 1 + x * channels);
+  const rows = Buffer.alloc(row.length * height);
+  for (let y = 0; y < height; y++) row.copy(rows, y * row.length);
+  return Buffer.concat([
+    SIGNATURE,
+    chunk("IHDR", header),
+    chunk("IDAT", deflateSync(rows, { level: 1 })),
+    chunk("IEND", Buffer.alloc(0)),
+  ]);
 }
 
 // { width, height, channels, pixels } with one byte per channel, row by row.

@@ -10,46 +10,14 @@ import assert from "node:assert/strict";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import { deflateSync } from "node:zlib";
 import { removeDir, startApp, startDisplay } from "./harness.mjs";
-import { decodePng } from "./png.mjs";
+import { decodePng, encodePng } from "./png.mjs";
 
 const shots = process.env.TARNWICK_SHOTS ?? resolve(import.meta.dirname, "../../test-results/e2e");
 const KEY = { control: "\uE009" };
 
-// A small opaque PNG of `width` x `height` pixels.
-function pngFile(width, height) {
-  const crcTable = Array.from({ length: 256 }, (_, n) => {
-    let c = n;
-    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    return c >>> 0;
-  });
-  const crc = (bytes) => {
-    let c = 0xffffffff;
-    for (const b of bytes) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
-    return (c ^ 0xffffffff) >>> 0;
-  };
-  const chunk = (type, body) => {
-    const head = Buffer.alloc(4);
-    head.writeUInt32BE(body.length);
-    const tagged = Buffer.concat([Buffer.from(type, "latin1"), body]);
-    const tail = Buffer.alloc(4);
-    tail.writeUInt32BE(crc(tagged));
-    return Buffer.concat([head, tagged, tail]);
-  };
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(width, 0);
-  header.writeUInt32BE(height, 4);
-  header[8] = 8;
-  header[9] = 2;
-  const row = Buffer.concat([Buffer.from([0]), Buffer.alloc(width * 3, 0x80)]);
-  return Buffer.concat([
-    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    chunk("IHDR", header),
-    chunk("IDAT", deflateSync(Buffer.concat(Array.from({ length: height }, () => row)))),
-    chunk("IEND", Buffer.alloc(0)),
-  ]);
-}
+// A small opaque grey PNG of `width` x `height` pixels.
+const pngFile = (width, height) => encodePng(width, height, () => [0x80, 0x80, 0x80]);
 
 // The page's editor, reached through the canvas library's list of stages:
 // the `project` of the default project's dimension.
