@@ -39,6 +39,7 @@ const node = {
   fetch: "readonly",
   Buffer: "readonly",
   AbortController: "readonly",
+  AbortSignal: "readonly",
   TextDecoder: "readonly",
   TextEncoder: "readonly",
   performance: "readonly",

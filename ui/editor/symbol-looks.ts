@@ -382,6 +382,12 @@ function drawWantedLooks(): void {
   waitingLayers.clear();
 }
 
+// The looks asked for and not drawn yet, and whether a task to draw them is
+// queued (for tests that find a wait stuck).
+export function looksWaiting(): { looks: number; darker: number; queued: boolean; fullMsAgo: number } {
+  return { looks: wanted.size, darker: wantedDarker.size, queued: batchQueued, fullMsAgo: performance.now() - fullAt };
+}
+
 // Resolves once every look asked for so far is drawn (for tests and benches).
 export async function looksDrawn(): Promise<void> {
   while (batchQueued || wanted.size > 0 || wantedDarker.size > 0)

@@ -20,10 +20,20 @@ import { createReferenceSurfaces, renderReference } from "./heatmap-reference";
 import { largeFloor, scanDataUrl } from "./large-floor";
 import { compareSymbolDrawing, type SymbolComparison } from "./symbol-comparison";
 import { setBitmapSymbols } from "../../../ui/editor/symbol-painter";
-import { looksDrawn } from "../../../ui/editor/symbol-looks";
+import { looksDrawn, looksWaiting } from "../../../ui/editor/symbol-looks";
 import { editState } from "../../../ui/platform/edit-state";
 
 registerEditorHooks();
+
+// Errors nothing caught, and warnings, for a caller that found the page stuck.
+const pageErrors: string[] = [];
+addEventListener("error", (event) => pageErrors.push(String(event.message)));
+addEventListener("unhandledrejection", (event) => pageErrors.push(String(event.reason)));
+const warn = console.warn.bind(console);
+console.warn = (...args: unknown[]) => {
+  pageErrors.push(args.map(String).join(" "));
+  warn(...args);
+};
 
 export interface LoggedEvent {
   name: string;
@@ -288,18 +298,42 @@ export const api = {
   },
   // The large site's symbols, copied from bitmaps against drawn by their
   // shapes, at each zoom, its origin on a whole pixel. Also left in
-  // `window.symbolComparison` for a caller that cannot wait for a promise.
+  // `window.symbolComparison` for a caller that cannot wait for a promise,
+  // with the step reached in `window.symbolComparisonStep` meanwhile and an
+  // error in `window.symbolComparisonError`.
   async compareLargeFloor(zooms: number[]): Promise<Record<number, SymbolComparison>> {
-    const editor = await api.openLargeFloor();
-    const results: Record<number, SymbolComparison> = {};
-    for (const zoom of zooms) {
-      editor.zoomTo(zoom);
-      editor.centerStage();
-      editor.stage.position({ x: Math.round(editor.stage.x()), y: Math.round(editor.stage.y()) });
-      results[zoom] = await compareSymbolDrawing(editor);
+    const step = (what: string): void => {
+      window.symbolComparisonStep = `${what} (${Math.round(performance.now())} ms)`;
+    };
+    try {
+      step("opening the large floor");
+      const editor = await api.openLargeFloor();
+      const results: Record<number, SymbolComparison> = {};
+      for (const zoom of zooms) {
+        step(`comparing at ${zoom} %`);
+        editor.zoomTo(zoom);
+        editor.centerStage();
+        editor.stage.position({ x: Math.round(editor.stage.x()), y: Math.round(editor.stage.y()) });
+        results[zoom] = await compareSymbolDrawing(editor, { onStep: step });
+      }
+      step("compared");
+      window.symbolComparison = results;
+      return results;
+    } catch (error) {
+      window.symbolComparisonError = String(error);
+      throw error;
     }
-    window.symbolComparison = results;
-    return results;
+  },
+  // What the page is waiting for, for a caller that found it stuck.
+  waitingFor() {
+    return {
+      step: window.symbolComparisonStep,
+      errors: pageErrors,
+      visibility: document.visibilityState,
+      fonts: { status: document.fonts.status, square: document.fonts.check('16px "Square"') },
+      pictures: getProject()?.accessoryLayer?.getChildren().length,
+      looks: looksWaiting(),
+    };
   },
   plan,
 };
@@ -308,6 +342,8 @@ declare global {
   interface Window {
     editorTest: typeof api;
     symbolComparison?: Record<number, SymbolComparison>;
+    symbolComparisonStep?: string;
+    symbolComparisonError?: string;
   }
 }
 

@@ -91,16 +91,23 @@ function haloCounts(editor: ProjectEditor, width: number, height: number): Uint8
 // With `next`, the copies are the very next frame, some symbols perhaps
 // still drawn by their shapes while their looks are drawn; otherwise the
 // frame once every look is drawn.
-export async function compareSymbolDrawing(editor: ProjectEditor, { next = false } = {}): Promise<SymbolComparison> {
+// `onStep` hears what is being done.
+export async function compareSymbolDrawing(
+  editor: ProjectEditor,
+  { next = false, onStep = (_what: string): void => {} } = {},
+): Promise<SymbolComparison> {
   const canvas = editor.layer!.getCanvas()._canvas;
   const { width, height } = canvas;
+  onStep("drawing the symbols by their shapes");
   setBitmapSymbols(false);
   const reference = drawnOverBackground(editor);
   setBitmapSymbols(true);
   if (!next) {
+    onStep("drawing the looks");
     editor.layer!.draw();
     await looksDrawn();
   }
+  onStep("comparing the copies");
   const copies = drawnOverBackground(editor);
   editor.locatorLayer!.visible(false);
   const opacity = new Uint8Array(width * height);

@@ -7,6 +7,8 @@ import { freePort } from "../chromium.mjs";
 
 export const MINIBROWSER = process.env.TARNWICK_MINIBROWSER ?? "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
 
+const OUTPUT_LINES = 60;
+
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 async function waitFor(check, what, timeoutMs = 15000) {
@@ -26,15 +28,23 @@ function ended(child) {
   return new Promise((r) => (child.exitCode !== null || child.signalCode !== null ? r() : child.once("exit", r)));
 }
 
+// Ends the child by its handle: SIGTERM, then SIGKILL when it is still
+// there after five seconds.
+async function end(child) {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  child.kill("SIGTERM");
+  const timer = setTimeout(() => child.kill("SIGKILL"), 5000);
+  await ended(child);
+  clearTimeout(timer);
+}
+
 // Starts the display, the driver and a browser session showing `url` in a
-// page of `width` × `height`; returns { evaluate(expression), stop }.
+// page of `width` × `height`; returns { evaluate(expression), output(), stop }.
 export async function openInWebKit(url, { width = 1200, height = 700 } = {}) {
   const children = [];
+  const output = [];
   const stop = async () => {
-    for (const child of children.reverse()) {
-      if (child.exitCode === null && child.signalCode === null) child.kill("SIGTERM");
-      await ended(child);
-    }
+    for (const child of children.reverse()) await end(child);
   };
   try {
     let n = 400 + Math.floor(Math.random() * 400);
@@ -46,16 +56,28 @@ export async function openInWebKit(url, { width = 1200, height = 700 } = {}) {
     const port = await freePort();
     const driver = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
       env: { ...process.env, DISPLAY: `:${n}` },
-      stdio: "ignore",
+      stdio: ["ignore", "pipe", "pipe"],
     });
     children.push(driver);
+    // What the driver and the browser under it print, its last lines kept
+    // for a caller that lost the page.
+    for (const stream of [driver.stdout, driver.stderr]) {
+      stream.setEncoding("utf8");
+      stream.on("data", (text) => {
+        output.push(...text.split("\n").filter((line) => line.trim() !== ""));
+        output.splice(0, Math.max(0, output.length - OUTPUT_LINES));
+      });
+    }
     const base = `http://127.0.0.1:${port}`;
     await waitFor(async () => (await fetch(`${base}/status`)).ok, "WebKitWebDriver");
-    const request = async (method, path, body) => {
+    // A driver whose browser has gone may never answer: every request has
+    // a time limit.
+    const request = async (method, path, body, timeoutMs = 60_000) => {
       const response = await fetch(`${base}${path}`, {
         method,
         headers: { "content-type": "application/json" },
         body: body === undefined ? undefined : JSON.stringify(body),
+        signal: AbortSignal.timeout(timeoutMs),
       });
       const answer = await response.json();
       if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(answer.value)}`);
@@ -77,8 +99,10 @@ export async function openInWebKit(url, { width = 1200, height = 700 } = {}) {
     const close = stop;
     return {
       evaluate,
+      // The last lines the driver and the browser printed.
+      output: () => output.join("\n"),
       async stop() {
-        await request("DELETE", session).catch(() => {});
+        await request("DELETE", session, undefined, 5000).catch(() => {});
         await close();
       },
     };
