@@ -12,7 +12,7 @@ const TIMEOUT_MS = 600000;
 
 // Each drawing is run ROUNDS times, in turn with the other, and each figure
 // is the median of its rounds: a first draw is one sample a run.
-const ROUNDS = 3;
+const ROUNDS = 5;
 
 async function runBoth() {
   const paths = ["/bench/plan/index.html?drawing=shapes", "/bench/plan/index.html"];
@@ -44,6 +44,7 @@ function medianRun(runs) {
   return {
     ...last,
     firstDrawMs: of((r) => r.firstDrawMs),
+    firstDrawSpread: [Math.min(...runs.map((r) => r.firstDrawMs)), Math.max(...runs.map((r) => r.firstDrawMs))],
     copiedMs: of((r) => r.copiedMs),
     rows: last.rows.map((row, i) =>
       Object.fromEntries(Object.keys(row).map((key) => [key, of((r) => r.rows[i][key])])),
@@ -71,6 +72,10 @@ console.log(
 );
 console.log(`  ${"median ms".padEnd(30)}${"shapes".padStart(8)}${"copies".padStart(8)}${"ratio".padStart(6)}`);
 line("open to first draw", before.firstDrawMs, now.firstDrawMs);
+const spread = ([low, high]) => `${low.toFixed(0)}-${high.toFixed(0)}`;
+console.log(
+  `    (range of the rounds: shapes ${spread(before.firstDrawSpread)}, copies ${spread(now.firstDrawSpread)})`,
+);
 line("open to every symbol copied", before.copiedMs, now.copiedMs);
 for (const [i, r] of now.rows.entries()) {
   const b = before.rows[i];
@@ -95,6 +100,8 @@ for (const r of now.rows.filter((row) => row.zoom === 100 || row.zoom === 300)) 
   aims.push([`pan at ${r.zoom} %, times before`, r.pan / b.pan, r.pan <= b.pan]);
   aims.push([`zoom step at ${r.zoom} %, times before`, r.zoomStep / b.zoomStep, r.zoomStep <= b.zoomStep]);
 }
+// The open is mostly the picture's decoding, the same code in both, which
+// swings by a fifth between rounds of one drawing: its range is printed.
 aims.push(["first draw, times before", now.firstDrawMs / before.firstDrawMs, now.firstDrawMs <= before.firstDrawMs]);
 console.log("aims");
 for (const [what, value, met] of aims) {
