@@ -224,9 +224,32 @@ export async function runActions(app, run, config, report, log) {
   await click("qz-modal #ok");
   steps.reset = await waitStatus("locators", { [b]: "Reset successfully" }, 4000);
 
-  // The tags behind D: switch the view to the tag list.
-  await click("#selected-device-type");
-  await click("#select-device-management-beacons");
+  // The tags behind D: switch the view to the tag list. The device-type
+  // menu is placed a frame after it opens and then slides in, and a click
+  // computed before that lands beside its entry: the entry is clicked once
+  // it rests, and the switch is tried again until the title bar shows it.
+  const entryAt = () =>
+    run(`async () => { const m = document.querySelector('#devices .qz-dropdown-menu.open');
+      const r = m && m.style.position === 'fixed' && document.querySelector('#select-device-management-beacons').getBoundingClientRect();
+      return r && r.width > 0 ? [r.left, r.top] : null; }`);
+  const inTagsMode = () =>
+    run(
+      `async () => document.querySelector('#selected-device-type qz-i18n')?.getAttribute('key') === 'sidebar-item-beacons'`,
+    );
+  for (let attempt = 1; attempt <= 3 && !(await inTagsMode()); attempt++) {
+    if (!(await entryAt())) await click("#selected-device-type");
+    let resting = null;
+    for (let end = Date.now() + 3000, last = null; Date.now() < end; await sleep(100)) {
+      const now = await entryAt();
+      if (now && last && now[0] === last[0] && now[1] === last[1]) {
+        resting = now;
+        break;
+      }
+      last = now;
+    }
+    if (resting) await click("#select-device-management-beacons");
+    for (let end = Date.now() + 3000; Date.now() < end && !(await inTagsMode());) await sleep(100);
+  }
   steps.tags = await waitRows("tags", config.tags, 8000);
   steps.deviceBar = await run(DEVICE_BAR);
   await screenshot("tags-titlebar.png");
