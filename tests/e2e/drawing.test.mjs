@@ -15,6 +15,7 @@ import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { removeDir, startApp, startDisplay } from "./harness.mjs";
+import { chooseFromDrawingMenu } from "./drawing-menu.mjs";
 import { encodePng } from "./png.mjs";
 
 const root = resolve(import.meta.dirname, "../..");
@@ -152,42 +153,16 @@ describe("the drawing in the real window", { timeout: 300_000 }, () => {
     writeFileSync(join(shots, name), Buffer.from(await app.request("GET", "/screenshot"), "base64"));
   };
 
-  // Tries `act` until `done` holds, up to three times: on a loaded machine the
-  // driver's input now and then reaches the window only partly.
-  const withRetries = async (act, done, what) => {
-    for (let attempt = 1; ; attempt++) {
-      await act();
-      try {
-        return await app.waitFor(done, what, 5000);
-      } catch (error) {
-        if (attempt === 3) throw error;
-      }
-    }
-  };
-  const menuPlaced = () =>
-    page(
-      `async () => { const m = document.querySelector("qz-context-menu"); return !!m && (m.style.left !== "" || m.style.right !== ""); }`,
-    );
   // Right-clicks the floor point (x, y) and chooses the entry `css`.
-  const menu = async (x, y, css, submenu) => {
-    await withRetries(async () => click(await toPage(x, y), 2), menuPlaced, "the drawing's menu");
-    await sleep(300);
-    if (submenu) {
-      const entry = await centreOf("qz-context-menu .has-submenu");
-      await withRetries(
-        () => perform([pointer([at(entry)])]),
-        () => centreOf(submenu),
-        "the submenu",
-      );
-      await sleep(300);
-    }
-    const target = await app.waitFor(() => centreOf(css), css);
-    await withRetries(
-      () => click(target),
-      async () => !(await centreOf("qz-context-menu")),
-      "the menu to close",
+  const menu = (x, y, css, submenu) =>
+    chooseFromDrawingMenu(
+      app,
+      { page, toPage, click, hover: (p) => perform([pointer([at(p)])]), centreOf },
+      x,
+      y,
+      css,
+      submenu,
     );
-  };
 
   const message = () =>
     page(`async () => {

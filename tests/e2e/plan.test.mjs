@@ -12,6 +12,7 @@ import { mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { removeDir, startApp, startDisplay } from "./harness.mjs";
+import { chooseFromDrawingMenu, withRetries } from "./drawing-menu.mjs";
 import { encodePng } from "./png.mjs";
 
 const GROUPING_MS = 200;
@@ -85,46 +86,9 @@ describe("a floor plan built in the real window", { timeout: 240000 }, () => {
       css,
     );
 
-  // Tries `act` until `done` holds, up to three times: on a loaded machine the
-  // driver's input now and then reaches the window only partly.
-  const withRetries = async (act, done, what) => {
-    for (let attempt = 1; ; attempt++) {
-      await act();
-      try {
-        return await app.waitFor(done, what, 5000);
-      } catch (error) {
-        if (attempt === 3) throw error;
-      }
-    }
-  };
-
-  const menuPlaced = () =>
-    page(
-      `async () => { const m = document.querySelector("qz-context-menu"); return !!m && (m.style.left !== "" || m.style.right !== ""); }`,
-    );
-
   // Right-clicks the floor point (x, y) and chooses the menu entry `css`.
-  const menu = async (x, y, css, submenu) => {
-    const spot = await toPage(x, y);
-    await withRetries(() => click(spot, 2), menuPlaced, "the drawing's menu");
-    // Placed at the next frame, then slid in.
-    await sleep(300);
-    if (submenu) {
-      const entry = await centreOf("qz-context-menu .has-submenu");
-      await withRetries(
-        () => pointer([at(entry)]),
-        () => centreOf(submenu),
-        "the submenu",
-      );
-      await sleep(300);
-    }
-    const target = await app.waitFor(() => centreOf(css), css);
-    await withRetries(
-      () => click(target),
-      async () => !(await centreOf("qz-context-menu")),
-      "the menu to close",
-    );
-  };
+  const menu = (x, y, css, submenu) =>
+    chooseFromDrawingMenu(app, { page, toPage, click, hover: (p) => pointer([at(p)]), centreOf }, x, y, css, submenu);
 
   const grouped = () => sleep(GROUPING_MS + 150);
   const historyButtons = () =>
@@ -263,6 +227,7 @@ describe("a floor plan built in the real window", { timeout: 240000 }, () => {
     const from = await toPage(start[2], start[3]);
     const to = await toPage(start[0] + 3, start[1] + 4);
     await withRetries(
+      app,
       () => drag(from, to),
       () =>
         inEditor("const [x] = args; return Math.abs(editor.floor.dimensions[0].points[2] - x) < 0.1;", start[0] + 3),
@@ -420,6 +385,7 @@ describe("a floor plan built in the real window", { timeout: 240000 }, () => {
     // The panel slides out for 0.15 s: its entry is where it rests beside the sidebar.
     await app.waitFor(async () => (await centreOf(entry))?.x > 150, "the floor's entry");
     await withRetries(
+      app,
       async () => click(await centreOf(entry), 2),
       () => centreOf("qz-context-menu .qz-dropdown-menu-item"),
       "the floor's menu",
