@@ -6,11 +6,13 @@
 // Under Xvfb, WebKitGTK composites through Mesa's software renderer, which
 // now and then crashes the web process on a loaded machine (the crash is
 // inside swrast_dri.so, under WebKit's compositor). A run whose web process
-// crashed says so and is run once more in a new browser.
+// crashed says so and is run again in a new browser, up to ATTEMPTS runs.
 import { startServer } from "../editor/harness.mjs";
 import { openInWebKit } from "./browser.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+const ATTEMPTS = 3;
 
 class WebProcessCrashed extends Error {}
 
@@ -75,12 +77,13 @@ let passed = 0;
 let failed = 0;
 try {
   let results;
-  try {
-    results = await compare(server.baseUrl);
-  } catch (error) {
-    if (!(error instanceof WebProcessCrashed)) throw error;
-    console.log(`     ${error.message}; once more`);
-    results = await compare(server.baseUrl);
+  for (let attempt = 1; !results; attempt++) {
+    try {
+      results = await compare(server.baseUrl);
+    } catch (error) {
+      if (!(error instanceof WebProcessCrashed) || attempt === ATTEMPTS) throw error;
+      console.log(`     ${error.message}; once more`);
+    }
   }
   const name = "the large site's symbols copied from bitmaps look as drawn by their shapes, at 10 % and 100 %";
   const failures = Object.entries(results)
