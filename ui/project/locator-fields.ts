@@ -45,13 +45,15 @@ export const LOCATOR_FIELDS: { readonly [K in LocatorFieldName]: LocatorField<Lo
 // Some of a locator's fields, with its place as a change op records it.
 export type LocatorPatch = Partial<LocatorFields> & { floorId?: string; index?: number };
 
-const records = recordFunctions(LOCATOR_FIELDS, (id): Locator => {
-  const [position, angles] = [
-    { x: 0, y: 0, z: 0 },
-    { yaw: 0, pitch: 0, roll: 0 },
-  ];
-  return { id, name: "", model: "", mac: "", locked: false, position, angles };
-});
+const records = recordFunctions(LOCATOR_FIELDS, (id): Locator => ({
+  id,
+  name: "",
+  model: "",
+  mac: "",
+  locked: false,
+  position: { x: 0, y: 0, z: 0 },
+  angles: { yaw: 0, pitch: 0, roll: 0 },
+}));
 
 export const flattenLocator: (locator: Locator) => LocatorFields = records.flatten;
 export const applyLocatorPatch: (locator: Locator, patch: LocatorPatch) => true = records.patch;
