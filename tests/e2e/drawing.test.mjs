@@ -4,8 +4,9 @@
 // are refused with the field and the limit, the open project kept; the floor
 // editor refuses the sizes the add-floor form refuses; dimension labels show
 // whole and clear of their line at 19 % and 100 % (screenshots kept for a
-// look); a new element has the keyboard focus, so Delete removes it; the
-// add-floor form's fields line up; a full project's refusal of one more floor
+// look); a new element has the keyboard focus, so Delete removes it; a
+// locator beside a dimension takes the click on it; the add-floor form's
+// fields line up; a full project's refusal of one more floor
 // speaks the current language and follows a switch.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
@@ -22,7 +23,7 @@ const root = resolve(import.meta.dirname, "../..");
 const reference = join(root, "tests/tools/tw_reference.py");
 const shots = process.env.TARNWICK_SHOTS ?? join(root, "test-results/e2e");
 const GROUPING_MS = 200;
-const KEY = { enter: "\uE007", delete: "\uE017" };
+const KEY = { enter: "\uE007", delete: "\uE017", ctrl: "\uE009" };
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // A PNG of one colour.
@@ -405,6 +406,55 @@ describe("the drawing in the real window", { timeout: 300_000 }, () => {
       await keys(KEY.delete);
       await app.waitFor(async () => (await counts())[what] === start[what], `the new element of ${what} deleted`);
     }
+  });
+
+  it("selects a locator 3.9 m from a wall's dimension by a click on it, and Delete removes the locator alone", async () => {
+    const wall = { id: id(), name: "", points: [-6, -4, 6, -4], locked: false };
+    const below = locator({ position: { x: 0, y: -0.1, z: 3 } });
+    const above = locator({ position: { x: 2, y: -7.9, z: 3 } });
+    await openFile(
+      seal(
+        {
+          id: id(),
+          name: "Untitled Project",
+          floors: [floor({ name: "wall", locators: [below, above], dimensions: [wall] })],
+        },
+        "wall",
+      ),
+    );
+    // The earlier cases may have left changes unsaved.
+    await app.waitFor(async () => {
+      await page(`async () => { document.querySelector("qz-modal #Discard")?.click(); return true; }`);
+      return inEditor(`return editor.floor?.name === "wall";`).catch(() => false);
+    }, "the site with the wall");
+    const state = () =>
+      inEditor(`return JSON.stringify({ selected: editor.transformer.nodes().map((n) => n.id()),
+        locators: editor.floor.locators.map((l) => l.id), dimensions: editor.floor.dimensions.map((d) => d.id),
+        scale: editor.stage.scaleX() });`).then(JSON.parse);
+    // Centres the view on the locator and clicks its middle.
+    const clickLocator = async ({ id: which, position }) => {
+      await inEditor(`editor.gotoPosition(${position.x}, ${position.y}); editor.stage.draw(); return true;`);
+      await click(await toPage(position.x, position.y));
+      return app.waitFor(async () => {
+        const now = await state();
+        return now.selected.length > 0 ? now : false;
+      }, `a selection after the click on ${which}`);
+    };
+    let now = await clickLocator(below);
+    assert.deepEqual(now.selected, [below.id], "as opened");
+    await sleep(GROUPING_MS + 100);
+    await keys(KEY.delete);
+    now = await app.waitFor(async () => {
+      const s = await state();
+      return s.locators.length === 1 ? s : false;
+    }, "the locator deleted");
+    assert.deepEqual([now.locators, now.dimensions], [[above.id], [wall.id]]);
+    // Zoomed out three steps, the locator on the wall's other side.
+    for (let i = 0; i < 3; i++) await keys(KEY.ctrl, "-");
+    await app.waitFor(async () => Math.abs((await state()).scale - 50 / 1.1 ** 3) < 1e-9, "zoomed out");
+    now = await clickLocator(above);
+    assert.deepEqual(now.selected, [above.id], "zoomed out");
+    await inEditor(`editor.zoomTo(100); editor.centerStage(); return true;`);
   });
 
   it("lines up the add-floor form's fields, with a gap after each label", async (t) => {

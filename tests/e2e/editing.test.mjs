@@ -1,6 +1,7 @@
 // Editing in the real window with the real pointer and real keys (WebDriver
-// actions): selecting locators by click, modifier-click and band, turning one
-// with the rotate handle, editing fields in the title bar, the model dropdown,
+// actions): selecting locators by click, modifier-click and band, clicks on
+// and beside the dimension at several zooms, turning a locator with the
+// rotate handle, editing fields in the title bar, the model dropdown,
 // Delete with its undo, the keyboard's undo, redo, save, open, new and zoom,
 // and a whole sequence undone and redone against saved copies of the document.
 import { after, before, describe, it } from "node:test";
@@ -297,6 +298,67 @@ describe(
       await clickAt(await floorPoint(8, -3));
       now = await waitDrawing((s) => s.selected.length === 0, "nothing selected");
       assert.equal(field(now, "width"), "30");
+    });
+
+    it("takes a click on the dimension only a few pixels around its line, as opened and zoomed out and in", async () => {
+      const dimension = (await plan()).floors[0].dimensions[0].id;
+      // Counts the clicks the stage has taken, so that a click which leaves
+      // the selection as it was is known to have arrived.
+      await page(`async () => {
+        const stage = Konva.stages[Konva.stages.length - 1];
+        window.__stageClicks = 0;
+        stage.on("click.e2e", () => window.__stageClicks++);
+        return true;
+      }`);
+      const clicks = () => page(`async () => window.__stageClicks`);
+      // Centres the view on a floor point and clicks (dx, dy) screen pixels
+      // from it; resolves to the selection once the stage has the click.
+      const clickNear = async (x, y, dx = 0, dy = 0) => {
+        await page(
+          `async (x, y) => {
+          const stage = Konva.stages[Konva.stages.length - 1];
+          stage.findOne(".dimension-line").getParent().project.gotoPosition(x, y);
+          stage.draw();
+          return true;
+        }`,
+          x,
+          y,
+        );
+        const p = await floorPoint(x, y);
+        const before = await clicks();
+        await clickAt({ x: p.x + dx, y: p.y + dy });
+        await app.waitFor(async () => (await clicks()) > before, `the click near (${x}, ${y})`);
+        return (await drawing()).selected;
+      };
+      const zoomBy = async (key, presses, scale) => {
+        for (let i = 0; i < presses; i++) await keys(KEY.ctrl, key);
+        await waitDrawing((s) => Math.abs(s.scale - scale) < 1e-9, `the scale ${scale}`);
+      };
+      // The "5m" dimension runs from (0, 10) to (5, 10), left of the third
+      // locator's constraint polygon (2 to 8 m either way), which a click
+      // leaves the selection as it was.
+      for (const [what, zoom] of [
+        ["as opened", async () => {}],
+        ["zoomed out", () => zoomBy("-", 3, 50 / 1.1 ** 3)],
+        ["zoomed in", () => zoomBy("=", 6, 50 * 1.1 ** 3)],
+      ]) {
+        await zoom();
+        for (const [where, point, selected] of [
+          ["on the line", [1.5, 10, 0, 2], [dimension]],
+          ["3 m above the line", [1, 7], []],
+          ["on the line again", [1, 10, 0, -2], [dimension]],
+          ["6 px beside the line", [1, 10, 0, 6], []],
+        ]) {
+          assert.deepEqual(await clickNear(...point), selected, `${what}, a click ${where}`);
+        }
+      }
+      await zoomBy("-", 3, 50);
+      await page(`async () => {
+        const stage = Konva.stages[Konva.stages.length - 1];
+        stage.off("click.e2e");
+        stage.findOne(".dimension-line").getParent().project.centerStage();
+        return true;
+      }`);
     });
 
     it("selects by a band in select mode, drawn either way", async () => {

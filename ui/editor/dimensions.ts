@@ -24,13 +24,18 @@ const COLOR = "skyblue";
 const LABEL_HALO = "#0b2233";
 const LABEL_HALO_PX = 3;
 const LINE_PX = 2;
+// The line takes clicks within half this of it, a few pixels either side.
+const LINE_HIT_PX = 8;
 const FONT_PX = 15;
 const HANDLE_RADIUS_PX = 5;
 const HANDLE_OUTLINE_PX = 2;
 const SELECTED_OPACITY = 0.5;
 
+// The scale the floor is drawn at: the stage's while the floor is shown; the
+// one it was left at; 100 % for a floor being drawn for its first opening.
 function stageScale(floorLayers: FloorLayers | undefined): number {
-  return floorLayers?.layer.getStage()?.scaleX() ?? getProject()?.stage.scaleX() ?? PIXELS_PER_METRE;
+  if (!floorLayers) return getProject()?.stage.scaleX() ?? PIXELS_PER_METRE;
+  return floorLayers.layer.getStage()?.scaleX() ?? floorLayers.scale?.x ?? PIXELS_PER_METRE;
 }
 
 // Writes the label along the line again: its text, its outline for the
@@ -81,8 +86,13 @@ export class DimensionGroup extends Konva.Group {
       points,
       stroke: COLOR,
       strokeWidth: screenSize(LINE_PX, scale),
-      hitStrokeWidth: screenSize(LINE_PX * 4, scale),
+      hitStrokeWidth: screenSize(LINE_HIT_PX, scale),
     });
+    // Its width is set anew in screen pixels after every zoom change; the
+    // width that takes clicks follows it.
+    this.line.on("strokeWidthChange.dimension", () =>
+      this.line.hitStrokeWidth((this.line.strokeWidth() * LINE_HIT_PX) / LINE_PX),
+    );
     this.text = new LabelPath({
       name: "dimension-text",
       fill: COLOR,
@@ -122,6 +132,7 @@ export class DimensionGroup extends Konva.Group {
   redraw(scale: number): void {
     const points = copyPoints(this.dimension.points);
     this.line.points(points);
+    this.line.strokeWidth(screenSize(LINE_PX, scale));
     this.start.position({ x: points[0], y: points[1] });
     this.end.position({ x: points[2], y: points[3] });
     this.text.fontSize(screenSize(FONT_PX, scale));

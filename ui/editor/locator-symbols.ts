@@ -43,6 +43,9 @@ const LARGE_LAYOUT: SymbolLayout = {
   text: { x: -0.52, y: -0.2, width: 1, fontSize: 0.46 },
 };
 
+// The body's outline, symbol units.
+const BODY_OUTLINE = 0.01;
+
 // Body and light cast a black shadow this wide in symbol units.
 export const SYMBOL_SHADOW_BLUR = 10;
 
@@ -418,7 +421,7 @@ function buildSymbol(model: string, layout: SymbolLayout): LocatorGroup {
       height: layout.size,
       fill: "#000",
       stroke: "lime",
-      strokeWidth: 0.01,
+      strokeWidth: BODY_OUTLINE,
       cornerRadius: 0.1,
       // Fill and outline drawn straight onto the layer: no off-screen buffer.
       perfectDrawEnabled: false,
@@ -433,16 +436,57 @@ function buildSymbol(model: string, layout: SymbolLayout): LocatorGroup {
       perfectDrawEnabled: false,
       ...shadow,
     }),
-    symbolLabel(modelLabel(model), layout.text),
+    symbolLabel(modelLabel(model), layout),
   );
   return group;
 }
 
-// The label: one line in the face `Square`, centred in its box. Drawn with
-// the canvas's own text measurement at draw time, so it never wraps where the
-// face runs wider than the box and stays centred once the face has loaded;
-// its box is the label's box whatever the text's width.
-function symbolLabel(text: string, box: SymbolLayout["text"]): Konva.Shape {
+// The label: one line in the face `Square`, its glyphs centred on the middle
+// of its box (x, y the box's top-left corner, one line of the font size
+// high), horizontally and vertically, whatever the face's metrics.
+//
+// The glyphs are measured and drawn at LABEL_DRAW_SCALE times the font size
+// under a transform scaled down as much: WebKitGTK measures a font in whole
+// pixels, and gives one of a fraction of a pixel no ascent at all, so a
+// baseline named "top" stood the label on the body's top edge there. The
+// face's digits run wider than the box at its font size, and what stands past
+// the body vanishes over a light plan: a label whose glyphs would reach past
+// `inkWidth` is drawn smaller, to that width.
+const LABEL_DRAW_SCALE = 100;
+
+// The label keeps this far from the inside of the body's outline.
+const LABEL_CLEARANCE = 0.02;
+
+// The widest the label's glyphs may run, centred on its box's middle, to
+// stay inside the body with its clearance.
+function labelInkWidth(layout: SymbolLayout): number {
+  const middle = layout.text.x + layout.text.width / 2;
+  return 2 * (layout.size / 2 - BODY_OUTLINE / 2 - LABEL_CLEARANCE - Math.abs(middle));
+}
+
+function drawLabel(context: Konva.Context, shape: Konva.Shape): void {
+  const label = String(shape.getAttr("text") ?? "");
+  if (label === "") return;
+  const size = Number(shape.getAttr("fontSize")) * LABEL_DRAW_SCALE;
+  context.save();
+  context.translate(shape.width() / 2, shape.height() / 2);
+  context.scale(1 / LABEL_DRAW_SCALE, 1 / LABEL_DRAW_SCALE);
+  context.setAttr("font", `${size}px ${String(shape.getAttr("fontFamily"))}`);
+  context.setAttr("textAlign", "left");
+  context.setAttr("textBaseline", "alphabetic");
+  const ink = context.measureText(label);
+  const left = ink.actualBoundingBoxLeft;
+  const right = ink.actualBoundingBoxRight;
+  const width = left + right;
+  const most = Number(shape.getAttr("inkWidth")) * LABEL_DRAW_SCALE;
+  if (width > most) context.scale(most / width, most / width);
+  context.setAttr("fillStyle", shape.fill());
+  context.fillText(label, (left - right) / 2, (ink.actualBoundingBoxAscent - ink.actualBoundingBoxDescent) / 2);
+  context.restore();
+}
+
+function symbolLabel(text: string, layout: SymbolLayout): Konva.Shape {
+  const box = layout.text;
   return new Konva.Shape({
     name: "text",
     x: box.x,
@@ -452,18 +496,11 @@ function symbolLabel(text: string, box: SymbolLayout["text"]): Konva.Shape {
     text,
     fontFamily: "Square",
     fontSize: box.fontSize,
+    inkWidth: labelInkWidth(layout),
     fill: "white",
     listening: false,
     perfectDrawEnabled: false,
-    sceneFunc: (context, shape) => {
-      const label = String(shape.getAttr("text") ?? "");
-      if (label === "") return;
-      context.setAttr("font", `${shape.getAttr("fontSize")}px ${shape.getAttr("fontFamily")}`);
-      context.setAttr("textAlign", "center");
-      context.setAttr("textBaseline", "top");
-      context.setAttr("fillStyle", shape.fill());
-      context.fillText(label, shape.width() / 2, 0);
-    },
+    sceneFunc: drawLabel,
   });
 }
 

@@ -19,6 +19,7 @@ import { AppEvents, eventBus, emitAppEvent, type AppEvent } from "../../../ui/pl
 import { createReferenceSurfaces, renderReference } from "./heatmap-reference";
 import { largeFloor, scanDataUrl } from "./large-floor";
 import { compareSymbolDrawing, type SymbolComparison } from "./symbol-comparison";
+import { labelPicture, measureLabelInk } from "./symbol-labels";
 import { setBitmapSymbols } from "../../../ui/editor/symbol-painter";
 import { looksDrawn, looksWaiting } from "../../../ui/editor/symbol-looks";
 import { editState } from "../../../ui/platform/edit-state";
@@ -323,6 +324,16 @@ export const api = {
       window.symbolComparisonError = String(error);
       throw error;
     }
+  },
+  // Where each model's label shows on its symbol at each zoom, copied and
+  // drawn by its shapes (see symbol-labels.ts).
+  labelInk(zooms: number[]) {
+    return measureLabelInk(api, zooms);
+  },
+  // The labels at `zoom` over the dark window and over white, enlarged, as a
+  // PNG data URL.
+  labelPicture(zoom: number, enlarge: number): Promise<string> {
+    return labelPicture(api, zoom, enlarge);
   },
   // What the page is waiting for, for a caller that found it stuck.
   waitingFor() {

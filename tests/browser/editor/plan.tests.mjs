@@ -115,6 +115,102 @@ export function registerPlanTests(test, { check, near }) {
     check(r.label === "7.31m", `label ${r.label}`);
   });
 
+  // Zoom changes made one after the other, the view then centred on the line.
+  const DIMENSION_ZOOMS = [
+    { what: "as opened", steps: 0 },
+    { what: "zoomed out five steps", steps: -5 },
+    { what: "zoomed in ten steps", steps: 10 },
+    { what: "at 250 %", percent: 250 },
+  ];
+
+  test("a dimension takes clicks a few pixels around its line, label and handles, at every zoom", async (page) => {
+    const ids = await page.evaluate(async () => {
+      const T = window.editorTest;
+      const doc = T.defaultProject();
+      const [floor] = doc.floors;
+      // Beside the dimension [0, 10, 5, 10]: a locator 3.9 m above its middle.
+      const locator = T.locator({ x: 2.5, y: 6.1 });
+      floor.locators.push(locator);
+      const e = await T.open(doc);
+      return { dimension: floor.dimensions[0].id, locator: locator.id, floor: e.floor.id };
+    });
+    const selected = () =>
+      page.evaluate(() =>
+        window.editorTest
+          .editor()
+          .transformer.nodes()
+          .map((n) => n.id()),
+      );
+    // Page pixels of a floor point, moved by (dx, dy) screen pixels, once the
+    // view is centred on it.
+    const at = (x, y, dx = 0, dy = 0) =>
+      page.evaluate(
+        ([x, y, dx, dy]) => {
+          const e = window.editorTest.editor();
+          e.gotoPosition(x, y);
+          e.stage.draw();
+          const p = window.editorTest.toPage(x, y);
+          return { x: p.x + dx, y: p.y + dy };
+        },
+        [x, y, dx, dy],
+      );
+    const clickAt = async (p) => {
+      await page.mouse.click(p.x, p.y);
+      return selected();
+    };
+    for (const { what, steps, percent } of DIMENSION_ZOOMS) {
+      const sizes = await page.evaluate(
+        ({ steps, percent }) => {
+          const e = window.editorTest.editor();
+          if (percent) e.zoomTo(percent);
+          for (let i = 0; i < Math.abs(steps ?? 0); i++) e._zoom(Math.sign(steps));
+          const group = e.dimensionLayer.getChildren()[0];
+          const s = e.stage.scaleX();
+          return { scale: s, hit: group.line.hitStrokeWidth() * s, font: group.text.fontSize() * s };
+        },
+        { steps, percent },
+      );
+      near(sizes.hit, 8, 1e-9, `${what}: the line's hit width in pixels`);
+      near(sizes.font, 15, 1e-9, `${what}: the label's font size in pixels`);
+      const cases = [
+        ["3 m above the line", [2.5, 7], []],
+        ["3 px below the line", [1, 10, 0, 3], [ids.dimension]],
+        ["6 px below the line", [1, 10, 0, 6], []],
+        ["on the locator 3.9 m away", [2.5, 6.1], [ids.locator]],
+        ["3 m below the line", [2.5, 13], []],
+      ];
+      for (const [where, point, expected] of cases) {
+        const now = await clickAt(await at(...point));
+        check(now.join() === expected.join(), `${what} (${sizes.scale / 50}), a click ${where}: selected ${now}`);
+      }
+      // The label and, while selected, the handles: a few pixels each.
+      const hits = await page.evaluate(() => {
+        const e = window.editorTest.editor();
+        const group = e.dimensionLayer.getChildren()[0];
+        e.layers.get(e.floor.id).select([group]);
+        e.gotoPosition(2.5, 10);
+        e.stage.draw();
+        const name = (p) => e.stage.getIntersection(p)?.name() ?? null;
+        const label = group.text.getClientRect();
+        const middle = { x: label.x + label.width / 2, y: label.y + label.height / 2 };
+        const end = group.end.getAbsolutePosition();
+        const result = {
+          label: name(middle),
+          aboveLabel: name({ x: middle.x, y: label.y - 20 }),
+          handle: name(end),
+          besideHandle: name({ x: end.x + 9, y: end.y - 9 }),
+        };
+        e.layers.get(e.floor.id).unselectAll();
+        return result;
+      });
+      check(
+        JSON.stringify(hits) ===
+          JSON.stringify({ label: "dimension-text", aboveLabel: null, handle: "dimension-circle", besideHandle: null }),
+        `${what}: ${JSON.stringify(hits)}`,
+      );
+    }
+  });
+
   test("an undone dimension delete comes back with its name on its own floor", async (page) => {
     const r = await page.evaluate(async () => {
       const T = window.editorTest;

@@ -2,10 +2,11 @@
 // map in headless chromium, on a page of their own with a fake bridge.
 // Prints one line per test and a last line "N passed, M failed"; exits
 // non-zero when a test failed.
-import { mkdirSync } from "node:fs";
+import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { root, start } from "./harness.mjs";
 import { registerPlanTests } from "./plan.tests.mjs";
+import { LABEL_ZOOMS, labelFailures } from "./label-checks.mjs";
 
 const outDir = join(root, "test-results/editor");
 mkdirSync(outDir, { recursive: true });
@@ -783,6 +784,17 @@ function describeComparison(what, c) {
 test("the large site's symbols copied from bitmaps look as drawn by their shapes, at 10 % and 100 %", async (page) => {
   const results = await page.evaluate(() => window.editorTest.compareLargeFloor([10, 100]));
   for (const [zoom, c] of Object.entries(results)) check(c.passed, describeComparison(`at ${zoom} %`, c));
+});
+
+test("each model's label shows inside its body, centred in its box above the light, copied and drawn alike", async (page) => {
+  const rows = await page.evaluate((zooms) => window.editorTest.labelInk(zooms), LABEL_ZOOMS);
+  // For a look: the labels over the dark window and over white, enlarged.
+  for (const zoom of [100, 300]) {
+    const png = await page.evaluate((zoom) => window.editorTest.labelPicture(zoom, 4), zoom);
+    writeFileSync(join(outDir, `symbol-labels-${zoom}.png`), Buffer.from(png.split(",")[1], "base64"));
+  }
+  const failures = labelFailures(rows);
+  check(failures.length === 0, failures.join("\n"));
 });
 
 test("a change of model, height, angles, lock, selection, drag or turn shows in the next frame", async (page) => {

@@ -1,18 +1,25 @@
 // Browser tests in WebKitGTK, the engine the app draws with, where it draws
 // otherwise than chromium: the large site's symbols copied from bitmaps
-// against drawn by their shapes. Prints one line per test and a last line
+// against drawn by their shapes, and where the model labels show on their
+// symbols. Each test runs in a browser of its own. Prints one line per test and a last line
 // "N passed, M failed"; exits non-zero when a test failed.
 //
 // Under Xvfb, WebKitGTK composites through Mesa's software renderer, which
 // now and then crashes the web process on a loaded machine (the crash is
 // inside swrast_dri.so, under WebKit's compositor). A run whose web process
 // crashed says so and is run again in a new browser, up to ATTEMPTS runs.
-import { startServer } from "../editor/harness.mjs";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { root, startServer } from "../editor/harness.mjs";
+import { LABEL_ZOOMS, labelFailures } from "../editor/label-checks.mjs";
 import { openInWebKit } from "./browser.mjs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const ATTEMPTS = 3;
+
+const outDir = join(root, "test-results/webkit");
+mkdirSync(outDir, { recursive: true });
 
 class WebProcessCrashed extends Error {}
 
@@ -51,54 +58,97 @@ async function waitFor(browser, expression, what, { progress = "null", stallMs =
   }
 }
 
-// The comparison at 10 % and 100 %, in a browser of its own.
-async function compare(baseUrl) {
+// Runs `script` (an expression giving a promise) in the editor's test page,
+// in a browser of its own; resolves to what the promise gives. `progress`
+// is an expression that changes while the page gets on.
+async function inWebKit(baseUrl, script, what, progress = "null") {
   const browser = await openInWebKit(`${baseUrl}/tests/browser/editor/index.html`);
   try {
     await waitFor(browser, 'document.body.dataset.ready === "true"', "the editor's test page");
     await browser.evaluate(
-      'void document.fonts.load("12px Square").then(() => window.editorTest.compareLargeFloor([10, 100]))',
+      `void document.fonts.load("12px Square").then(() => ${script}).then(
+        (value) => { window.__answer = { value }; },
+        (error) => { window.__answer = { error: String(error) }; })`,
     );
-    const results = await waitFor(
-      browser,
-      "window.symbolComparison ?? window.symbolComparisonError",
-      "the comparison",
-      { progress: "window.symbolComparisonStep" },
-    );
-    if (typeof results === "string") throw new Error(`the comparison failed: ${results}`);
-    return results;
+    const answer = await waitFor(browser, "window.__answer", what, { progress });
+    if ("error" in answer) throw new Error(`${what} failed: ${answer.error}`);
+    return answer.value;
   } finally {
     await browser.stop();
   }
 }
 
-const server = await startServer();
-let passed = 0;
-let failed = 0;
-try {
-  let results;
-  for (let attempt = 1; !results; attempt++) {
+// The same, run again in a new browser when the web process crashed.
+async function inWebKitAgain(...args) {
+  for (let attempt = 1; ; attempt++) {
     try {
-      results = await compare(server.baseUrl);
+      return await inWebKit(...args);
     } catch (error) {
       if (!(error instanceof WebProcessCrashed) || attempt === ATTEMPTS) throw error;
       console.log(`     ${error.message}; once more`);
     }
   }
-  const name = "the large site's symbols copied from bitmaps look as drawn by their shapes, at 10 % and 100 %";
-  const failures = Object.entries(results)
-    .filter(([, c]) => !c.passed)
-    .map(
-      ([zoom, c]) =>
-        `at ${zoom} %: ${c.beyond} of ${c.values} channel values beyond the tolerance (worst by ${c.worst}), ` +
-        `darkening ${c.darkening.copies} against ${c.darkening.reference}; ${c.examples.join("; ")}`,
-    );
-  if (failures.length === 0) {
-    passed++;
-    console.log(`ok   ${name}`);
-  } else {
-    failed++;
-    console.log(`FAIL ${name}\n     ${failures.join("\n     ")}`);
+}
+
+// Each test resolves to its failures, an empty list when it passed.
+const tests = [
+  {
+    name: "the large site's symbols copied from bitmaps look as drawn by their shapes, at 10 % and 100 %",
+    async run(baseUrl) {
+      const results = await inWebKitAgain(
+        baseUrl,
+        "window.editorTest.compareLargeFloor([10, 100])",
+        "the comparison",
+        "window.symbolComparisonStep",
+      );
+      return Object.entries(results)
+        .filter(([, c]) => !c.passed)
+        .map(
+          ([zoom, c]) =>
+            `at ${zoom} %: ${c.beyond} of ${c.values} channel values beyond the tolerance (worst by ${c.worst}), ` +
+            `darkening ${c.darkening.copies} against ${c.darkening.reference}; ${c.examples.join("; ")}`,
+        );
+    },
+  },
+  {
+    name: "each model's label shows inside its body, centred in its box above the light, copied and drawn alike",
+    async run(baseUrl) {
+      const { rows, pictures } = await inWebKitAgain(
+        baseUrl,
+        `(async (T) => ({
+          rows: await T.labelInk(${JSON.stringify(LABEL_ZOOMS)}),
+          pictures: { 100: await T.labelPicture(100, 4), 300: await T.labelPicture(300, 4) },
+        }))(window.editorTest)`,
+        "the labels",
+      );
+      // For a look: the labels over the dark window and over white, enlarged.
+      for (const [zoom, png] of Object.entries(pictures))
+        writeFileSync(join(outDir, `symbol-labels-${zoom}.png`), Buffer.from(png.split(",")[1], "base64"));
+      return labelFailures(rows);
+    },
+  },
+];
+
+const only = process.argv[2];
+const server = await startServer();
+let passed = 0;
+let failed = 0;
+try {
+  for (const { name, run } of tests) {
+    if (only && !name.includes(only)) continue;
+    let failures;
+    try {
+      failures = await run(server.baseUrl);
+    } catch (error) {
+      failures = [String(error?.message ?? error)];
+    }
+    if (failures.length === 0) {
+      passed++;
+      console.log(`ok   ${name}`);
+    } else {
+      failed++;
+      console.log(`FAIL ${name}\n     ${failures.join("\n").split("\n").join("\n     ")}`);
+    }
   }
 } finally {
   await server.stop();
