@@ -4,15 +4,13 @@ import { QzI18n } from "../i18n/qz-i18n";
 import { addrByMac, macByAddr } from "./addresses";
 import { setDeviceMode } from "./device-mode";
 import { parseInfoReply } from "./locator-info";
-import {
-  discoveryRunning,
-  getLocatorList,
-  getLocatorTable,
-  initLocatorTable,
-  restartingMacs,
-  setLocatorMenuHandler,
-} from "./locator-view";
+import { showLocatorMenu } from "./locator-menu";
+import { discoveryRunning, getLocatorList, getLocatorTable, initLocatorTable } from "./locator-view";
+import { restartingMacs } from "./restarting";
 import { installFakeDeviceBridge, settle, type FakeDeviceBridge } from "./testing";
+
+// The menu's dialogs are tested on their own; here only whether it opens.
+vi.mock("./locator-menu", () => ({ showLocatorMenu: vi.fn() }));
 
 let fake: FakeDeviceBridge;
 const TABLE = "01:02:1a:50:51:19:1b:4f";
@@ -240,12 +238,12 @@ describe("the list", () => {
   });
 
   it("opens the locator menu only with a selection", () => {
-    const opened: number[][] = [];
-    setLocatorMenuHandler((event) => opened.push(event.selected));
+    vi.mocked(showLocatorMenu).mockClear();
     const table = getLocatorTable()!;
     const record = { type: "row" as const, index: 0, meta: false, ctrl: false, shift: false, alt: false, x: 1, y: 2 };
     table.onContextMenu({ ...record, selected: [] });
     table.onContextMenu({ ...record, selected: [0, 2] });
+    const opened = vi.mocked(showLocatorMenu).mock.calls.map(([, event]) => event.selected);
     expect(opened).toEqual([[0, 2]]);
   });
 });

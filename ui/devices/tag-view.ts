@@ -4,7 +4,7 @@
 // active) and turns the tag reports they forward into rows.
 import { listen, platformName } from "../platform/bridge";
 import { AppEvents, emitAppEvent, eventBus } from "../platform/events";
-import { QzTable, type TableEventRecord } from "../widgets/table";
+import { QzTable } from "../widgets/table";
 import { asciiBytes } from "./at";
 import { getDeviceMode } from "./device-mode";
 import { CMD_TAG_REPORT, DeviceFrame } from "./frame";
@@ -12,6 +12,7 @@ import { broadcastUdp } from "./link";
 import { DEVICES_ITEM } from "./locator-view";
 import { handleTagAck, resetTagCommandTime, tagCommandTime } from "./tag-commands";
 import { TagList } from "./tag-list";
+import { showTagMenu } from "./tag-menu";
 import { decodeTagReport } from "./tag-report";
 import { asUdpMessage } from "./udp-message";
 
@@ -28,13 +29,6 @@ export const scanChannelOptions: readonly string[] = Object.freeze([
 let list: TagList | null = null;
 let scanTimer: ReturnType<typeof setInterval> | null = null;
 let scanChannelIndex = 0;
-
-export type TagMenuHandler = (event: TableEventRecord) => void;
-let tagMenu: TagMenuHandler = () => {};
-
-export function setTagMenuHandler(handler: TagMenuHandler): void {
-  tagMenu = handler;
-}
 
 export function getTagTable(): QzTable | null {
   return list?.table ?? null;
@@ -127,7 +121,7 @@ export function initTagTable(): void {
     startTagScan();
   });
   table.onContextMenu = (event) => {
-    if (event.selected.length > 0) tagMenu(event);
+    if (event.selected.length > 0) showTagMenu(rows, event);
   };
   rows.setColumns();
 }
