@@ -18,7 +18,7 @@ import {
 import { showTagMenu } from "./tag-menu";
 import { decodeTagReport } from "./tag-report";
 import { getScanChannel, getTagList, getTagTable, initTagTable, setScanChannel, tagScanRunning } from "./tag-view";
-import { installFakeDeviceBridge, settle, type FakeDeviceBridge } from "./testing";
+import { installFakeDeviceBridge, rightClick, settle, type FakeDeviceBridge } from "./testing";
 
 // The menu's dialogs are tested on their own; here only whether it opens.
 vi.mock("./tag-menu", () => ({ showTagMenu: vi.fn() }));
@@ -131,9 +131,8 @@ describe("the list's menu", () => {
   it("opens the tag menu only with a selection", () => {
     vi.mocked(showTagMenu).mockClear();
     const table = getTagTable()!;
-    const record = { type: "row" as const, index: 0, meta: false, ctrl: false, shift: false, alt: false, x: 1, y: 2 };
-    table.onContextMenu({ ...record, selected: [] });
-    table.onContextMenu({ ...record, selected: [1] });
+    table.onContextMenu(rightClick([]));
+    table.onContextMenu(rightClick([1]));
     const opened = vi.mocked(showTagMenu).mock.calls.map(([list, event]) => [list === getTagList(), event.selected]);
     expect(opened).toEqual([[true, [1]]]);
   });
