@@ -16,7 +16,7 @@ import { deviceKindOf } from "./models";
 import { restartingMacs } from "./restarting";
 import { mark } from "./status";
 
-export const COMMAND_TIMEOUT_MS = 1000;
+const COMMAND_TIMEOUT_MS = 1000;
 
 const SENDING = mark("Sending command", "warning");
 const SAVING = mark("Saving...", "success");

@@ -18,8 +18,8 @@ import { mark } from "./status";
 import { asUdpMessage } from "./udp-message";
 
 export const DEVICES_ITEM = "sidebar-item-devices";
-export const DISCOVERY_INTERVAL_MS = 5000;
-export const INFO_REQUEST = asciiBytes("AT+BLEDEVICE_INFO=?");
+const DISCOVERY_INTERVAL_MS = 5000;
+const INFO_REQUEST = asciiBytes("AT+BLEDEVICE_INFO=?");
 const RESTARTED = mark("Restarted", "success");
 
 let list: LocatorList | null = null;
@@ -37,7 +37,7 @@ function broadcastInfoRequest(): void {
   broadcastUdp(INFO_REQUEST).catch((error: unknown) => console.error("broadcast_udp", error));
 }
 
-export function stopDiscoveryPoll(): void {
+function stopDiscoveryPoll(): void {
   if (discoveryTimer !== null) clearInterval(discoveryTimer);
   discoveryTimer = null;
 }

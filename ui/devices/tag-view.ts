@@ -16,7 +16,7 @@ import { showTagMenu } from "./tag-menu";
 import { decodeTagReport } from "./tag-report";
 import { asUdpMessage } from "./udp-message";
 
-export const SCAN_INTERVAL_MS = 5000;
+const SCAN_INTERVAL_MS = 5000;
 export const scanChannelOptions: readonly string[] = Object.freeze([
   "All Channels",
   "2401",
@@ -63,7 +63,7 @@ function scanTick(): void {
   broadcastScan();
 }
 
-export function stopTagScan(): void {
+function stopTagScan(): void {
   if (scanTimer !== null) clearInterval(scanTimer);
   scanTimer = null;
 }
