@@ -17,6 +17,8 @@ import { decodeTagReport } from "./tag-report";
 import { asUdpMessage } from "./udp-message";
 
 const SCAN_INTERVAL_MS = 5000;
+// The scan channels the title bar offers, the first of them every channel;
+// the scan broadcast names the chosen one by its index + 1.
 export const scanChannelOptions: readonly string[] = Object.freeze([
   "All Channels",
   "2401",

@@ -70,7 +70,7 @@ export async function settle(rounds = 5): Promise<void> {
 }
 
 // The fields of a locator's info reply, by their number (from 1): an LX210-M2
-// on DHCP scanning 2401,2426,2480, with the heartbeat off.
+// with a fixed address, scanning 2401,2426,2480, its heartbeat off.
 const INFO_FIELDS: Readonly<Record<number, string>> = {
   1: "LX210-M2",
   2: "10.77.1.2",
