@@ -92,7 +92,14 @@ describe("the page's layers", () => {
   });
 
   it("has no hand-made registries left", () => {
-    const names = ["element" + "Operations", "setElement" + "Operations", "hooks" + ".getProject", "set" + "Hooks("];
+    const names = [
+      "element" + "Operations",
+      "setElement" + "Operations",
+      "hooks" + ".getProject",
+      "set" + "Hooks(",
+      "setLocator" + "MenuHandler",
+      "setTag" + "MenuHandler",
+    ];
     const left = files.flatMap((file) =>
       names.filter((name) => file.code.includes(name)).map((n) => `${file.path}: ${n}`),
     );

@@ -3,10 +3,10 @@
 //   data, and a check byte that is the XOR of every byte before it.
 import { macBytes, macText } from "./mac";
 
-export const FRAME_START = 0x55;
+const FRAME_START = 0x55;
 // Start, length, kind, MAC, cmd and check byte.
-export const FRAME_OVERHEAD = 12;
-export const MAX_FRAME_LENGTH = 0xffff;
+const FRAME_OVERHEAD = 12;
+const MAX_FRAME_LENGTH = 0xffff;
 
 // Frame commands.
 export const CMD_TAG_REPORT = 130;

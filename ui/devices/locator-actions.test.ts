@@ -25,7 +25,7 @@ import {
   initialChannels,
   networkData,
 } from "./locator-settings";
-import { restartingMacs } from "./locator-view";
+import { restartingMacs } from "./restarting";
 import { installFakeDeviceBridge, settle, type FakeDeviceBridge } from "./testing";
 
 let fake: FakeDeviceBridge;

@@ -12,11 +12,11 @@ import { formatIpv4, hostOf, parseIpv4, sameSubnet } from "./ipv4";
 import { sendAtCommand, sendFrameCommand, sendUdp } from "./link";
 import type { LocatorList, LocatorRow } from "./locator-list";
 import { channelCommand, heartbeatData, networkData, type NetworkInput } from "./locator-settings";
-import { restartingMacs } from "./locator-view";
 import { deviceKindOf } from "./models";
+import { restartingMacs } from "./restarting";
 import { mark } from "./status";
 
-export const COMMAND_TIMEOUT_MS = 1000;
+const COMMAND_TIMEOUT_MS = 1000;
 
 const SENDING = mark("Sending command", "warning");
 const SAVING = mark("Saving...", "success");

@@ -51,7 +51,7 @@ const TOP_CHANNELS: ReadonlyMap<string, string> = new Map([
 
 // The channels of an LX210-M2: bit k of the mask picks entry k of the table
 // (hex codes, channel - 2400); repeats dropped, ascending, joined by ",".
-export function maskedChannels(table: string, maskText: string): string {
+function maskedChannels(table: string, maskText: string): string {
   const codes = table.split(":").map((part) => parseInt(part, 16));
   const mask = Number.parseInt(maskText, 10);
   const channels = new Set<number>();
@@ -63,7 +63,7 @@ export function maskedChannels(table: string, maskText: string): string {
   return [...channels].sort((a, b) => a - b).join(",");
 }
 
-export function scanChannelOf(model: string, topCode: string, table: string, mask: string): string {
+function scanChannelOf(model: string, topCode: string, table: string, mask: string): string {
   if (model === "LX430-TOP-M2") return TOP_CHANNELS.get(topCode) ?? topCode;
   if (model === "LX210-M2") return maskedChannels(table, mask);
   return "0";

@@ -7,7 +7,7 @@ import { statusCell, timestamp, type Status } from "./status";
 
 export interface LocatorRow extends LocatorValues, DeviceRow {}
 
-export function locatorColumns(): DeviceColumns {
+function locatorColumns(): DeviceColumns {
   return {
     left: [column("MAC", 112)],
     middle: [

@@ -17,7 +17,7 @@ export const channelOptions: readonly string[] = Object.freeze([
 
 // The locators' channel table, sent with every channel command: bit k of the
 // mask selects entry k.
-export const CHANNEL_TABLE_TEXT = "01:02:1a:50:51:19:1b:4f";
+const CHANNEL_TABLE_TEXT = "01:02:1a:50:51:19:1b:4f";
 const CHANNEL_BITS: readonly string[] = Object.freeze(["2401", "2402", "2426", "2480", "2481", "2425", "2427", "2479"]);
 
 export function channelMask(channels: Iterable<string>): number {
@@ -64,7 +64,7 @@ export function networkData(input: NetworkInput): number[] {
   return [...ipv4Octets(input.ip), ...ipv4Octets(input.subnet), ...ipv4Octets(input.gateway), 1];
 }
 
-export const INTERVAL_PATTERN = /^\d+(\.\d+)?$/;
+const INTERVAL_PATTERN = /^\d+(\.\d+)?$/;
 
 export function checkHeartbeatInput(address: string, interval: string): I18nKey | null {
   if ((address === "") !== (interval === "")) return "NAT Address and NAT Heartbeat Interval must be set together";

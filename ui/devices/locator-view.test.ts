@@ -4,39 +4,15 @@ import { QzI18n } from "../i18n/qz-i18n";
 import { addrByMac, macByAddr } from "./addresses";
 import { setDeviceMode } from "./device-mode";
 import { parseInfoReply } from "./locator-info";
-import {
-  discoveryRunning,
-  getLocatorList,
-  getLocatorTable,
-  initLocatorTable,
-  restartingMacs,
-  setLocatorMenuHandler,
-} from "./locator-view";
-import { installFakeDeviceBridge, settle, type FakeDeviceBridge } from "./testing";
+import { showLocatorMenu } from "./locator-menu";
+import { discoveryRunning, getLocatorList, getLocatorTable, initLocatorTable } from "./locator-view";
+import { restartingMacs } from "./restarting";
+import { infoReply, installFakeDeviceBridge, rightClick, settle, type FakeDeviceBridge } from "./testing";
+
+// The menu's dialogs are tested on their own; here only whether it opens.
+vi.mock("./locator-menu", () => ({ showLocatorMenu: vi.fn() }));
 
 let fake: FakeDeviceBridge;
-const TABLE = "01:02:1a:50:51:19:1b:4f";
-const info = (fields: Partial<Record<number, string>> = {}, count = 15) => {
-  const base: Record<number, string> = {
-    1: "LX210-M2",
-    2: "10.77.1.2",
-    3: "a1:b2:c3:d4:e5:01",
-    4: "1",
-    5: "1.0.7",
-    6: "1",
-    7: "26",
-    8: "0.0.0.0",
-    9: "0",
-    10: "0",
-    11: "255.255.255.0",
-    12: "10.77.1.254",
-    13: TABLE,
-    14: "13",
-    15: "0",
-  };
-  const merged = { ...base, ...fields };
-  return "+OKBLEDEVICE_INFO=" + Array.from({ length: count }, (_, i) => merged[i + 1] ?? "").join(",");
-};
 const broadcasts = () =>
   fake
     .sentTexts()
@@ -90,7 +66,7 @@ describe("info replies", () => {
     { what: "LX320-K", fields: { 1: "LX320-K" }, scan: "0" },
     { what: "unknown model", fields: { 1: "XY" }, scan: "0" },
   ])("scan channel of $what is $scan", ({ fields, scan }) => {
-    expect(parseInfoReply(info(fields)).scanChannel).toBe(scan);
+    expect(parseInfoReply(infoReply(fields)).scanChannel).toBe(scan);
   });
 
   it.each([
@@ -98,7 +74,7 @@ describe("info replies", () => {
     { fields: { 8: "", 9: "9000", 10: "5" }, address: "", interval: "" },
     { fields: { 8: "10.0.0.5", 9: "9000", 10: "5" }, address: "10.0.0.5:9000", interval: "5" },
   ])("heartbeat $fields", ({ fields, address, interval }) => {
-    const parsed = parseInfoReply(info(fields));
+    const parsed = parseInfoReply(infoReply(fields));
     expect([parsed.heartbeatAddress, parsed.heartbeatInterval]).toEqual([address, interval]);
   });
 
@@ -107,7 +83,7 @@ describe("info replies", () => {
     ["1", "NO"],
     ["2", "NO"],
     ["", "NO"],
-  ])("DHCP flag %j shows %j", (flag, shown) => expect(parseInfoReply(info({ 6: flag })).dhcp).toBe(shown));
+  ])("DHCP flag %j shows %j", (flag, shown) => expect(parseInfoReply(infoReply({ 6: flag })).dhcp).toBe(shown));
 
   it("reads missing fields as empty and ignores extra ones", () => {
     expect(parseInfoReply("+OKBLEDEVICE_INFO=LX320-V,10.0.0.9")).toMatchObject({
@@ -117,7 +93,7 @@ describe("info replies", () => {
       version: "",
       subnet: "",
     });
-    expect(parseInfoReply(info({}, 15) + ",x,y,z").defaultGateway).toBe("10.77.1.254");
+    expect(parseInfoReply(infoReply({}, 15) + ",x,y,z").defaultGateway).toBe("10.77.1.254");
   });
 });
 
@@ -152,8 +128,8 @@ describe("the list", () => {
   });
 
   it("adds rows in first-answer order, updates them in place and learns each sender's address", () => {
-    fake.deliver("10.77.1.2:8880", info({ 3: "a1:b2:c3:d4:e5:01" }));
-    fake.deliver("10.77.2.2:8880", info({ 3: "a1:b2:c3:d4:e5:02", 1: "LX320-K", 2: "10.77.2.2" }));
+    fake.deliver("10.77.1.2:8880", infoReply({ 3: "a1:b2:c3:d4:e5:01" }));
+    fake.deliver("10.77.2.2:8880", infoReply({ 3: "a1:b2:c3:d4:e5:02", 1: "LX320-K", 2: "10.77.2.2" }));
     expect(cells("left", 0)).toEqual(["a1:b2:c3:d4:e5:01"]);
     expect(cells("middle", 1)).toEqual([
       "LX320-K",
@@ -171,7 +147,7 @@ describe("the list", () => {
     list.setStatus("a1:b2:c3:d4:e5:01", "45%");
     const before = list.rows[0]!.ts;
     vi.setSystemTime(Date.now() + 3000);
-    fake.deliver("10.77.1.3:8880", info({ 3: "a1:b2:c3:d4:e5:01", 5: "1.0.8" }));
+    fake.deliver("10.77.1.3:8880", infoReply({ 3: "a1:b2:c3:d4:e5:01", 5: "1.0.8" }));
     expect(list.rows.map((r) => r.mac)).toEqual(["a1:b2:c3:d4:e5:01", "a1:b2:c3:d4:e5:02"]);
     expect(cells("middle", 0)[1]).toBe("1.0.8");
     expect(cells("right", 0)[0]).toBe("45%");
@@ -189,9 +165,9 @@ describe("the list", () => {
   });
 
   it("marks a restarting locator Restarted at its next reply", () => {
-    fake.deliver("10.77.1.2:8880", info());
+    fake.deliver("10.77.1.2:8880", infoReply());
     restartingMacs.add("a1:b2:c3:d4:e5:01");
-    fake.deliver("10.77.1.2:8880", info());
+    fake.deliver("10.77.1.2:8880", infoReply());
     getLocatorList()!.flushRows();
     expect(statusLabel(0)!.getAttribute("key")).toBe("Restarted");
     expect(statusLabel(0)!.className).toBe("success");
@@ -200,7 +176,7 @@ describe("the list", () => {
 
   it("shows markup in any field as characters", () => {
     const evil = "<img src=x onerror=alert(1)>";
-    fake.deliver("10.77.1.2:8880", info({ 1: evil, 3: "<b>mac</b>", 5: "&amp;" }));
+    fake.deliver("10.77.1.2:8880", infoReply({ 1: evil, 3: "<b>mac</b>", 5: "&amp;" }));
     fake.deliver("10.77.1.2:8880", "+OKBLE_UPDATE=<i>x</i>");
     const table = getLocatorTable()!;
     expect(table.querySelector("img, b, i")).toBeNull();
@@ -218,12 +194,12 @@ describe("the list", () => {
     fake.deliver("10.77.1.2:8880", "+OKBLE_RESET");
     fake.deliver("10.77.1.2:8880", "BLEDEVICE_INFO=LX320-V,1,a");
     setDeviceMode("beacons");
-    fake.deliver("10.77.1.2:8880", info());
+    fake.deliver("10.77.1.2:8880", infoReply());
     expect(getLocatorList()!.rows).toHaveLength(0);
   });
 
   it("Refresh empties the list and the address maps and discovers again", () => {
-    fake.deliver("10.77.1.2:8880", info());
+    fake.deliver("10.77.1.2:8880", infoReply());
     restartingMacs.add("x");
     emitAppEvent(AppEvents.TITLEBAR_DEVICE_MANAGEMENT_REFRESH);
     expect(getLocatorList()!.rows).toHaveLength(0);
@@ -231,8 +207,8 @@ describe("the list", () => {
     expect([addrByMac.size, macByAddr.size, restartingMacs.size]).toEqual([0, 0, 0]);
     expect(broadcasts()).toEqual(["AT+BLEDEVICE_INFO=?"]);
     fake.deliver("10.77.1.2:8880", "+OKBLE_UPDATE=10%");
-    fake.deliver("10.77.2.2:8880", info({ 3: "b" }));
-    fake.deliver("10.77.1.2:8880", info({ 3: "a" }));
+    fake.deliver("10.77.2.2:8880", infoReply({ 3: "b" }));
+    fake.deliver("10.77.1.2:8880", infoReply({ 3: "a" }));
     expect(getLocatorList()!.rows.map((r) => [r.mac, r.status])).toEqual([
       ["b", ""],
       ["a", ""],
@@ -240,12 +216,11 @@ describe("the list", () => {
   });
 
   it("opens the locator menu only with a selection", () => {
-    const opened: number[][] = [];
-    setLocatorMenuHandler((event) => opened.push(event.selected));
+    vi.mocked(showLocatorMenu).mockClear();
     const table = getLocatorTable()!;
-    const record = { type: "row" as const, index: 0, meta: false, ctrl: false, shift: false, alt: false, x: 1, y: 2 };
-    table.onContextMenu({ ...record, selected: [] });
-    table.onContextMenu({ ...record, selected: [0, 2] });
+    table.onContextMenu(rightClick([]));
+    table.onContextMenu(rightClick([0, 2]));
+    const opened = vi.mocked(showLocatorMenu).mock.calls.map(([, event]) => event.selected);
     expect(opened).toEqual([[0, 2]]);
   });
 });
@@ -253,7 +228,7 @@ describe("the list", () => {
 describe("a flood of new locators", () => {
   it("draws at most a batch of rows a task, in order, with what the rows hold when drawn", async () => {
     vi.useRealTimers();
-    for (let i = 0; i < 250; i++) fake.deliver("10.77.9.9:8880", info({ 3: `m${i}` }));
+    for (let i = 0; i < 250; i++) fake.deliver("10.77.9.9:8880", infoReply({ 3: `m${i}` }));
     const list = getLocatorList()!;
     expect(list.rows).toHaveLength(250);
     // Rows the table holds; of those only the ones in view are elements.

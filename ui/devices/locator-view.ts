@@ -5,34 +5,25 @@
 // the list is hidden, as long as the mode is "locators".
 import { AppEvents, emitAppEvent, eventBus } from "../platform/events";
 import { listen, platformName } from "../platform/bridge";
-import { QzTable, type TableEventRecord } from "../widgets/table";
+import { QzTable } from "../widgets/table";
 import { clearAddresses, learnAddress, macByAddr } from "./addresses";
 import { asciiBytes, datagramText, isOkReply } from "./at";
 import { getDeviceMode } from "./device-mode";
 import { broadcastUdp } from "./link";
 import { INFO_PREFIX, UPDATE_PREFIX, parseInfoReply } from "./locator-info";
 import { LocatorList } from "./locator-list";
+import { showLocatorMenu } from "./locator-menu";
+import { restartingMacs } from "./restarting";
 import { mark } from "./status";
 import { asUdpMessage } from "./udp-message";
 
 export const DEVICES_ITEM = "sidebar-item-devices";
-export const DISCOVERY_INTERVAL_MS = 5000;
-export const INFO_REQUEST = asciiBytes("AT+BLEDEVICE_INFO=?");
+const DISCOVERY_INTERVAL_MS = 5000;
+const INFO_REQUEST = asciiBytes("AT+BLEDEVICE_INFO=?");
 const RESTARTED = mark("Restarted", "success");
-
-// MACs whose next info reply marks their row "Restarted".
-export const restartingMacs = new Set<string>();
 
 let list: LocatorList | null = null;
 let discoveryTimer: ReturnType<typeof setInterval> | null = null;
-
-// What a right-click on the selection opens (the locator menu plugs in here).
-export type LocatorMenuHandler = (event: TableEventRecord) => void;
-let locatorMenu: LocatorMenuHandler = () => {};
-
-export function setLocatorMenuHandler(handler: LocatorMenuHandler): void {
-  locatorMenu = handler;
-}
 
 export function getLocatorTable(): QzTable | null {
   return list?.table ?? null;
@@ -46,7 +37,7 @@ function broadcastInfoRequest(): void {
   broadcastUdp(INFO_REQUEST).catch((error: unknown) => console.error("broadcast_udp", error));
 }
 
-export function stopDiscoveryPoll(): void {
+function stopDiscoveryPoll(): void {
   if (discoveryTimer !== null) clearInterval(discoveryTimer);
   discoveryTimer = null;
 }
@@ -114,7 +105,7 @@ export function initLocatorTable(): void {
     startDiscoveryPoll();
   });
   table.onContextMenu = (event) => {
-    if (event.selected.length > 0) locatorMenu(event);
+    if (event.selected.length > 0) showLocatorMenu(rows, event);
   };
   rows.setColumns();
 }

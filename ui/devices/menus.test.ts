@@ -18,7 +18,7 @@ import {
 import { channelOptions } from "./locator-settings";
 import { TagList } from "./tag-list";
 import { openTagConfigure, openTagCustomData, openTagHeight } from "./tag-menu";
-import { installFakeDeviceBridge, settle, type FakeDeviceBridge } from "./testing";
+import { infoReply, installFakeDeviceBridge, rightClick, settle, type FakeDeviceBridge } from "./testing";
 
 let fake: FakeDeviceBridge;
 let locators: LocatorList;
@@ -54,11 +54,7 @@ beforeEach(() => {
   tags.setColumns();
   for (const [i, mac] of ["a1:b2:c3:d4:e5:01", "a1:b2:c3:d4:e5:02"].entries()) {
     learnAddress(mac, `10.77.1.${i + 2}:8880`);
-    locators.upsert(
-      parseInfoReply(
-        `+OKBLEDEVICE_INFO=LX210-M2,10.77.1.${i + 2},${mac},1,1.0,1,1,,,,255.255.255.0,10.77.1.1,01:02:1a,7,0`,
-      ),
-    );
+    locators.upsert(parseInfoReply(infoReply({ 2: `10.77.1.${i + 2}`, 3: mac, 13: "01:02:1a", 14: "7" })));
   }
 });
 
@@ -69,17 +65,7 @@ afterEach(() => {
 
 describe("locator dialogs", () => {
   it("offers the menu's entries in their groups", () => {
-    showLocatorMenu(locators, {
-      type: "row",
-      index: 0,
-      meta: false,
-      ctrl: false,
-      shift: false,
-      alt: false,
-      x: 5,
-      y: 5,
-      selected: [0],
-    });
+    showLocatorMenu(locators, rightClick([0], 5, 5));
     const menu = document.querySelector("qz-context-menu")!;
     expect(Array.from(menu.children).map((c) => c.id || c.className)).toEqual([
       "copy-mac",

@@ -9,7 +9,7 @@
 // are when its task comes, so marks set meanwhile are not lost.
 import type { QzTable, TableRow } from "../widgets/table";
 
-export const ROWS_PER_BATCH = 100;
+const ROWS_PER_BATCH = 100;
 
 export interface RowCells {
   left: TableRow;

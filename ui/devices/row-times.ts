@@ -4,7 +4,7 @@
 import type { QzTable } from "../widgets/table";
 
 // Rows whose time is renewed in one task; the rest wait for the next.
-export const TIMES_PER_BATCH = 200;
+const TIMES_PER_BATCH = 200;
 
 export class RowTimes {
   private readonly pending = new Set<number>();

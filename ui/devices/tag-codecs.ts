@@ -49,7 +49,7 @@ export function encodeRate(rate: number): number | undefined {
 }
 
 // The code of a power level, or undefined.
-export function encodePower(level: number): number | undefined {
+function encodePower(level: number): number | undefined {
   const code = powerLevels.indexOf(level);
   return code < 0 ? undefined : code;
 }
@@ -68,8 +68,8 @@ export function configurePayload(channel: number, rate: number, power: number): 
   return [channel - 2400, 0, rateCode, powerCode];
 }
 
-export const HEIGHT_MIN = -32768;
-export const HEIGHT_MAX = 32767;
+const HEIGHT_MIN = -32768;
+const HEIGHT_MAX = 32767;
 export const HEIGHT_PATTERN = /^-?[0-9]+$/;
 
 // Height: the integer as signed 16-bit big-endian; null outside that range or

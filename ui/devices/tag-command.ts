@@ -7,11 +7,10 @@
 import { CMD_TAG_RELAY, DeviceFrame, RELAY_KIND, RELAY_MAC } from "./frame";
 import { macBytes } from "./mac";
 
-export const CHUNK_PAYLOAD = 200;
+const CHUNK_PAYLOAD = 200;
 // Chunk count, index and MAC count are single bytes.
-export const MAX_CHUNKS = 255;
-export const MAX_TAGS_PER_COMMAND = 255;
-export const MAX_PAYLOAD = CHUNK_PAYLOAD * MAX_CHUNKS;
+const MAX_CHUNKS = 255;
+const MAX_TAGS_PER_COMMAND = 255;
 
 let tagCommandId = -1;
 
@@ -26,7 +25,7 @@ function nextTagCommandId(): number {
 }
 
 // How many chunks a payload needs.
-export function chunkCount(payloadLength: number): number {
+function chunkCount(payloadLength: number): number {
   return Math.ceil(payloadLength / CHUNK_PAYLOAD);
 }
 

@@ -13,14 +13,14 @@ import { buildTagCommandFrames, lastTagCommandId, splitTagMacs } from "./tag-com
 import type { TagList, TagRow } from "./tag-list";
 import type { TagAckReport } from "./tag-report";
 
-export const ACK_WAIT_MS = 5000;
-export const ATTEMPTS = 3;
+const ACK_WAIT_MS = 5000;
+const ATTEMPTS = 3;
 
-export const IN_QUEUE = mark("In queue", "warning");
+const IN_QUEUE = mark("In queue", "warning");
 export const SENDING = mark("Sending command", "warning");
-export const TIMEOUT = mark("Timeout", "danger");
-export const FAILED = mark("Failed", "error");
-export const SUCCESS = mark("Success", "success");
+const TIMEOUT = mark("Timeout", "danger");
+const FAILED = mark("Failed", "error");
+const SUCCESS = mark("Success", "success");
 
 export interface TagAck {
   id: number;
@@ -113,7 +113,7 @@ function failWaiting(list: TagList, macs: readonly string[]): void {
   }
 }
 
-export class TagCommandFailed extends Error {}
+class TagCommandFailed extends Error {}
 
 // Configure: one single-chunk command per group (at most 255 tags each); every
 // tag is given 5000 ms to acknowledge, then shows "Timeout". `onSent` runs once

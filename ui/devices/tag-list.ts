@@ -4,11 +4,11 @@ import { column, DeviceRows, type DeviceColumns, type DeviceRow } from "./device
 import { timestamp } from "./status";
 import type { TagValues } from "./tag-report";
 
-export const TAG_VALUE_FIELDS = ["channel", "frequency", "power", "batteryLevel", "sos", "gsensors", "height"] as const;
+const TAG_VALUE_FIELDS = ["channel", "frequency", "power", "batteryLevel", "sos", "gsensors", "height"] as const;
 
 export type TagRow = Required<TagValues> & DeviceRow;
 
-export function tagColumns(): DeviceColumns {
+function tagColumns(): DeviceColumns {
   return {
     left: [column("MAC", 120)],
     middle: [

@@ -15,9 +15,13 @@ import {
   runChunked,
   runConfigure,
 } from "./tag-commands";
+import { showTagMenu } from "./tag-menu";
 import { decodeTagReport } from "./tag-report";
-import { getScanChannel, getTagList, initTagTable, setScanChannel, tagScanRunning } from "./tag-view";
-import { installFakeDeviceBridge, settle, type FakeDeviceBridge } from "./testing";
+import { getScanChannel, getTagList, getTagTable, initTagTable, setScanChannel, tagScanRunning } from "./tag-view";
+import { installFakeDeviceBridge, rightClick, settle, type FakeDeviceBridge } from "./testing";
+
+// The menu's dialogs are tested on their own; here only whether it opens.
+vi.mock("./tag-menu", () => ({ showTagMenu: vi.fn() }));
 
 let fake: FakeDeviceBridge;
 const report = (data: number[], from = "10.77.1.2:8880") =>
@@ -120,6 +124,17 @@ describe("tag reports", () => {
     report(full(T3, 6, 0, 1, 0));
     expect(getTagList()!.rowOf(T3)).toBeUndefined();
     fake.deliver("10.77.1.2:8880", "+OKBLEDEVICE_INFO=x");
+  });
+});
+
+describe("the list's menu", () => {
+  it("opens the tag menu only with a selection", () => {
+    vi.mocked(showTagMenu).mockClear();
+    const table = getTagTable()!;
+    table.onContextMenu(rightClick([]));
+    table.onContextMenu(rightClick([1]));
+    const opened = vi.mocked(showTagMenu).mock.calls.map(([list, event]) => [list === getTagList(), event.selected]);
+    expect(opened).toEqual([[true, [1]]]);
   });
 });
 

@@ -4,7 +4,7 @@
 // active) and turns the tag reports they forward into rows.
 import { listen, platformName } from "../platform/bridge";
 import { AppEvents, emitAppEvent, eventBus } from "../platform/events";
-import { QzTable, type TableEventRecord } from "../widgets/table";
+import { QzTable } from "../widgets/table";
 import { asciiBytes } from "./at";
 import { getDeviceMode } from "./device-mode";
 import { CMD_TAG_REPORT, DeviceFrame } from "./frame";
@@ -12,10 +12,13 @@ import { broadcastUdp } from "./link";
 import { DEVICES_ITEM } from "./locator-view";
 import { handleTagAck, resetTagCommandTime, tagCommandTime } from "./tag-commands";
 import { TagList } from "./tag-list";
+import { showTagMenu } from "./tag-menu";
 import { decodeTagReport } from "./tag-report";
 import { asUdpMessage } from "./udp-message";
 
-export const SCAN_INTERVAL_MS = 5000;
+const SCAN_INTERVAL_MS = 5000;
+// The scan channels the title bar offers, the first of them every channel;
+// the scan broadcast names the chosen one by its index + 1.
 export const scanChannelOptions: readonly string[] = Object.freeze([
   "All Channels",
   "2401",
@@ -28,13 +31,6 @@ export const scanChannelOptions: readonly string[] = Object.freeze([
 let list: TagList | null = null;
 let scanTimer: ReturnType<typeof setInterval> | null = null;
 let scanChannelIndex = 0;
-
-export type TagMenuHandler = (event: TableEventRecord) => void;
-let tagMenu: TagMenuHandler = () => {};
-
-export function setTagMenuHandler(handler: TagMenuHandler): void {
-  tagMenu = handler;
-}
 
 export function getTagTable(): QzTable | null {
   return list?.table ?? null;
@@ -69,7 +65,7 @@ function scanTick(): void {
   broadcastScan();
 }
 
-export function stopTagScan(): void {
+function stopTagScan(): void {
   if (scanTimer !== null) clearInterval(scanTimer);
   scanTimer = null;
 }
@@ -127,7 +123,7 @@ export function initTagTable(): void {
     startTagScan();
   });
   table.onContextMenu = (event) => {
-    if (event.selected.length > 0) tagMenu(event);
+    if (event.selected.length > 0) showTagMenu(rows, event);
   };
   rows.setColumns();
 }

@@ -15,7 +15,7 @@ import { refreshRecentProjects } from "./recent-menu";
 import { resetState, state } from "./state";
 import { wireWindowControls } from "./window-controls";
 
-export { ZOOM_PRESETS, SCAN_CHANNEL_OPTIONS, type OrderDirection, type TitlebarElements } from "./layout";
+export { ZOOM_PRESETS, type OrderDirection, type TitlebarElements } from "./layout";
 export { SHORTCUT_FLASH_MS } from "./listeners";
 export { refreshRecentProjects } from "./recent-menu";
 export { CLOSE_REQUESTED_EVENT, requestWindowClose } from "./window-controls";

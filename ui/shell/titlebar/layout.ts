@@ -22,6 +22,7 @@ import {
   zoomInIcon,
   zoomOutIcon,
 } from "../../icons";
+import { scanChannelOptions } from "../../devices/tag-view";
 import { languages } from "../../i18n/languages";
 import { formatShortcut } from "../../widgets/shortcut";
 import { DRAG_REGION_ATTRIBUTE } from "../../platform/services";
@@ -29,9 +30,6 @@ import { iconNodes } from "../../widgets/icon-nodes";
 import { button, el, label, separator } from "./dom";
 
 export const ZOOM_PRESETS = [1, 10, 30, 50, 100, 200, 300, 500, 1000] as const;
-
-// The tag list's scan channels; index 0 scans every channel.
-export const SCAN_CHANNEL_OPTIONS = ["All Channels", "2401", "2402", "2426", "2480", "2481"] as const;
 
 export type OrderDirection = "top" | "up" | "down" | "bottom";
 
@@ -109,8 +107,8 @@ export function languageMarkup(key: string): string {
 // Label of scan-channel entry `index`: the option's translation for the first,
 // "Channel", a blank and the option for the others.
 export function scanChannelLabel(index: number): Node[] {
-  const option = SCAN_CHANNEL_OPTIONS[index] ?? SCAN_CHANNEL_OPTIONS[0];
-  if (index <= 0 || index >= SCAN_CHANNEL_OPTIONS.length) return [label(option)];
+  const option = scanChannelOptions[index] ?? scanChannelOptions[0] ?? "";
+  if (index <= 0 || index >= scanChannelOptions.length) return [label(option)];
   return [label("Channel"), document.createTextNode(` ${option}`)];
 }
 
@@ -200,7 +198,7 @@ export function buildTitlebar(bar: HTMLElement, controls: HTMLElement, platform:
     el("qz-dropdown", { className: "titlebar-dropdown" }, [
       scanChannel,
       menu(
-        SCAN_CHANNEL_OPTIONS.map((_, index) =>
+        scanChannelOptions.map((_, index) =>
           button(
             {
               id: "select-device-management-scan-channel",

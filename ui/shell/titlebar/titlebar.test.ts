@@ -74,7 +74,10 @@ vi.mock("../editors", () => ({
   clearEditor: page.editor("clearEditor"),
 }));
 vi.mock("../../devices/device-mode", () => ({ getDeviceMode: () => page.state.deviceMode }));
-vi.mock("../../devices/tag-view", () => ({ getScanChannel: () => page.state.scanChannel }));
+vi.mock("../../devices/tag-view", async (importOriginal) => ({
+  scanChannelOptions: (await importOriginal<typeof import("../../devices/tag-view")>()).scanChannelOptions,
+  getScanChannel: () => page.state.scanChannel,
+}));
 vi.mock("../../editor/current-project", () => ({ getProject: () => page.state.project }));
 vi.mock("../../editor/heatmap", () => ({ renderHeatmap: (editor: unknown) => void page.state.renders.push(editor) }));
 

@@ -6,8 +6,7 @@ export const ROW_HEIGHT = 24;
 // A cell's horizontal padding on each side.
 export const CELL_PADDING = 8;
 // A divider is 5 px wide with 8 px of margin on each side.
-export const DIVIDER_SPACE = 21;
-export const SCROLL_BAR_THICKNESS = 7;
+const DIVIDER_SPACE = 21;
 
 export interface ColumnWidth {
   width: number;

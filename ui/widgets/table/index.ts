@@ -11,5 +11,3 @@ export {
   type TableRow,
   type TableRowPatch,
 } from "./table";
-export { HEADER_HEIGHT, ROW_HEIGHT, fixedPartWidth, middleContentWidth, partWidths, type PartWidths } from "./geometry";
-export { clickSelection, isToggleClick, type ClickKeys, type SelectionState } from "./selection";

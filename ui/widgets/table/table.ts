@@ -80,10 +80,10 @@ interface Part {
 
 // Rows drawn above and below the visible ones, so that a small scroll shows
 // rows that are already there.
-export const ROW_MARGIN = 8;
+const ROW_MARGIN = 8;
 // Rows drawn while the element has no height yet (not laid out): enough for
 // a tall window; the first measurement draws the real window.
-export const UNSIZED_ROWS = 64;
+const UNSIZED_ROWS = 64;
 
 // The row index of every row element the widget drew.
 const rowIndices = new WeakMap<Element, number>();
