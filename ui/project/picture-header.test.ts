@@ -112,7 +112,7 @@ function avif(sizes: [number, number][], { major = "avif", compatible = ["mif1",
     box("ftyp", bytes(major, be32(0), ...compatible)),
     fullBox(
       "meta",
-      fullBox("hdlr", be32(0), "pict", new Array(13).fill(0)),
+      fullBox("hdlr", bytes(be32(0), "pict", new Array(13).fill(0))),
       box("iprp", box("ipco", box("av1C", [0x81, 0, 0, 0]), ...sizes.map(([w, h]) => ispe(w, h)))),
     ),
     ...(movie ? [box("moov", box("mvhd", new Array(20).fill(0)))] : []),
