@@ -39,8 +39,8 @@ function hexValue(code: number): number {
   return -1;
 }
 
-// A clean run of base64 characters from an index of the text.
-const CLEAN_RUN = /[A-Za-z0-9+/]*/y;
+// A clean run of base64 characters at the start of a text.
+const CLEAN_RUN = /^[A-Za-z0-9+/]*/;
 
 class DataUrlBytes implements Bytes {
   // The body's text is base64 characters only from `start` up to `cleanTo`
@@ -84,9 +84,9 @@ class DataUrlBytes implements Bytes {
     const firstChar = this.start + Math.floor(offset / 3) * 4;
     const lastChar = this.start + Math.ceil(end / 3) * 4;
     if (this.cleanTo < lastChar) {
-      CLEAN_RUN.lastIndex = this.cleanTo;
-      CLEAN_RUN.exec(this.text);
-      this.cleanTo = CLEAN_RUN.lastIndex;
+      // Only as far as this read needs: a body may be many megabytes.
+      const run = CLEAN_RUN.exec(this.text.slice(this.cleanTo, lastChar));
+      this.cleanTo += run ? run[0].length : 0;
     }
     if (this.cleanTo < lastChar) {
       const stop = this.text.charCodeAt(this.cleanTo);
@@ -216,14 +216,11 @@ class DataUrlBytes implements Bytes {
 export function readDataUrl(text: string): DataUrl | null {
   if (!/^data:/i.test(text)) return null;
   const comma = text.indexOf(",", 5);
-  const hash = text.indexOf("#", 5);
-  if (comma < 0 || (hash >= 0 && hash < comma)) return null;
-  let head = "";
-  for (let i = 5; i < comma; i++) {
-    const code = text.charCodeAt(i);
-    if (!isUrlBreak(code)) head += text[i];
-  }
-  head = head.trim();
+  if (comma < 0) return null;
+  const written = text.slice(5, comma);
+  // A fragment before the comma leaves the URL without data.
+  if (written.includes("#")) return null;
+  const head = written.replace(/[\t\n\r]/g, "").trim();
   const base64 = /;\s*base64$/i.exec(head);
   const type = (base64 ? head.slice(0, base64.index) : head).split(";")[0]!.trim().toLowerCase();
   return { mediaType: type, bytes: new DataUrlBytes(text, comma + 1, base64 !== null) };
