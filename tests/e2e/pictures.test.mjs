@@ -144,45 +144,9 @@ describe("pictures whose records belie their data, in the real window", { timeou
     if (work) await removeDir(work);
   });
 
-  it("refuses a picture larger than its record says, and pictures without size records past the floor's limit", async () => {
-    const cases = [
-      {
-        name: "lying",
-        images: [picture("scan", huge, { width: 64, height: 48, scaleX: 0.02, scaleY: 0.02, rotation: 0 })],
-        reason: "floors[0].images[0].dataUrl has 268435456 pixels, above the limit of 64000000 px",
-      },
-      {
-        name: "unsized",
-        images: Array.from({ length: 6 }, (_, i) => picture(`sheet ${i}`, large)),
-        reason: "floors[0] has pictures of 384000000 pixels together, above the limit of 128000000 px",
-      },
-    ];
-    const current = () =>
-      inEditor(`return JSON.stringify({ id: editor.twData.id, path: editor.filePath, floors: editor.twData.floors.length,
-        name: editor.floor?.name });`);
-    const before = await current();
-    for (const { name, images, reason } of cases) {
-      await openFile(seal({ id: id(), name: "Untitled Project", floors: [floor(name, images)] }, name));
-      const shown = await app.waitFor(async () => {
-        const now = await message();
-        return now?.key ? now : false;
-      }, `the failure for ${name}`);
-      assert.deepEqual(shown, { key: "Failed to open project", reason });
-      await page(`async () => { document.querySelector("qz-modal #OK").click(); return true; }`);
-      await app.waitFor(async () => (await message()) === null, "the message closed");
-      assert.equal(await current(), before);
-    }
-    // Two of them without size records are the floor's limit, and open.
-    const two = floor("two", [picture("sheet a", large), picture("sheet b", large)]);
-    await openFile(seal({ id: id(), name: "Untitled Project", floors: [two] }, "two"));
-    await app.waitFor(
-      () => inEditor(`return editor.floor?.name === "two" && editor.accessoryLayer.getChildren().length === 2;`),
-      "two 8000 x 8000 pictures drawn",
-    );
-  });
-
   it("neither draws nor decodes for a thumbnail a 16384 x 16384 picture whose record says 64 x 48", async () => {
-    // A file with a plan on its second floor; the large picture is put beside
+    // First, while the web process holds no other large picture. A file with
+    // a plan on its second floor; the large picture is put beside
     // it on the page (past the file's check, which refuses it), before that
     // floor is first drawn.
     const ground = floor("ground", []);
@@ -223,6 +187,8 @@ describe("pictures whose records belie their data, in the real window", { timeou
         page(`async () => {
           const all = [...document.querySelectorAll("#sidebar-menu-content .image-item img")];
           if (all.length !== 2 || !all[0].complete || all[0].naturalWidth === 0) return false;
+          // Whatever an entry's image holds is decoded before memory is read.
+          await Promise.all(all.map((img) => (img.getAttribute("src") === null ? null : img.decode().catch(() => {}))));
           await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
           return all.map((img) => ({ alt: img.alt, src: img.getAttribute("src") !== null,
             natural: [img.naturalWidth, img.naturalHeight] }));
@@ -248,5 +214,42 @@ describe("pictures whose records belie their data, in the real window", { timeou
     const grown = (memoryAfter - memoryBefore) / MIB;
     assert.ok(grown < 512, `the web process grew by ${grown.toFixed(0)} MiB`);
     console.log(`  web process memory ${(memoryBefore / MIB).toFixed(0)} -> ${(memoryAfter / MIB).toFixed(0)} MiB`);
+  });
+
+  it("refuses a picture larger than its record says, and pictures without size records past the floor's limit", async () => {
+    const cases = [
+      {
+        name: "lying",
+        images: [picture("scan", huge, { width: 64, height: 48, scaleX: 0.02, scaleY: 0.02, rotation: 0 })],
+        reason: "floors[0].images[0].dataUrl has 268435456 pixels, above the limit of 64000000 px",
+      },
+      {
+        name: "unsized",
+        images: Array.from({ length: 6 }, (_, i) => picture(`sheet ${i}`, large)),
+        reason: "floors[0] has pictures of 384000000 pixels together, above the limit of 128000000 px",
+      },
+    ];
+    const current = () =>
+      inEditor(`return JSON.stringify({ id: editor.twData.id, path: editor.filePath, floors: editor.twData.floors.length,
+        name: editor.floor?.name });`);
+    const before = await current();
+    for (const { name, images, reason } of cases) {
+      await openFile(seal({ id: id(), name: "Untitled Project", floors: [floor(name, images)] }, name));
+      const shown = await app.waitFor(async () => {
+        const now = await message();
+        return now?.key ? now : false;
+      }, `the failure for ${name}`);
+      assert.deepEqual(shown, { key: "Failed to open project", reason });
+      await page(`async () => { document.querySelector("qz-modal #OK").click(); return true; }`);
+      await app.waitFor(async () => (await message()) === null, "the message closed");
+      assert.equal(await current(), before);
+    }
+    // Two of them without size records are the floor's limit, and open.
+    const two = floor("two", [picture("sheet a", large), picture("sheet b", large)]);
+    await openFile(seal({ id: id(), name: "Untitled Project", floors: [two] }, "two"));
+    await app.waitFor(
+      () => inEditor(`return editor.floor?.name === "two" && editor.accessoryLayer.getChildren().length === 2;`),
+      "two 8000 x 8000 pictures drawn",
+    );
   });
 });
