@@ -19,7 +19,7 @@ import { roomForOneMore, roomForPicture, type LimitReached } from "../project/li
 import { newDimensionPoints } from "./dimension-label";
 import { tellLimitReached } from "./limit-message";
 import { insertDimension } from "./dimensions";
-import { insertImage, loadBitmap } from "./images";
+import { insertImage, loadBitmap, pictureToDraw } from "./images";
 import { insertLocator } from "./locators";
 import { PICTURE_EXTENSIONS, pictureFileName, pictureMediaType } from "./picture-file";
 import type { ProjectEditor } from "./project-editor";
@@ -116,6 +116,16 @@ export async function addPicture(editor: ProjectEditor): Promise<PlanImage | und
   if (typeof path !== "string" || path === "") return undefined;
   const dataUrl = await readPicture(path);
   if (dataUrl === null) return undefined;
+  // The floor's room is counted from the picture's header, before anything
+  // decodes it.
+  let header: { width: number; height: number };
+  try {
+    header = pictureToDraw(dataUrl);
+  } catch {
+    refusePicture();
+    return undefined;
+  }
+  if (!hasRoom(roomForPicture(floor.images, header.width, header.height))) return undefined;
   let bitmap: HTMLImageElement;
   try {
     bitmap = await loadBitmap(dataUrl);

@@ -3,38 +3,76 @@
 // add action redraw, insert, remove and rebuild them. A picture is drawn only
 // from a decoded bitmap; one that cannot be decoded never enters the drawing,
 // and inserting it leaves the floor's list as it was.
+//
+// A picture's true size is read from its data's header before the web view
+// gets the data: beyond the limits, alone or with the floor's other drawn
+// pictures, or without a header the web view decodes, it is never decoded.
+// The record's `width` and `height` are the node's size on the drawing and
+// stay as stored; they are filled in from the bitmap only when absent.
 
 import Konva from "konva";
 import type { Floor, PlanImage } from "../project/document";
 import { readFields, writeFields } from "../project/fields";
 import { getHistory } from "../project/history";
 import { IMAGE_FIELDS } from "../project/image-fields";
-import { isEmbeddedPicture, pictureSizeAllowed } from "../project/limits";
+import { DOCUMENT_LIMITS, isEmbeddedPicture, pictureSizeAllowed } from "../project/limits";
 import { imageOp, type ImageChange } from "../project/ops";
+import { readPictureHeader, type PictureHeader } from "../project/picture-header";
 import { roundDecimals } from "../widgets/round-decimals";
 import { getProject } from "./current-project";
 import type { FloorLayers } from "./floor-layers";
+import { PictureBudget } from "./picture-budget";
 import { takeOffDrawing } from "./take-off";
-import { levelCount, levelFor, screenPixelsPerPixel, visiblePart } from "./picture-levels";
+import {
+  levelCount,
+  levelFor,
+  screenPixelsPerPixel,
+  smallestLevelAtLeast,
+  thumbnailSize,
+  visiblePart,
+} from "./picture-levels";
 
 export const IMAGE_EDIT_TYPE = "image";
 const SELECTED_OPACITY = 0.5;
 
-// Loads and decodes a bitmap; rejects when the web view cannot draw it, when
-// it is larger than the editor draws, and, without loading anything, when
-// the text is not a picture held in the file itself (a `data:` URL).
-export function loadBitmap(dataUrl: string): Promise<HTMLImageElement> {
-  if (!isEmbeddedPicture(dataUrl)) return Promise.reject(new Error("the picture is not held in the file"));
+// The true size of a picture the editor may draw; throws, saying why, for
+// one it may not: not held in the file (a `data:` URL), no header the web
+// view decodes, or larger than the editor draws.
+export function pictureToDraw(dataUrl: string): PictureHeader {
+  if (!isEmbeddedPicture(dataUrl)) throw new Error("the picture is not held in the file");
+  const header = readPictureHeader(dataUrl);
+  if (!header) throw new Error("the picture cannot be decoded");
+  if (!pictureSizeAllowed(header.width, header.height)) {
+    throw new Error(`the picture is ${header.width} x ${header.height} pixels, above the limit`);
+  }
+  return header;
+}
+
+// Whether the web view's size for the bitmap is no larger than its header's
+// (a quarter turn from its orientation allowed).
+function withinHeader(width: number, height: number, header: PictureHeader): boolean {
+  return (
+    width * height <= header.width * header.height && Math.max(width, height) <= Math.max(header.width, header.height)
+  );
+}
+
+// Decodes a bitmap whose header has been read: rejects when the web view
+// cannot draw it or sees a larger picture than the header said.
+function decodeBitmap(dataUrl: string, header: PictureHeader): Promise<HTMLImageElement> {
   return new Promise((resolve, reject) => {
     const bitmap = new Image();
     bitmap.onload = () => {
-      if (!(bitmap.naturalWidth > 0 && bitmap.naturalHeight > 0)) {
+      const { naturalWidth: width, naturalHeight: height } = bitmap;
+      if (!(width > 0 && height > 0)) {
         reject(new Error("the picture has no size"));
         return;
       }
-      // Known from the header; refused before its pixels are decoded.
-      if (!pictureSizeAllowed(bitmap.naturalWidth, bitmap.naturalHeight)) {
-        reject(new Error(`the picture is ${bitmap.naturalWidth} x ${bitmap.naturalHeight} pixels, above the limit`));
+      // Known from the header the web view read; refused before its pixels
+      // are decoded.
+      if (!pictureSizeAllowed(width, height) || !withinHeader(width, height, header)) {
+        reject(
+          new Error(`the picture is ${width} x ${height} pixels, not the ${header.width} x ${header.height} it says`),
+        );
         return;
       }
       // Decoding ahead keeps the first frame that shows it from doing so.
@@ -47,6 +85,23 @@ export function loadBitmap(dataUrl: string): Promise<HTMLImageElement> {
     bitmap.src = dataUrl;
   });
 }
+
+// Loads and decodes a bitmap; rejects, without giving the data to the web
+// view, when the picture is not one the editor may draw (`pictureToDraw`),
+// and when the web view cannot draw it.
+export function loadBitmap(dataUrl: string): Promise<HTMLImageElement> {
+  let header: PictureHeader;
+  try {
+    header = pictureToDraw(dataUrl);
+  } catch (error) {
+    return Promise.reject(error instanceof Error ? error : new Error(String(error)));
+  }
+  return decodeBitmap(dataUrl, header);
+}
+
+// The thumbnail's box: the panel's entry, in CSS pixels (a thumbnail has the
+// device pixels to cover it).
+const THUMBNAIL_BOX = { width: 264, height: 126 };
 
 type Source = HTMLImageElement | HTMLCanvasElement;
 
@@ -106,6 +161,31 @@ export class PictureNode extends Konva.Image {
       part.width,
       part.height,
     );
+  }
+
+  private thumbnail: string | undefined;
+
+  // The picture at thumbnail size, as a PNG data URL: drawn from the
+  // smallest halved copy the drawing has made that is still as large, or
+  // from the bitmap the drawing decoded. Made once.
+  thumbnailUrl(box: { width: number; height: number }): string | null {
+    if (this.thumbnail !== undefined) return this.thumbnail;
+    const bitmap = this.image() as Source | undefined;
+    if (!bitmap) return null;
+    const size = thumbnailSize(bitmap.width, bitmap.height, box);
+    const k = smallestLevelAtLeast(bitmap.width, bitmap.height, size, (level) => !!this.halved[level]);
+    const source = this.level(k) ?? bitmap;
+    const canvas = document.createElement("canvas");
+    canvas.width = size.width;
+    canvas.height = size.height;
+    const ctx = canvas.getContext("2d");
+    if (!ctx) return null;
+    ctx.imageSmoothingQuality = "high";
+    ctx.drawImage(source, 0, 0, size.width, size.height);
+    this.thumbnail = canvas.toDataURL("image/png");
+    canvas.width = 0;
+    canvas.height = 0;
+    return this.thumbnail;
   }
 
   select(): void {
@@ -200,25 +280,72 @@ function placeInListOrder(floorLayers: FloorLayers, node: PictureNode, floorId: 
   node.zIndex(Math.min(below, group.getChildren().length - 1));
 }
 
+// What each floor's drawing holds of its pictures' pixels.
+const budgets = new WeakMap<FloorLayers, PictureBudget>();
+
+function budgetOf(floorLayers: FloorLayers): PictureBudget {
+  let budget = budgets.get(floorLayers);
+  if (!budget) {
+    budget = new PictureBudget(DOCUMENT_LIMITS.picturePixelsPerFloor.limit);
+    budgets.set(floorLayers, budget);
+  }
+  return budget;
+}
+
+// Each record's node as it is built, and once it is built, for the panel's
+// thumbnails.
+const drawings = new WeakMap<PlanImage, Promise<PictureNode | null>>();
+const settledNodes = new WeakMap<PlanImage, PictureNode | null>();
+
 // Builds a picture's node once its bitmap is decoded. Resolves with the node,
-// or with null (after saying so on the console) when the bitmap cannot be
-// decoded or the floor has been closed meanwhile.
-export async function createImageNode(
+// or with null (after saying so on the console) when the picture may not be
+// drawn, its bitmap cannot be decoded, or the floor has been closed or the
+// record taken off it meanwhile. The picture's share of the floor's pixels is
+// taken at once, before anything is loaded, so that a floor's pictures are
+// admitted in list order.
+export function createImageNode(
   floorLayers: FloorLayers,
   floorId: string,
   index: number,
   image: PlanImage,
 ): Promise<PictureNode | null> {
+  const drawn = buildImageNode(floorLayers, floorId, index, image);
+  drawings.set(image, drawn);
+  settledNodes.delete(image);
+  void drawn.then((node) => drawings.get(image) === drawn && settledNodes.set(image, node));
+  return drawn;
+}
+
+async function buildImageNode(
+  floorLayers: FloorLayers,
+  floorId: string,
+  index: number,
+  image: PlanImage,
+): Promise<PictureNode | null> {
+  const refused = (why: string) => {
+    console.warn(`picture ${image.id} is not drawn:`, why);
+    return null;
+  };
+  let header: PictureHeader;
+  try {
+    header = pictureToDraw(image.dataUrl);
+  } catch (error) {
+    return refused(error instanceof Error ? error.message : String(error));
+  }
+  const budget = budgetOf(floorLayers);
+  if (!budget.take(image, header.width * header.height)) {
+    return refused(`the floor's pictures would pass ${DOCUMENT_LIMITS.picturePixelsPerFloor.limit} pixels together`);
+  }
   let bitmap: HTMLImageElement;
   try {
-    bitmap = await loadBitmap(image.dataUrl);
+    bitmap = await decodeBitmap(image.dataUrl, header);
   } catch (error) {
-    console.warn(`picture ${image.id} is not drawn:`, error instanceof Error ? error.message : error);
-    return null;
+    budget.release(image);
+    return refused(error instanceof Error ? error.message : String(error));
   }
-  // The floor was closed while the bitmap loaded.
+  // The floor was closed, or the record taken off it, while the bitmap loaded.
   const project = getProject();
-  if (project && project.layers.get(floorId) !== floorLayers) return null;
+  if ((project && project.layers.get(floorId) !== floorLayers) || !budget.holds(image)) return null;
   const node = new PictureNode({ image: bitmap, id: image.id, name: "editable", x: image.x, y: image.y });
   node.setAttr("editType", IMAGE_EDIT_TYPE);
   node.draggable(!image.locked);
@@ -271,6 +398,21 @@ export function removeImage(floor: Floor, image: PlanImage): void {
   if (!floorLayers) return;
   const at = floor.images.findIndex((candidate) => candidate.id === image.id);
   if (at < 0) return;
-  floor.images.splice(at, 1);
+  const [record] = floor.images.splice(at, 1);
+  if (record) budgetOf(floorLayers).release(record);
   takeOffDrawing(floorLayers, findNode(floorLayers, image.id));
+}
+
+// The thumbnail of a picture of the open floor, made from its node on the
+// drawing: at once when the node is drawn, later when it is being built,
+// null when it is not drawn (or not on the open floor). A picture the editor
+// does not draw gets no thumbnail, and its data is never decoded for one.
+export function pictureThumbnail(image: PlanImage): string | null | Promise<string | null> {
+  const drawn = drawings.get(image);
+  if (!drawn) return null;
+  const box = { width: THUMBNAIL_BOX.width * devicePixelRatio, height: THUMBNAIL_BOX.height * devicePixelRatio };
+  const ready = (node: PictureNode | null) => (node?.getLayer() ? node.thumbnailUrl(box) : null);
+  const settled = settledNodes.get(image);
+  if (settled !== undefined) return ready(settled);
+  return drawn.then(ready);
 }

@@ -1,5 +1,13 @@
 import { describe, expect, it } from "vitest";
-import { levelCount, levelFor, screenPixelsPerPixel, visiblePart } from "./picture-levels";
+import {
+  levelCount,
+  levelFor,
+  levelSize,
+  screenPixelsPerPixel,
+  smallestLevelAtLeast,
+  thumbnailSize,
+  visiblePart,
+} from "./picture-levels";
 
 const scale = (s: number, e = 0, f = 0) => ({ a: s, b: 0, c: 0, d: s, e, f });
 
@@ -47,5 +55,37 @@ describe("the part of a picture on screen", () => {
   });
   it("is nothing when the picture is off screen", () => {
     expect(visiblePart(scale(1, 2000, 0), view, size)).toBeNull();
+  });
+});
+
+describe("a picture's thumbnail", () => {
+  const box = { width: 528, height: 252 };
+
+  it.each([
+    [8000, 6000, { width: 528, height: 396 }],
+    [16_384, 16_384, { width: 528, height: 528 }],
+    [16_384, 1000, { width: 4129, height: 252 }],
+    [300, 100, { width: 300, height: 100 }],
+    [1, 1, { width: 1, height: 1 }],
+  ])("covers the entry: %d x %d gives %o", (width, height, size) => {
+    expect(thumbnailSize(width, height, box)).toEqual(size);
+  });
+
+  it("halves with rounding up, as the copies are made", () => {
+    expect(levelSize(8000, 6001, 0)).toEqual({ width: 8000, height: 6001 });
+    expect(levelSize(8000, 6001, 1)).toEqual({ width: 4000, height: 3001 });
+    expect(levelSize(8000, 6001, 3)).toEqual({ width: 1000, height: 751 });
+    expect(levelSize(3, 1, 5)).toEqual({ width: 1, height: 1 });
+  });
+
+  it.each<[string, number[], number]>([
+    ["no copies made: the picture itself", [], 0],
+    ["every copy made: the smallest still as large as the thumbnail", [1, 2, 3, 4, 5], 3],
+    ["only a larger copy made", [1], 1],
+    ["only copies smaller than the thumbnail made", [4, 5], 0],
+    ["some copies made", [1, 2], 2],
+  ])("%s", (_, made, level) => {
+    // 8000 x 6000 halves to 4000, 2000, 1000, 500, 250; the thumbnail is 528 x 396.
+    expect(smallestLevelAtLeast(8000, 6000, thumbnailSize(8000, 6000, box), (k) => made.includes(k))).toBe(level);
   });
 });

@@ -71,3 +71,39 @@ export function visiblePart(
   if (right <= left || bottom <= top) return null;
   return { x: left, y: top, width: right - left, height: bottom - top };
 }
+
+// The size of a picture's level k: each halving rounds up.
+export function levelSize(width: number, height: number, k: number): { width: number; height: number } {
+  let size = { width, height };
+  for (let i = 0; i < k; i++)
+    size = { width: Math.max(1, Math.ceil(size.width / 2)), height: Math.max(1, Math.ceil(size.height / 2)) };
+  return size;
+}
+
+// A thumbnail's size: the picture scaled to cover `box` (as the panel's
+// entry shows it, cropped to its box), never enlarged.
+export function thumbnailSize(
+  width: number,
+  height: number,
+  box: { width: number; height: number },
+): { width: number; height: number } {
+  const s = Math.min(1, Math.max(box.width / width, box.height / height));
+  return { width: Math.max(1, Math.round(width * s)), height: Math.max(1, Math.round(height * s)) };
+}
+
+// The smallest of the levels `made` (level 0, the picture itself, always
+// counts as made) that still has at least `wanted` pixels each way.
+export function smallestLevelAtLeast(
+  width: number,
+  height: number,
+  wanted: { width: number; height: number },
+  made: (k: number) => boolean,
+): number {
+  let best = 0;
+  for (let k = 1; k < levelCount(width, height); k++) {
+    const size = levelSize(width, height, k);
+    if (size.width < wanted.width || size.height < wanted.height) break;
+    if (made(k)) best = k;
+  }
+  return best;
+}

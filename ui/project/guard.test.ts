@@ -417,3 +417,79 @@ describe("a picture that points elsewhere", () => {
     expect(guardDocument(doc)).toEqual({ ok: true, document: doc });
   });
 });
+
+describe("a picture's true size, from its data", () => {
+  // The start of a PNG whose header gives this size: all the guard reads.
+  const pngHeader = (width: number, height: number) => {
+    const head = Buffer.alloc(33);
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]).copy(head, 0);
+    head.writeUInt32BE(13, 8);
+    head.write("IHDR", 12, "latin1");
+    head.writeUInt32BE(width, 16);
+    head.writeUInt32BE(height, 20);
+    return `data:image/png;base64,${head.toString("base64")}`;
+  };
+  const pictures = (count: number, fields: (i: number) => Record<string, unknown>) =>
+    Array.from({ length: count }, (_, i) => image({ id: `i${i}`, ...fields(i) }));
+
+  it.each<{ name: string; images: Record<string, unknown>[]; failure: string }>([
+    {
+      name: "a 16384 x 16384 bitmap whose record says 64 x 48",
+      images: [image({ dataUrl: pngHeader(16_384, 16_384), width: 64, height: 48 })],
+      failure: "floors[1].images[0].dataUrl has 268435456 pixels, above the limit of 64000000 px",
+    },
+    {
+      name: "a bitmap too wide, without a size record",
+      images: [image({ dataUrl: pngHeader(20_000, 10) })],
+      failure: "floors[1].images[0].dataUrl is 20000 px wide, above the limit of 16384 px",
+    },
+    {
+      name: "a bitmap too high, its record within the limits",
+      images: [image({ dataUrl: pngHeader(10, 16_385), width: 10, height: 10 })],
+      failure: "floors[1].images[0].dataUrl is 16385 px high, above the limit of 16384 px",
+    },
+    {
+      name: "six 8000 x 8000 bitmaps without size records",
+      images: pictures(6, () => ({ dataUrl: pngHeader(8000, 8000) })),
+      failure: "floors[1] has pictures of 384000000 pixels together, above the limit of 128000000 px",
+    },
+    {
+      name: "three 8000 x 8000 bitmaps whose records say 10 x 10",
+      images: pictures(3, () => ({ dataUrl: pngHeader(8000, 8000), width: 10, height: 10 })),
+      failure: "floors[1] has pictures of 192000000 pixels together, above the limit of 128000000 px",
+    },
+    {
+      name: "small bitmaps whose records claim more than the floor holds",
+      images: pictures(3, () => ({ dataUrl: pngHeader(10, 10), width: 8000, height: 8000 })),
+      failure: "floors[1] has pictures of 192000000 pixels together, above the limit of 128000000 px",
+    },
+  ])("refuses $name", ({ images, failure }) => {
+    const doc = fullDocument();
+    second(doc).images = images;
+    expect(guardDocument(doc)).toEqual({ ok: false, failure });
+  });
+
+  it.each<{ name: string; images: Record<string, unknown>[] }>([
+    {
+      name: "two 8000 x 8000 bitmaps without size records",
+      images: pictures(2, () => ({ dataUrl: pngHeader(8000, 8000) })),
+    },
+    {
+      name: "a bitmap at the limits whose record disagrees",
+      images: [image({ dataUrl: pngHeader(16_384, 3000), width: 640, height: 480, scaleX: 0.02, scaleY: 0.02 })],
+    },
+    {
+      name: "data without a header the web view decodes, whatever its record",
+      images: [
+        image({ dataUrl: "data:image/tiff;base64,SUkqAAgAAAA=", width: 8000, height: 8000 }),
+        image({ id: "j", dataUrl: "data:image/png;base64,AAAA" }),
+        image({ id: "k", dataUrl: "http://127.0.0.1:9/plan.png" }),
+      ],
+    },
+  ])("accepts $name, its records as they were", ({ images }) => {
+    const doc = fullDocument();
+    second(doc).images = images;
+    const before = structuredClone(doc);
+    expect(guardDocument(doc)).toEqual({ ok: true, document: before });
+  });
+});

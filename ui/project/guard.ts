@@ -8,7 +8,8 @@
 // (`DOCUMENT_LIMITS`); the failure names the field and the limit.
 
 import type { ProjectDocument } from "./document";
-import { DOCUMENT_LIMITS, limitText, type DocumentLimitName } from "./limits";
+import { DOCUMENT_LIMITS, countedPicturePixels, limitText, type DocumentLimitName } from "./limits";
+import { readPictureHeader } from "./picture-header";
 
 export type GuardResult = { ok: true; document: ProjectDocument } | { ok: false; failure: string };
 
@@ -95,8 +96,7 @@ const locator = record(
 
 const pictureSide = upTo("pictureSide");
 
-// The bitmap's size as the record gives it (the decoded bitmap is held to the
-// same limits when it is drawn).
+// The bitmap's size as the record gives it.
 const picturePixels: Check = (value, path) => {
   const { width, height } = value as { width?: unknown; height?: unknown };
   if (typeof width !== "number" || typeof height !== "number") return undefined;
@@ -105,12 +105,29 @@ const picturePixels: Check = (value, path) => {
   return `${path} has ${pixels} pixels, above the limit of ${limitText("picturePixels")}`;
 };
 
+// The bitmap's true size, from the header of its data: what decoding it
+// would take, whatever the record says. Data without a header the web view
+// decodes passes (it is never decoded, and is saved back as it was).
+const picturePixelsInData: Check = (value, path) => {
+  const header = readPictureHeader((value as { dataUrl: string }).dataUrl);
+  if (!header) return undefined;
+  const side = DOCUMENT_LIMITS.pictureSide.limit;
+  const where = `${path}.dataUrl`;
+  if (header.width > side) return `${where} is ${header.width} px wide, above the limit of ${limitText("pictureSide")}`;
+  if (header.height > side)
+    return `${where} is ${header.height} px high, above the limit of ${limitText("pictureSide")}`;
+  const pixels = header.width * header.height;
+  if (pixels <= DOCUMENT_LIMITS.picturePixels.limit) return undefined;
+  return `${where} has ${pixels} pixels, above the limit of ${limitText("picturePixels")}`;
+};
+
 // Size, scale and rotation are filled in from the bitmap when they are absent.
 const pictureFields = record(
   { id: text, name: text, dataUrl: text, locked: boolean, x: coordinate, y: coordinate },
   { width: pictureSide, height: pictureSide, scaleX: number, scaleY: number, rotation: number },
 );
-const image: Check = (value, path) => pictureFields(value, path) ?? picturePixels(value, path);
+const image: Check = (value, path) =>
+  pictureFields(value, path) ?? picturePixels(value, path) ?? picturePixelsInData(value, path);
 
 const dimension = record({ id: text, name: text, points: list(coordinate, 4), locked: boolean });
 
@@ -135,10 +152,11 @@ const constraintVertices: Check = (value, path) => {
   return `${path} has ${count} constraint vertices, above the limit of ${limitText("constraintVerticesPerFloor")}`;
 };
 
-// The bitmaps of a floor together, as their records give their sizes.
+// The bitmaps of a floor together, each the larger of its true size and its
+// record's.
 const floorPicturePixels: Check = (value, path) => {
-  const images = (value as { images: { width?: number; height?: number }[] }).images;
-  const pixels = images.reduce((sum, one) => sum + (one.width ?? 0) * (one.height ?? 0), 0);
+  const images = (value as { images: { width?: number; height?: number; dataUrl: string }[] }).images;
+  const pixels = images.reduce((sum, one) => sum + countedPicturePixels(one), 0);
   if (pixels <= DOCUMENT_LIMITS.picturePixelsPerFloor.limit) return undefined;
   return `${path} has pictures of ${pixels} pixels together, above the limit of ${limitText("picturePixelsPerFloor")}`;
 };

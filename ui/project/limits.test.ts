@@ -1,5 +1,12 @@
 import { describe, expect, it } from "vitest";
-import { isEmbeddedPicture, roomForOneMore, roomForPicture, roomForVertices, withinCoordinateLimit } from "./limits";
+import {
+  countedPicturePixels,
+  isEmbeddedPicture,
+  roomForOneMore,
+  roomForPicture,
+  roomForVertices,
+  withinCoordinateLimit,
+} from "./limits";
 
 describe("which picture addresses are loaded", () => {
   it.each([
@@ -71,6 +78,25 @@ describe("room for what the editor adds", () => {
         1,
       )?.key,
     ).toBe("limit-pictures-per-floor");
+  });
+
+  it("counts the floor's pictures by the larger of their true size and their record's", () => {
+    const head = Buffer.alloc(33);
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13]).copy(head, 0);
+    head.write("IHDR", 12, "latin1");
+    head.writeUInt32BE(8000, 16);
+    head.writeUInt32BE(8000, 20);
+    const dataUrl = `data:image/png;base64,${head.toString("base64")}`;
+    for (const picture of [
+      { dataUrl },
+      { dataUrl, width: 64, height: 48 },
+      { dataUrl: "data:,", width: 8000, height: 8000 },
+    ]) {
+      expect(countedPicturePixels(picture)).toBe(64_000_000);
+      expect(roomForPicture([picture], 8000, 8000)).toBeNull();
+      expect(roomForPicture([picture], 8000, 8001)?.key).toBe("limit-picture-pixels-per-floor");
+    }
+    expect(countedPicturePixels({ dataUrl: "data:,", width: 10 })).toBe(0);
   });
 
   it("holds a polygon and a floor's polygons to their vertex limits", () => {

@@ -14,7 +14,10 @@
 //   node on the canvas, redrawn with every pan and zoom, and every locator is
 //   a pass of each heat-map render;
 // - picture pixels: a decoded bitmap takes four bytes a pixel, and its halved
-//   copies a third more.
+//   copies a third more. They are counted from the picture's data (its
+//   header), which a record's `width` and `height` may leave out or belie.
+
+import { readPictureHeader } from "./picture-header";
 
 export interface DocumentLimit {
   readonly limit: number;
@@ -40,7 +43,7 @@ export const DOCUMENT_LIMITS = {
   dimensionsPerFloor: { limit: 1000, unit: "" },
   picturesPerFloor: { limit: 32, unit: "" },
   // A picture's bitmap: each side, and its area; and the areas of a floor's
-  // pictures together (as their records give them).
+  // pictures together (each the larger of its true size and its record's).
   pictureSide: { limit: 16_384, unit: "px" },
   picturePixels: { limit: 64_000_000, unit: "px" },
   picturePixelsPerFloor: { limit: 128_000_000, unit: "px" },
@@ -109,15 +112,25 @@ export function roomForOneMore(name: Counted, list: readonly unknown[]): LimitRe
   return { key: COUNTED[name], values: { count: list.length, limit } };
 }
 
+// The pixels a picture counts for among its floor's: the larger of its true
+// size (from its data's header) and the size its record gives. A record may
+// leave its size out or claim less than the bitmap holds; a picture whose
+// header cannot be read is never decoded and counts for its record alone.
+export function countedPicturePixels(picture: { width?: number; height?: number; dataUrl?: string }): number {
+  const recorded = (picture.width ?? 0) * (picture.height ?? 0);
+  const header = picture.dataUrl === undefined ? null : readPictureHeader(picture.dataUrl);
+  return Math.max(recorded, header ? header.width * header.height : 0);
+}
+
 // Room for a picture of this bitmap size among a floor's pictures.
 export function roomForPicture(
-  pictures: readonly { width?: number; height?: number }[],
+  pictures: readonly { width?: number; height?: number; dataUrl?: string }[],
   width: number,
   height: number,
 ): LimitReached | null {
   const count = roomForOneMore("picturesPerFloor", pictures);
   if (count !== null) return count;
-  const pixels = pictures.reduce((sum, one) => sum + (one.width ?? 0) * (one.height ?? 0), width * height);
+  const pixels = pictures.reduce((sum, one) => sum + countedPicturePixels(one), width * height);
   const { limit } = DOCUMENT_LIMITS.picturePixelsPerFloor;
   if (pixels <= limit) return null;
   return { key: "limit-picture-pixels-per-floor", values: { pixels, limit } };

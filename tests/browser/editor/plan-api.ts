@@ -6,7 +6,7 @@ import { showAddFloorDialog } from "../../../ui/editor/add-floor";
 import { ConstraintGroup, commitPendingConstraintPoint, pendingConstraint } from "../../../ui/editor/constraints";
 import { installProjectContextMenu, showStageContextMenu } from "../../../ui/editor/context-menus";
 import { DimensionGroup, insertDimension, removeDimension } from "../../../ui/editor/dimensions";
-import { PictureNode, insertImage, removeImage } from "../../../ui/editor/images";
+import { PictureNode, insertImage, pictureThumbnail, removeImage } from "../../../ui/editor/images";
 import { removeLocator } from "../../../ui/editor/locators";
 import { rmDimensionOp, rmImageOp } from "../../../ui/project/ops";
 import { editState } from "../../../ui/platform/edit-state";
@@ -26,6 +26,7 @@ export {
   removeDimension,
   PictureNode,
   insertImage,
+  pictureThumbnail,
   removeImage,
   removeLocator,
   editState,
@@ -42,6 +43,31 @@ export function pngDataUrl(width: number, height: number, color = "#3080f0"): st
   ctx.fillStyle = color;
   ctx.fillRect(0, 0, width, height);
   return canvas.toDataURL("image/png");
+}
+
+// The start of a PNG whose header gives this size, and nothing after it: all
+// the editor reads before it decides whether to decode it.
+export function pngHeaderDataUrl(width: number, height: number): string {
+  const head = new Uint8Array(33);
+  head.set([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 0x49, 0x48, 0x44, 0x52]);
+  new DataView(head.buffer).setUint32(16, width);
+  new DataView(head.buffer).setUint32(20, height);
+  return `data:image/png;base64,${btoa(String.fromCharCode(...head))}`;
+}
+
+// Records the address given to every image from now on (the data URLs'
+// first 64 characters and their length), until `stop`.
+export function watchImageSources(): { sources: string[]; stop: () => void } {
+  const descriptor = Object.getOwnPropertyDescriptor(HTMLImageElement.prototype, "src")!;
+  const sources: string[] = [];
+  Object.defineProperty(HTMLImageElement.prototype, "src", {
+    ...descriptor,
+    set(this: HTMLImageElement, value: string) {
+      sources.push(`${value.slice(0, 64)}…${value.length}`);
+      descriptor.set!.call(this, value);
+    },
+  });
+  return { sources, stop: () => Object.defineProperty(HTMLImageElement.prototype, "src", descriptor) };
 }
 
 function bytesOf(dataUrl: string): Uint8Array {

@@ -484,6 +484,125 @@ export function registerPlanTests(test, { check, near }) {
     check(r.restored === "123" && r.list === "123", `restored ${JSON.stringify(r)}`);
   });
 
+  test("a floor's pictures are admitted in list order by their true sizes: one past the floor's limit is never given to the web view", async (page) => {
+    const r = await page.evaluate(async () => {
+      const T = window.editorTest;
+      const watch = T.plan.watchImageSources();
+      const record = (id, dataUrl, size = {}) => ({
+        id: id.repeat(24),
+        name: id,
+        dataUrl,
+        locked: false,
+        x: 0,
+        y: 0,
+        ...size,
+      });
+      const eight = T.plan.pngHeaderDataUrl(8000, 8000);
+      const small = T.plan.pngDataUrl(4, 4, "#ff0000");
+      const images = [
+        // Two 8000 x 8000 bitmaps, one without a size record, one whose record says 10 x 10: the floor's limit.
+        record("a", eight),
+        record("b", eight, { width: 10, height: 10, scaleX: 1, scaleY: 1, rotation: 0 }),
+        // Four pixels more, then a 16384 x 16384 bitmap whose record says 64 x 48.
+        record("c", small),
+        record("d", T.plan.pngHeaderDataUrl(16384, 16384), {
+          width: 64,
+          height: 48,
+          scaleX: 1,
+          scaleY: 1,
+          rotation: 0,
+        }),
+      ];
+      const floor = T.floor({ images });
+      const e = await T.open(T.project([floor]));
+      // The first two are tried in turn (their data is no whole picture); wait for both to end.
+      for (let i = 0; i < 400 && watch.sources.length < 2; i++) await new Promise((r) => setTimeout(r, 10));
+      await new Promise((r) => setTimeout(r, 200));
+      const given = (url) => watch.sources.some((s) => s.startsWith(url.slice(0, 64)) && s.endsWith(`…${url.length}`));
+      const first = {
+        a: given(eight),
+        c: given(small),
+        d: watch.sources.length,
+        drawnC: !!e.accessoryLayer.findOne("#" + "c".repeat(24)),
+      };
+      // With one of the large ones taken off the floor, the small one has room.
+      T.plan.removeImage(floor, images[0]);
+      const node = await T.plan.insertImage(floor, record("e", small), 0);
+      watch.stop();
+      return { first, later: { given: given(small), drawn: !!node, list: floor.images.map((i) => i.name).join("") } };
+    });
+    check(r.first.a && !r.first.c && r.first.d === 2 && !r.first.drawnC, `admitted ${JSON.stringify(r.first)}`);
+    check(r.later.given && r.later.drawn && r.later.list.startsWith("e"), `later ${JSON.stringify(r.later)}`);
+  });
+
+  test("a picture's thumbnail is made from the drawing's copy at the panel's size, none for a picture not drawn", async (page) => {
+    const r = await page.evaluate(async () => {
+      const T = window.editorTest;
+      const e = await T.open(T.project([T.floor({ width: 100, height: 100, origin: { x: 50, y: 50 } })]));
+      const image = {
+        id: "t".repeat(24),
+        name: "Scan",
+        dataUrl: T.plan.pngDataUrl(2000, 1000, "#ff0000"),
+        locked: false,
+        x: 0,
+        y: 0,
+        scaleX: 0.02,
+        scaleY: 0.02,
+      };
+      const pending = T.plan.pictureThumbnail(image);
+      const inserting = T.plan.insertImage(e.floor, image, 0);
+      const whileDrawn = T.plan.pictureThumbnail(image);
+      const node = await inserting;
+      e.zoomTo(10);
+      e.centerStage();
+      e.stage.draw();
+      const made = node.halved.map((copy) => (copy ? `${copy.width}x${copy.height}` : null));
+      const url = await whileDrawn;
+      const again = T.plan.pictureThumbnail(image);
+      const shown = await new Promise((resolve) => {
+        const img = new window.Image();
+        img.onload = () => {
+          const c = document.createElement("canvas");
+          c.width = img.naturalWidth;
+          c.height = img.naturalHeight;
+          const ctx = c.getContext("2d");
+          ctx.drawImage(img, 0, 0);
+          resolve({
+            size: [img.naturalWidth, img.naturalHeight],
+            middle: [...ctx.getImageData(c.width / 2, c.height / 2, 1, 1).data],
+          });
+        };
+        img.onerror = () => resolve(null);
+        img.src = url;
+      });
+      const broken = {
+        id: "u".repeat(24),
+        name: "Broken",
+        dataUrl: "data:image/png;base64,AAAA",
+        locked: false,
+        x: 0,
+        y: 0,
+      };
+      await T.plan.insertImage(e.floor, broken, 0);
+      return {
+        pending,
+        promised: whileDrawn instanceof Promise,
+        same: again === url,
+        made,
+        shown,
+        dpr: window.devicePixelRatio,
+        broken: T.plan.pictureThumbnail(broken),
+      };
+    });
+    // 2000 x 1000 covers 264 x 126 at 264 x 132 (device pixels at a ratio of 1).
+    check(r.dpr === 1, `device pixel ratio ${r.dpr}`);
+    check(r.pending === null && r.promised && r.same, `requests ${JSON.stringify(r)}`);
+    check(JSON.stringify(r.shown?.size) === "[264,132]", `thumbnail ${JSON.stringify(r.shown)}`);
+    check(r.shown.middle[0] > 200 && r.shown.middle[1] < 60 && r.shown.middle[3] === 255, `colour ${r.shown.middle}`);
+    check(r.made.filter(Boolean).length >= 1, `copies ${JSON.stringify(r.made)}`);
+    check(r.broken === null, "no thumbnail for a picture not drawn");
+  });
+
   // ---- context menus and add actions -----------------------------------------------
 
   test("the drawing's menu lists its entries in order; a model adds a locator selected alone, one step", async (page) => {

@@ -1,5 +1,5 @@
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
-import type { Dimension } from "../../project/document";
+import type { Dimension, PlanImage } from "../../project/document";
 import {
   dimensionLengthText,
   dimensionMidpoint,
@@ -57,6 +57,13 @@ describe("entry texts", () => {
 // The open editor the panel builders reach.
 const open = vi.hoisted(() => ({ editor: undefined as unknown }));
 vi.mock("../../editor/current-project", () => ({ getProject: () => open.editor }));
+
+// The drawing's thumbnails, by picture name: a text for one drawn, a promise
+// for one being drawn, none for one the drawing does not draw.
+const drawing = vi.hoisted(() => ({ thumbnails: new Map<string, string | Promise<string | null>>() }));
+vi.mock("../../editor/images", () => ({
+  pictureThumbnail: (image: PlanImage) => drawing.thumbnails.get(image.name) ?? null,
+}));
 
 const loadModules = freshModules(async () => ({
   entries: await import("./entries"),
@@ -126,9 +133,25 @@ describe("panel entries", () => {
     expect(block.className).toBe("block image-block");
     const image = block.querySelector(".image-item img") as HTMLImageElement;
     expect(image.alt).toBe('"><script>x</script>');
-    expect(image.getAttribute("src")).toBe("data:image/png;base64,AAAA");
     expect(texts(block, ".image-name")).toEqual(['"><script>x</script>']);
     expect(block.querySelector("script")).toBeNull();
+  });
+
+  it("shows the drawing's thumbnail of each picture, never the picture's own data", async () => {
+    let finish: (url: string | null) => void = () => {};
+    drawing.thumbnails.set("drawn", "data:image/png;base64,c21hbGw=");
+    drawing.thumbnails.set("being drawn", new Promise((resolve) => (finish = resolve)));
+    drawing.thumbnails.set("refused while drawn", Promise.resolve(null));
+    const floor = makeFloor("A");
+    const names = ["drawn", "being drawn", "refused while drawn", "not drawn"];
+    floor.images.push(...names.map((name) => makeImage({ name, dataUrl: "data:image/png;base64,iVBORw0KGgo=" })));
+    const block = (await panels(new FakeEditor(makeProject([floor])))).generateSidebarMenuImages();
+    const sources = () => Array.from(block.querySelectorAll("img"), (img) => img.getAttribute("src"));
+    expect(sources()).toEqual(["data:image/png;base64,c21hbGw=", null, null, null]);
+    finish("data:image/png;base64,bGF0ZXI=");
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(sources()).toEqual(["data:image/png;base64,c21hbGw=", "data:image/png;base64,bGF0ZXI=", null, null]);
+    drawing.thumbnails.clear();
   });
 
   it("lists dimensions with their length and end points", async () => {

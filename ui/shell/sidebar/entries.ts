@@ -5,7 +5,7 @@
 // Fixed texts are `qz-i18n` elements, so that they follow a language switch
 // like every other label while the panel stays as it was built.
 import type { Dimension, Floor, Locator, PlanImage } from "../../project/document";
-import { isEmbeddedPicture } from "../../project/limits";
+import { pictureThumbnail } from "../../editor/images";
 import { i18nLabel } from "../../widgets/label";
 import { roundDecimals } from "../../widgets/round-decimals";
 import { currentEditor, openFloor } from "./editor-access";
@@ -109,10 +109,14 @@ function imageEntry(image: PlanImage): HTMLElement {
   const picture = document.createElement("img");
   picture.alt = image.name;
   picture.draggable = false;
-  // Only a picture held in the file is shown; any other address is never
-  // fetched (an empty thumbnail stands in, as for a picture that cannot be
-  // decoded).
-  if (isEmbeddedPicture(image.dataUrl)) picture.src = image.dataUrl;
+  // The thumbnail is the drawing's copy of the picture at the entry's size,
+  // once the drawing has it; the picture's own data is never given to the
+  // entry, so nothing decodes it at full size for a thumbnail, and a picture
+  // the drawing does not draw (beyond the limits, not decodable, not held in
+  // the file) has an empty one.
+  const thumbnail = pictureThumbnail(image);
+  if (typeof thumbnail === "string") picture.src = thumbnail;
+  else if (thumbnail) void thumbnail.then((url) => url !== null && (picture.src = url));
   node.append(picture, element("div", "image-name", image.name));
   return node;
 }
