@@ -8,9 +8,20 @@
 // past either edge is hidden until scrolling brings it in whole; the area's
 // scroll bar shows that there is more. The room is the area's right padding,
 // which is part of what scrolls.
+//
+// Scrolling comes to rest at a field's start only while the fields do not
+// fit (the style sheet snaps an area marked as overflowing). While they fit,
+// every field's snap position is the same 0, and the browser keeps one of
+// them, any one, as the field it is snapped to: when a language switch or a
+// longer value then made the row overflow, the browser scrolled that field
+// to the left edge (the floor editor jumped to its yaw, or hid its first five
+// fields). Marked only once the room is made, the area snaps to the field
+// nearest to where it stands, its first one, or the one being typed in.
 
 // A field not wholly in view.
 const CUT_FIELD = "cut";
+// The fields do not fit.
+const OVERFLOWING = "overflowing";
 
 const ITEM = "titlebar-edit-item";
 // Rounding of fractional layout positions.
@@ -60,6 +71,7 @@ function fitEditArea(area: HTMLElement): void {
   const tail = editAreaTail(area);
   const padding = tail > 0 ? `${tail}px` : "";
   if (area.style.paddingRight !== padding) area.style.paddingRight = padding;
+  area.classList.toggle(OVERFLOWING, tail > 0);
   markCutFields(area);
 }
 
