@@ -31,18 +31,24 @@ function fields(area: HTMLElement): HTMLElement[] {
   return [...area.children].filter((child): child is HTMLElement => child.classList.contains(ITEM));
 }
 
-// The room after the last field (CSS pixels): none while every field fits;
-// otherwise what lets the last field's start scroll to the left edge.
-function editAreaTail(area: HTMLElement): number {
+interface EditAreaFit {
+  // The fields reach past the area's visible width.
+  overflows: boolean;
+  // The room after the last field (CSS pixels): none while every field
+  // fits; otherwise what lets the last field's start scroll to the left edge.
+  tail: number;
+}
+
+function editAreaFit(area: HTMLElement): EditAreaFit {
   const all = fields(area);
   const first = all[0];
   const last = all.at(-1);
-  if (!first || !last) return 0;
+  if (!first || !last) return { overflows: false, tail: 0 };
   const start = first.getBoundingClientRect().left;
   const lastBox = last.getBoundingClientRect();
   const visible = area.clientWidth;
-  if (lastBox.right - start <= visible + SLACK) return 0;
-  return Math.max(0, Math.ceil(visible - lastBox.width));
+  if (lastBox.right - start <= visible + SLACK) return { overflows: false, tail: 0 };
+  return { overflows: true, tail: Math.max(0, Math.ceil(visible - lastBox.width)) };
 }
 
 // What of a field's right end may lie past the edge without cutting its
@@ -68,10 +74,10 @@ function markCutFields(area: HTMLElement): void {
 }
 
 function fitEditArea(area: HTMLElement): void {
-  const tail = editAreaTail(area);
+  const { overflows, tail } = editAreaFit(area);
   const padding = tail > 0 ? `${tail}px` : "";
   if (area.style.paddingRight !== padding) area.style.paddingRight = padding;
-  area.classList.toggle(OVERFLOWING, tail > 0);
+  area.classList.toggle(OVERFLOWING, overflows);
   markCutFields(area);
 }
 
