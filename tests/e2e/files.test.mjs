@@ -271,6 +271,12 @@ describe("project files in the real window", () => {
     // The discarded edit never reached the file.
     assert.equal(openWithReference(plan(), work), saved);
 
+    // An entry that is no path (a store edited by hand) is left out, and
+    // costs no other entry.
+    const store = JSON.parse(readFileSync(storeFile(), "utf8"));
+    const edited = JSON.stringify({ ...store, recentProjects: [plan(), 5, join(work, "fresh.tw")] }, null, 2);
+    writeFileSync(storeFile(), edited);
+
     app = await launch();
     await app.waitFor(() => page(`async () => !!document.querySelector(".project canvas")`), "the drawing");
     const entries = await app.waitFor(async () => {
@@ -290,6 +296,9 @@ describe("project files in the real window", () => {
     );
     const now = await state();
     assert.deepEqual([now.undo, now.redo, now.dirty, now.prompt, now.message], [false, false, false, false, null]);
+    // The open wrote the list again, with the paths it held.
+    await app.waitFor(() => readFileSync(storeFile(), "utf8") !== edited, "the recent list written");
+    assert.deepEqual(JSON.parse(readFileSync(storeFile(), "utf8")).recentProjects, [plan(), join(work, "fresh.tw")]);
   });
 
   it("moves the recent entry on Save As to a second file", async () => {
@@ -343,5 +352,85 @@ describe("project files in the real window", () => {
     assert.ok(Math.abs(moved.x - before.x - 0.8) < 0.05, `moved by ${moved.x - before.x}`);
     assert.deepEqual(rest, others);
     assert.deepEqual(JSON.parse(readFileSync(storeFile(), "utf8")).recentProjects, [current, join(work, "fresh.tw")]);
+  });
+
+  it("refuses a file nested too deep or with too long a text, naming the field, and saves one within the limits", async () => {
+    const sealed = (name, text) => {
+      const textFile = join(work, `${name}.json`);
+      const file = join(work, `${name}.tw`);
+      writeFileSync(textFile, text);
+      execFileSync("/usr/bin/python3", [reference, "seal", textFile, file]);
+      return file;
+    };
+    // The saved project with `fields` on the document and on its first
+    // floor; NESTED stands for a value written as text (nested deeper than
+    // JSON.stringify writes).
+    const NESTED = "@nested";
+    const project = ({ top = {}, floor = {}, nested = "" }) => {
+      const document = { ...JSON.parse(saved), ...top };
+      Object.assign(document.floors[0], floor);
+      return JSON.stringify(document).replace(JSON.stringify(NESTED), nested);
+    };
+    const lists = (levels) => "[".repeat(levels) + "]".repeat(levels);
+    const records = (levels) => '{"a":'.repeat(levels - 1) + "{}" + "}".repeat(levels - 1);
+    const reason = () => page(`async () => document.querySelector("qz-modal .failure-reason")?.textContent ?? null`);
+
+    for (const { name, text, failure } of [
+      {
+        name: "deep-lists",
+        text: project({ floor: { extra: NESTED }, nested: lists(100_000) }),
+        failure: "floors[0].extra nests deeper than the limit of 64 levels",
+      },
+      {
+        name: "deep-records",
+        text: project({ top: { future: NESTED }, nested: records(1_000_000) }),
+        failure: "future nests deeper than the limit of 64 levels",
+      },
+      {
+        name: "long-name",
+        text: project({ floor: { name: "n".repeat(1_000_000) } }),
+        failure: "floors[0].name is longer than the limit of 500 characters",
+      },
+      {
+        name: "long-url",
+        text: project({ top: { zrvServer: { url: `http://${"h".repeat(1_000_000)}`, password: "" } } }),
+        failure: "zrvServer.url is longer than the limit of 2048 characters",
+      },
+    ]) {
+      queueDialogs(sealed(name, text));
+      await clickById("titlebar-open-project");
+      await waitState((s) => s.message === "Failed to open project", `the failure to open ${name}`);
+      assert.equal(await reason(), failure);
+      await clickInPrompt("OK");
+      await waitState((s) => s.message === null, "the message closed");
+    }
+
+    // Just within the limits: the project opens, and an edit of it saves.
+    // The document is the first level, its floors list the second, a floor
+    // the third.
+    const longest = "n".repeat(500);
+    const within = sealed(
+      "within",
+      project({ floor: { name: longest, extra: NESTED }, top: { future: { a: [1] } }, nested: lists(64 - 3) }),
+    );
+    queueDialogs(within);
+    await clickById("titlebar-open-project");
+    await app.waitFor(
+      () => page(`async () => document.getElementById("name")?.textContent`).then((shown) => shown === longest),
+      "the project just within the limits",
+    );
+    assert.equal((await state()).message, null);
+    await dragFirstLocator(40);
+    await waitState((s) => s.dirty, "an edit of it");
+    queueDialogs();
+    await clickById("titlebar-save");
+    await waitState((s) => !s.dirty, "the edit saved");
+    assert.equal((await state()).message, null);
+    const written = openWithReference(within, work);
+    const document = JSON.parse(written);
+    assert.equal(JSON.stringify(document.floors[0].extra), lists(64 - 3));
+    assert.deepEqual([document.floors[0].name, document.future], [longest, { a: [1] }]);
+    const [moved] = positions(written);
+    assert.ok(Math.abs(moved.x - positions(saved)[0].x - 0.8) < 0.05, `moved by ${moved.x - positions(saved)[0].x}`);
   });
 });

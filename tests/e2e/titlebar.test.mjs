@@ -3,8 +3,10 @@
 // field is asked about before New Project drops it, the property editors show
 // their first field and only whole labels in four languages (with and without
 // the slide-out panel), the language submenu shows that it scrolls, the
-// picture dialog's texts follow the language, and a language switch leaves no
-// pixels of the last language's labels. Screenshots go to test-results/e2e.
+// picture dialog's texts follow the language, a language switch leaves no
+// pixels of the last language's labels, and on a first start the floor
+// editor stays at its first field when its row comes to overflow.
+// Screenshots go to test-results/e2e.
 import { after, before, beforeEach, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
@@ -237,13 +239,8 @@ describe("the title bar and the sidebar's labels in the real window", { timeout:
       };
     }`);
 
-  // Scrolls the edit area (0 = its start) and measures it once it has come
-  // to rest.
-  const scrolledTo = async (offset) => {
-    await page(
-      `async (offset) => { document.querySelector(".titlebar-edit-area").scrollLeft = offset; return true; }`,
-      offset,
-    );
+  // Measures the edit area once it has come to rest.
+  const atRest = () => {
     let last = "";
     return app.waitFor(async () => {
       await drawn();
@@ -252,6 +249,16 @@ describe("the title bar and the sidebar's labels in the real window", { timeout:
       last = JSON.stringify(now);
       return same ? now : false;
     }, "the edit area to come to rest");
+  };
+
+  // Scrolls the edit area (0 = its start) and measures it once it has come
+  // to rest.
+  const scrolledTo = async (offset) => {
+    await page(
+      `async (offset) => { document.querySelector(".titlebar-edit-area").scrollLeft = offset; return true; }`,
+      offset,
+    );
+    return atRest();
   };
 
   // The editor's first field starts in view; at every place scrolling can
@@ -327,6 +334,99 @@ describe("the title bar and the sidebar's labels in the real window", { timeout:
       await click(await emptySpot());
       await drawn();
     });
+  }
+
+  // On a first start (no language stored: zh-CN, in which the floor
+  // editor's row fits) the row must stay at its first field when it comes to
+  // overflow: after a switch to English, or when a longer value, committed or
+  // refused, widens a field. Each case runs on a fresh start, with a home of
+  // its own.
+  const FIRST_START_CASES = [
+    {
+      name: "a switch to English",
+      act: () => switchTo("en-US"),
+    },
+    {
+      name: "a long height committed",
+      field: "defaultLocatorHeight",
+      act: () => typeInto("defaultLocatorHeight", "3.14159265358979"),
+      check: async () => assert.equal(await inEditor("return editor.floor.default_locator_height;"), 3.14159265358979),
+    },
+    {
+      name: "a refused width",
+      field: "width",
+      act: () => typeInto("width", "10000000"),
+      check: async () => {
+        assert.equal(await page(`async () => document.getElementById("width").classList.contains("error")`), true);
+        assert.equal(await inEditor("return editor.floor.width;"), 30);
+      },
+    },
+  ];
+
+  // Types `text` over a property field's value with real keys and ends the
+  // edit with Enter.
+  const typeInto = async (id, text) => {
+    await page(`async (id) => { document.getElementById(id).previousElementSibling.click(); return true; }`, id);
+    await app.waitFor(() => page(`async (id) => document.activeElement?.id === id`, id), `the focus in ${id}`);
+    await keys(typed(text));
+    await app.waitFor(
+      () => page(`async (id) => document.getElementById(id).textContent`, id).then((now) => now === text),
+      `${text} in ${id}`,
+    );
+    await keys(typed("\uE007"));
+    await app.waitFor(() => page(`async (id) => document.activeElement?.id !== id`, id), `the edit of ${id} ended`);
+  };
+
+  // How the browser picks the field it keeps as snapped to varies from start
+  // to start: each case runs on two.
+  const FIRST_STARTS = 2;
+
+  for (const { name, field, act, check } of FIRST_START_CASES) {
+    it(`keeps the floor editor at its first field on a first start after ${name}`, async () => {
+      for (let start = 0; start < FIRST_STARTS; start++) await onFirstStart(field, act, check);
+    });
+  }
+
+  async function onFirstStart(field, act, check) {
+    const main = app;
+    app = await startApp({ display: display.display });
+    try {
+      await ready();
+      await app.waitFor(
+        () => page(`async () => !!document.getElementById("defaultLocatorHeight")`),
+        "the floor editor",
+      );
+      assert.equal(await page(`async () => localStorage.getItem("__QzI18n__")`), null, "a language is stored");
+      const before = await atRest();
+      assert.equal(before.scrollLeft, 0);
+      assert.ok(
+        before.fields.every((f) => f.shown),
+        `the row does not fit before: ${JSON.stringify(before.fields.filter((f) => !f.shown))}`,
+      );
+      await act();
+      const after = await atRest();
+      assert.ok(
+        await page(
+          `async () => { const a = document.querySelector(".titlebar-edit-area"); return a.scrollWidth > a.clientWidth; }`,
+        ),
+        "the change left the row fitting",
+      );
+      await screenshot(`first-start-${field ?? "english"}`);
+      const hidden = after.fields.filter((f) => !f.shown).map((f) => f.label);
+      assert.equal(after.scrollLeft, 0, `the row scrolled; hidden: ${hidden.join(", ")}`);
+      assert.ok(after.fields[0].shown && after.fields[0].left >= after.left - 0.5, "the first field is not in view");
+      if (field !== undefined) {
+        const index = await page(
+          `async (id) => [...document.querySelectorAll(".titlebar-edit-area > .titlebar-edit-item")].findIndex((item) => item.contains(document.getElementById(id)))`,
+          field,
+        );
+        assert.ok(after.fields[index].shown, `the edited field ${field} is hidden`);
+      }
+      await check?.();
+    } finally {
+      await app.close();
+      app = main;
+    }
   }
 
   it("shows a scroll cue at each edge of the language submenu past which languages lie", async () => {

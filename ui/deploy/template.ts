@@ -2,8 +2,13 @@
 // (translation keys and examples); everything from the document is written
 // into it afterwards as text.
 import type { I18nKey } from "../i18n/dictionary";
+import { DOCUMENT_LIMITS, type DocumentLimitName } from "../project/limits";
 
 export const URL_EXAMPLE = "http://192.168.1.100:8880";
+
+// The most characters an input takes: what an opened file may hold in the
+// field it is saved to.
+const maxLength = (name: DocumentLimitName) => `maxlength="${DOCUMENT_LIMITS[name].limit}"`;
 
 // A label of `key`; typed, so that a key the dictionary does not know fails
 // to compile instead of showing as itself.
@@ -18,11 +23,11 @@ export const deployPanelHtml = `
       <div class="card-header">${label("ZRV Service Address", "card-title")}</div>
       <div class="form-row">
         <label for="zrvUrl">${label("URL:")}</label>
-        <input id="zrvUrl" type="text" autocomplete="off" spellcheck="false" />
+        <input id="zrvUrl" type="text" autocomplete="off" spellcheck="false" ${maxLength("urlLength")} />
       </div>
       <div class="form-row">
         <label for="password">${label("Password")}:</label>
-        <input id="password" type="password" autocomplete="off" />
+        <input id="password" type="password" autocomplete="off" ${maxLength("passwordLength")} />
       </div>
       <div class="button-row">
         <button id="checkBtn" type="button" class="secondary">${label("Check Connection")}</button>
@@ -48,15 +53,15 @@ export const deployPanelHtml = `
       <div class="stat-row hidden">
         <div class="field">
           <label for="gisLng">${label("Longitude")}</label>
-          <input id="gisLng" type="text" autocomplete="off" />
+          <input id="gisLng" type="text" autocomplete="off" ${maxLength("numberTextLength")} />
         </div>
         <div class="field">
           <label for="gisLat">${label("Latitude")}</label>
-          <input id="gisLat" type="text" autocomplete="off" />
+          <input id="gisLat" type="text" autocomplete="off" ${maxLength("numberTextLength")} />
         </div>
         <div class="field">
           <label for="gisAngle">${label("Angle")}</label>
-          <input id="gisAngle" type="text" autocomplete="off" />
+          <input id="gisAngle" type="text" autocomplete="off" ${maxLength("numberTextLength")} />
         </div>
       </div>
       <div class="stat-row hidden">

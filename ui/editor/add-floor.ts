@@ -8,7 +8,7 @@ import { addFloorOp } from "../project/ops";
 import { AppEvents, emitAppEvent } from "../platform/events";
 import { i18nLabel } from "../widgets/label";
 import { showFormModal } from "../widgets/message-box";
-import { roomForOneMore } from "../project/limits";
+import { DOCUMENT_LIMITS, roomForOneMore } from "../project/limits";
 import { floorNameError, floorSideError } from "../project/floor-size";
 import { tellLimitReached } from "./limit-message";
 import type { ProjectEditor } from "./project-editor";
@@ -18,6 +18,8 @@ interface FieldSpec {
   label: string;
   initial: string;
   placeholder: string;
+  // The most characters the field takes.
+  maxLength?: number;
   check(text: string): string;
 }
 
@@ -27,6 +29,8 @@ const FIELDS: readonly FieldSpec[] = [
     label: "titlebar-edit-floor-name",
     initial: "new floor",
     placeholder: "e.g. new floor",
+    // As long a name as an opened file's floor may have.
+    maxLength: DOCUMENT_LIMITS.nameLength.limit,
     check: floorNameError,
   },
   {
@@ -77,6 +81,7 @@ function buildForm(): HTMLElement {
     input.id = field.id;
     input.value = field.initial;
     input.placeholder = field.placeholder;
+    if (field.maxLength !== undefined) input.maxLength = field.maxLength;
     const error = document.createElement("div");
     error.className = "danger sm";
     error.id = `${field.id}-error`;

@@ -199,7 +199,7 @@ describe("guardDocument", () => {
     expect(result).toEqual({ ok: true, document: doc });
   });
 
-  it("leaves the deployment fields optional and unchecked", () => {
+  it("leaves the deployment fields optional", () => {
     const doc = {
       ...fullDocument(),
       zrvServer: { url: "http://x", password: "p" },
@@ -210,6 +210,26 @@ describe("guardDocument", () => {
     };
     expect(guardDocument(doc)).toEqual({ ok: true, document: doc });
     expect(guardDocument(fullDocument()).ok).toBe(true);
+  });
+
+  // What the panel reads as none, or only partly written, still opens; its
+  // texts must be texts.
+  it.each<{ name: string; fields: Record<string, unknown>; failure?: string }>([
+    { name: "null records", fields: { zrvServer: null, glb: null, gis: null } },
+    { name: "records without their texts", fields: { zrvServer: {}, glb: { dataUrl: "data:," }, gis: {} } },
+    { name: "empty texts", fields: { zrvServer: { url: "", password: "" }, gis: { lng: "", lat: "", angle: "" } } },
+    { name: "a server that is a text", fields: { zrvServer: "http://x" }, failure: "zrvServer is not an object" },
+    { name: "a numeric URL", fields: { zrvServer: { url: 80, password: "" } }, failure: "zrvServer.url is not a text" },
+    { name: "a numeric latitude", fields: { gis: { lng: "1", lat: 2, angle: "3" } }, failure: "gis.lat is not a text" },
+    {
+      name: "a numeric model size",
+      fields: { glb: { dataUrl: "data:,", size: 1 } },
+      failure: "glb.size is not a text",
+    },
+    { name: "a numeric project name", fields: { name: 5 }, failure: "name is not a text" },
+  ])("deployment and project fields: $name", ({ fields, failure }) => {
+    const doc = { ...fullDocument(), ...fields };
+    expect(guardDocument(doc)).toEqual(failure === undefined ? { ok: true, document: doc } : { ok: false, failure });
   });
 
   it.each([
@@ -491,5 +511,200 @@ describe("a picture's true size, from its data", () => {
     second(doc).images = images;
     const before = structuredClone(doc);
     expect(guardDocument(doc)).toEqual({ ok: true, document: before });
+  });
+});
+
+// Lists nested `levels` levels deep around an empty one, built without
+// recursion.
+function nestedLists(levels: number): unknown[] {
+  let value: unknown[] = [];
+  for (let i = 1; i < levels; i++) value = [value];
+  return value;
+}
+
+function nestedRecords(levels: number): Record<string, unknown> {
+  let value: Record<string, unknown> = {};
+  for (let i = 1; i < levels; i++) value = { a: value };
+  return value;
+}
+
+describe("how deep a document nests", () => {
+  // The document is the first level, its floors list the second, a floor the
+  // third: a list under a floor's key starts at the fourth.
+  it.each<{ name: string; put: (doc: Doc, levels: number) => void; own: number; failure: string }>([
+    {
+      name: "lists under an unknown key of a floor",
+      put: (d, levels) => (d.floors[0]!.extra = nestedLists(levels)),
+      own: 3,
+      failure: "floors[0].extra nests deeper than the limit of 64 levels",
+    },
+    {
+      name: "records under an unknown key of the document",
+      put: (d, levels) => (d.future = nestedRecords(levels)),
+      own: 1,
+      failure: "future nests deeper than the limit of 64 levels",
+    },
+    {
+      name: "records under an unknown key of a locator",
+      put: (d, levels) => (firstOf(d, "locators").extra = nestedRecords(levels)),
+      own: 5,
+      failure: "floors[1].locators[0].extra nests deeper than the limit of 64 levels",
+    },
+    {
+      name: "a floor's 3-D placement",
+      put: (d, levels) => (d.floor3d = { g: nestedRecords(levels) }),
+      own: 2,
+      failure: "floor3d.g nests deeper than the limit of 64 levels",
+    },
+  ])("$name: opens and saves at the limit, refused beyond it", ({ put, own, failure }) => {
+    const fine = fullDocument();
+    put(fine, 64 - own);
+    const result = parseProjectText(JSON.stringify(fine));
+    expect(result.ok && JSON.stringify(result.document)).toBe(JSON.stringify(fine));
+    for (const levels of [65 - own, 100_000, 1_000_000]) {
+      const over = fullDocument();
+      put(over, levels);
+      expect(guardDocument(over)).toEqual({ ok: false, failure });
+    }
+  });
+
+  it("names the list of the document's own that a deep list stands in", () => {
+    const doc = fullDocument();
+    second(doc).locators = [nestedLists(1_000_000)];
+    expect(guardDocument(doc)).toEqual({
+      ok: false,
+      failure: "floors[1].locators[0][0] nests deeper than the limit of 64 levels",
+    });
+  });
+
+  it("refuses a text nested a million levels deep, which the reader accepts and the writer cannot write", () => {
+    const levels = 1_000_000;
+    const text = `{"floors":[{"id":"f","extra":${"[".repeat(levels)}${"]".repeat(levels)}}]}`;
+    expect(() => JSON.stringify(JSON.parse(text))).toThrow();
+    expect(parseProjectText(text)).toEqual({
+      ok: false,
+      failure: "floors[0].extra nests deeper than the limit of 64 levels",
+    });
+  });
+
+  it("walks wide documents as well as deep ones", () => {
+    const doc = fullDocument();
+    doc.future = Array.from({ length: 10_000 }, (_, i) => ({ i, list: [[i]] }));
+    expect(guardDocument(doc)).toEqual({ ok: true, document: doc });
+  });
+});
+
+describe("the lengths of texts", () => {
+  const long = (length: number) => "x".repeat(length);
+  // Each case sets one text to `length` characters.
+  it.each<{ field: string; set: (doc: Doc, text: string) => void; limit: number; failure: string }>([
+    { field: "the project's id", set: (d, t) => (d.id = t), limit: 128, failure: "id" },
+    { field: "the project's name", set: (d, t) => (d.name = t), limit: 500, failure: "name" },
+    { field: "a floor's id", set: (d, t) => (second(d).id = t), limit: 128, failure: "floors[1].id" },
+    { field: "a floor's name", set: (d, t) => (second(d).name = t), limit: 500, failure: "floors[1].name" },
+    {
+      field: "a locator's id",
+      set: (d, t) => (firstOf(d, "locators").id = t),
+      limit: 128,
+      failure: "floors[1].locators[0].id",
+    },
+    {
+      field: "a locator's name",
+      set: (d, t) => (firstOf(d, "locators").name = t),
+      limit: 500,
+      failure: "floors[1].locators[0].name",
+    },
+    {
+      field: "a locator's model",
+      set: (d, t) => (firstOf(d, "locators").model = t),
+      limit: 64,
+      failure: "floors[1].locators[0].model",
+    },
+    {
+      field: "a locator's MAC",
+      set: (d, t) => (firstOf(d, "locators").mac = t),
+      limit: 64,
+      failure: "floors[1].locators[0].mac",
+    },
+    {
+      field: "a picture's id",
+      set: (d, t) => (firstOf(d, "images").id = t),
+      limit: 128,
+      failure: "floors[1].images[0].id",
+    },
+    {
+      field: "a picture's name",
+      set: (d, t) => (firstOf(d, "images").name = t),
+      limit: 500,
+      failure: "floors[1].images[0].name",
+    },
+    {
+      field: "a dimension's id",
+      set: (d, t) => (firstOf(d, "dimensions").id = t),
+      limit: 128,
+      failure: "floors[1].dimensions[0].id",
+    },
+    {
+      field: "a dimension's name",
+      set: (d, t) => (firstOf(d, "dimensions").name = t),
+      limit: 500,
+      failure: "floors[1].dimensions[0].name",
+    },
+    {
+      field: "the server's URL",
+      set: (d, t) => (d.zrvServer = { url: t, password: "" }),
+      limit: 2048,
+      failure: "zrvServer.url",
+    },
+    {
+      field: "the server's password",
+      set: (d, t) => (d.zrvServer = { url: "", password: t }),
+      limit: 256,
+      failure: "zrvServer.password",
+    },
+    {
+      field: "the anchor's longitude",
+      set: (d, t) => (d.gis = { lng: t, lat: "", angle: "" }),
+      limit: 64,
+      failure: "gis.lng",
+    },
+    {
+      field: "the anchor's latitude",
+      set: (d, t) => (d.gis = { lng: "", lat: t, angle: "" }),
+      limit: 64,
+      failure: "gis.lat",
+    },
+    {
+      field: "the anchor's angle",
+      set: (d, t) => (d.gis = { lng: "", lat: "", angle: t }),
+      limit: 64,
+      failure: "gis.angle",
+    },
+    {
+      field: "the model's size",
+      set: (d, t) => (d.glb = { dataUrl: "data:,", size: t }),
+      limit: 64,
+      failure: "glb.size",
+    },
+  ])("$field: $limit characters pass, more are refused", ({ set, limit, failure }) => {
+    const fine = fullDocument();
+    set(fine, long(limit));
+    expect(guardDocument(fine).ok).toBe(true);
+    for (const length of [limit + 1, 10_000_000]) {
+      const over = fullDocument();
+      set(over, long(length));
+      expect(guardDocument(over)).toEqual({
+        ok: false,
+        failure: `${failure} is longer than the limit of ${limit} characters`,
+      });
+    }
+  });
+
+  it("leaves the data URLs of pictures and of the 3-D model unbounded", () => {
+    const doc = fullDocument();
+    const url = `data:image/png;base64,${long(10_000_000)}`;
+    firstOf(doc, "images").dataUrl = url;
+    doc.glb = { dataUrl: url, size: "7.63 MB" };
+    expect(guardDocument(doc).ok).toBe(true);
   });
 });

@@ -3,12 +3,15 @@
 // read must be there with its type, so that a file that passes can be shown.
 // A floor without one of its element lists gets an empty one. Every other
 // key, known or not, is kept as it is, so a file written by a newer version
-// round-trips; the deployment panel's optional fields are its own business.
-// Sizes, coordinates and counts are held to what the editor can draw
-// (`DOCUMENT_LIMITS`); the failure names the field and the limit.
+// round-trips. The deployment panel's optional fields are checked only as
+// far as the panel writes them (texts of a bounded length).
+// Sizes, coordinates, counts, text lengths and the nesting of lists and
+// records (unknown keys included) are held to what the editor can draw and
+// save (`DOCUMENT_LIMITS`); the failure names the field and the limit.
 
 import type { ProjectDocument } from "./document";
 import { DOCUMENT_LIMITS, countedPicturePixels, limitText, type DocumentLimitName } from "./limits";
+import { nestingFailure } from "./nesting";
 import { readPictureHeader } from "./picture-header";
 
 export type GuardResult = { ok: true; document: ProjectDocument } | { ok: false; failure: string };
@@ -24,6 +27,22 @@ const number: Check = (value, path) =>
   typeof value === "number" && Number.isFinite(value) ? undefined : `${path} is not a number`;
 const text: Check = (value, path) => (typeof value === "string" ? undefined : `${path} is not a text`);
 const boolean: Check = (value, path) => (typeof value === "boolean" ? undefined : `${path} is not true or false`);
+
+// A text of at most the limit's length.
+function textUpTo(name: DocumentLimitName): Check {
+  return (value, path) => {
+    const failure = text(value, path);
+    if (failure !== undefined) return failure;
+    if ((value as string).length > DOCUMENT_LIMITS[name].limit) {
+      return `${path} is longer than the limit of ${limitText(name)}`;
+    }
+    return undefined;
+  };
+}
+
+const id = textUpTo("idLength");
+const name = textUpTo("nameLength");
+const code = textUpTo("codeLength");
 
 // A number from 0 up to the limit.
 function upTo(name: DocumentLimitName): Check {
@@ -55,14 +74,16 @@ const coordinate = within("coordinate");
 function record(required: Record<string, Check>, optional: Record<string, Check> = {}): Check {
   return (value, path) => {
     if (!isRecord(value)) return `${path} is not an object`;
+    // The document's own fields are named without a path.
+    const at = (key: string): string => (path === "" ? key : `${path}.${key}`);
     for (const [key, check] of Object.entries(required)) {
-      if (!Object.hasOwn(value, key)) return `${path}.${key} is missing`;
-      const failure = check(value[key], `${path}.${key}`);
+      if (!Object.hasOwn(value, key)) return `${at(key)} is missing`;
+      const failure = check(value[key], at(key));
       if (failure !== undefined) return failure;
     }
     for (const [key, check] of Object.entries(optional)) {
       if (!Object.hasOwn(value, key)) continue;
-      const failure = check(value[key], `${path}.${key}`);
+      const failure = check(value[key], at(key));
       if (failure !== undefined) return failure;
     }
     return undefined;
@@ -90,7 +111,7 @@ const point3 = record({ x: coordinate, y: coordinate, z: coordinate });
 const angles = record({ yaw: number, pitch: number, roll: number });
 
 const locator = record(
-  { id: text, name: text, model: text, mac: text, locked: boolean, position: point3, angles },
+  { id, name, model: code, mac: code, locked: boolean, position: point3, angles },
   { constraint: list(point2, "verticesPerConstraint") },
 );
 
@@ -123,17 +144,17 @@ const picturePixelsInData: Check = (value, path) => {
 
 // Size, scale and rotation are filled in from the bitmap when they are absent.
 const pictureFields = record(
-  { id: text, name: text, dataUrl: text, locked: boolean, x: coordinate, y: coordinate },
+  { id, name, dataUrl: text, locked: boolean, x: coordinate, y: coordinate },
   { width: pictureSide, height: pictureSide, scaleX: number, scaleY: number, rotation: number },
 );
 const image: Check = (value, path) =>
   pictureFields(value, path) ?? picturePixels(value, path) ?? picturePixelsInData(value, path);
 
-const dimension = record({ id: text, name: text, points: list(coordinate, 4), locked: boolean });
+const dimension = record({ id, name, points: list(coordinate, 4), locked: boolean });
 
 const floorFields = record({
-  id: text,
-  name: text,
+  id,
+  name,
   width: upTo("floorSide"),
   height: upTo("floorSide"),
   origin: point2,
@@ -166,12 +187,39 @@ const floor: Check = (value, path) =>
 
 const ELEMENT_LISTS = ["locators", "images", "dimensions"] as const;
 
+// A deployment record as the panel writes it; the panel reads null as none.
+const deployment = (fields: Record<string, Check>): Check => {
+  const check = record({}, fields);
+  return (value, path) => (value === null ? undefined : check(value, path));
+};
+
+// The project's own fields besides its floors; a file without id or name
+// opens (nothing reads them).
+const projectFields = record(
+  {},
+  {
+    id,
+    name,
+    zrvServer: deployment({ url: textUpTo("urlLength"), password: textUpTo("passwordLength") }),
+    glb: deployment({ size: textUpTo("numberTextLength") }),
+    gis: deployment({
+      lng: textUpTo("numberTextLength"),
+      lat: textUpTo("numberTextLength"),
+      angle: textUpTo("numberTextLength"),
+    }),
+  },
+);
+
 function fail(failure: string): GuardResult {
   return { ok: false, failure };
 }
 
 export function guardDocument(value: unknown): GuardResult {
   if (!isRecord(value)) return fail("project document is not an object");
+  const tooDeep = nestingFailure(value);
+  if (tooDeep !== undefined) return fail(tooDeep);
+  const fields = projectFields(value, "");
+  if (fields !== undefined) return fail(fields);
   const floors = value["floors"];
   if (!Array.isArray(floors)) return fail("project document has no floors list");
   if (floors.length > DOCUMENT_LIMITS.floorsPerProject.limit) {

@@ -15,7 +15,20 @@
 //   a pass of each heat-map render;
 // - picture pixels: a decoded bitmap takes four bytes a pixel, and its halved
 //   copies a third more. They are counted from the picture's data (its
-//   header), which a record's `width` and `height` may leave out or belie.
+//   header), which a record's `width` and `height` may leave out or belie;
+// - nesting: saving and copying a document walk it recursively, and the
+//   browser's JSON writer runs out of stack somewhere between 10,000 and
+//   100,000 levels, which its reader still accepts; so a file nested deeper
+//   opened but never saved again. The document's own records nest seven
+//   levels deep (project, floors, floor, locators, locator, constraint,
+//   vertex); the bound leaves keys of newer versions ample room;
+// - texts: every name, id and code is laid out where it is shown (sidebar,
+//   title bar, deployment cards and panel) and copied by every edit step and
+//   save; a floor name of ten million characters took a minute to open and
+//   its saves hung. The bounds lie far beyond what a site's names, device
+//   codes and server addresses need. Lengths count UTF-16 code units, as a
+//   text field's maxlength does. A picture's or model's data URL is the file
+//   itself and has no bound of its own (the project text's does).
 
 import { readPictureHeader } from "./picture-header";
 
@@ -47,6 +60,26 @@ export const DOCUMENT_LIMITS = {
   pictureSide: { limit: 16_384, unit: "px" },
   picturePixels: { limit: 64_000_000, unit: "px" },
   picturePixelsPerFloor: { limit: 128_000_000, unit: "px" },
+  // Lists and records inside one another anywhere in the document, unknown
+  // keys included; the document itself is the first level.
+  nesting: { limit: 64, unit: "levels" },
+  // The name of the project, a floor, locator, picture or dimension: a few
+  // hundred characters is longer than any label fits on screen.
+  nameLength: { limit: 500, unit: "characters" },
+  // The id of the project, a floor or an element: ids made here have 24
+  // characters; other tools' (a UUID has 36) fit too.
+  idLength: { limit: 128, unit: "characters" },
+  // A locator's model key (at most 12 characters now) and the MAC typed for
+  // it (17 with separators).
+  codeLength: { limit: 64, unit: "characters" },
+  // The deployment server's address: URLs of a couple of thousand characters
+  // are what browsers and servers take.
+  urlLength: { limit: 2048, unit: "characters" },
+  // The deployment server's password.
+  passwordLength: { limit: 256, unit: "characters" },
+  // A number written as a text: the geographic anchor's longitude, latitude
+  // and angle as typed, and the 3-D model's size ("12.34 MB").
+  numberTextLength: { limit: 64, unit: "characters" },
 } as const satisfies Record<string, DocumentLimit>;
 
 export type DocumentLimitName = keyof typeof DOCUMENT_LIMITS;

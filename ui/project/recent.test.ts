@@ -24,7 +24,17 @@ describe("recentList", () => {
     expect(stored).toEqual(["/a.tw", "/b.tw"]);
   });
 
-  it.each([undefined, null, "a", 3, {}, [1], ["a", null]])("makes %j an empty list", (value) => {
+  it.each([undefined, null, "a", 3, {}, [1], [null, "", {}, ["/a.tw"]]])("makes %j an empty list", (value) => {
     expect(recentList(value)).toEqual([]);
+  });
+
+  it.each([
+    { stored: ["/a/site.tw", 5, "/x/keep-me.tw"], list: ["/a/site.tw", "/x/keep-me.tw"] },
+    { stored: ["a", null], list: ["a"] },
+    { stored: [{}, "/b.tw", "", ["/c.tw"], true, "/d.tw"], list: ["/b.tw", "/d.tw"] },
+  ])("keeps the paths of $stored and leaves out the rest", ({ stored, list }) => {
+    expect(recentList(stored)).toEqual(list);
+    // The next open puts its path first and keeps the others.
+    expect(withRecentPath(recentList(stored), "/new.tw")).toEqual(["/new.tw", ...list]);
   });
 });

@@ -3,12 +3,14 @@
 
 export const RECENT_PROJECTS_KEY = "recentProjects";
 
-// The stored value as a list of paths. Anything but a list of texts (a value
-// edited by hand, say) counts as an empty list.
+// The stored value as a list of paths: the entries that are paths (non-empty
+// texts), in their order. A value edited by hand may hold other entries; they
+// are left out, so one bad entry costs only itself, not the whole list.
+// Anything but a list counts as an empty list.
 export function recentList(value: unknown): string[] {
   if (!Array.isArray(value)) return [];
   const list: unknown[] = value;
-  return list.every((entry): entry is string => typeof entry === "string") ? [...(list as string[])] : [];
+  return list.filter((entry): entry is string => typeof entry === "string" && entry !== "");
 }
 
 // The list with `path` first: `replaced` (the file a Save As moved away from)

@@ -522,12 +522,20 @@ describe("recent list", () => {
     ["a number", 7],
     ["an object", { a: 1 }],
     ["null", null],
-    ["a list with a number in it", ["/p/x.tw", 3]],
   ])("treats %s in the store as an empty list", async (_, value) => {
     native.stored.recentProjects = value;
     expect(await readRecentProjects()).toEqual([]);
     await addRecentProject("/p/a.tw");
     expect(native.stored.recentProjects).toEqual(["/p/a.tw"]);
+  });
+
+  it("keeps the paths of a stored list that holds other entries too", async () => {
+    native.stored.recentProjects = ["/a/site.tw", 5, "/x/keep-me.tw"];
+    expect(await readRecentProjects()).toEqual(["/a/site.tw", "/x/keep-me.tw"]);
+    native.disk.set("/p/c.tw", projectFile(createDefaultProject()));
+    startPage();
+    expect(await openProject("/p/c.tw")).toBe(true);
+    expect(native.stored.recentProjects).toEqual(["/p/c.tw", "/a/site.tw", "/x/keep-me.tw"]);
   });
 
   it("has no length limit and keeps entries of missing files", async () => {

@@ -138,6 +138,32 @@ describe("field rules", () => {
   });
 });
 
+describe("text fields", () => {
+  // The longest texts an opened file may hold there: longer ones are refused
+  // like a refused number, in the error colour and not sent.
+  it.each([
+    { editor: "floor", show: () => showFloorEditor(floor), id: "name", limit: 500, kind: "floor" },
+    { editor: "locator", show: () => showLocatorEditor(locator("L")), id: "name", limit: 500, kind: "locators" },
+    { editor: "locator", show: () => showLocatorEditor(locator("L")), id: "mac", limit: 64, kind: "locators" },
+    { editor: "picture", show: () => showImageEditor(picture), id: "name", limit: 500, kind: "images" },
+  ])("$editor $id: up to $limit characters are sent, more are refused", ({ show, id, limit, kind }) => {
+    show();
+    for (const length of [limit + 1, 10_000_000]) {
+      type(id, "n".repeat(length));
+      expect(field(id).classList.contains("error")).toBe(true);
+      leave(id);
+    }
+    expect(commits).toEqual([]);
+    // Spaces around the text are not part of what is sent.
+    type(id, ` ${"n".repeat(limit)} `);
+    expect(field(id).classList.contains("error")).toBe(false);
+    leave(id);
+    expect(commits).toHaveLength(1);
+    expect(commits[0]![0]).toBe(kind);
+    expect(JSON.stringify(commits[0])).toContain(`"${id}":"${"n".repeat(limit)}"`);
+  });
+});
+
 describe("the floor editor", () => {
   it("shows the floor's fields as stored and writes the edit state", () => {
     showFloorEditor(floor);

@@ -9,7 +9,7 @@ import { readFields } from "../../project/fields";
 import { FLOOR_FIELDS as FLOOR, type FloorFieldName } from "../../project/floor-fields";
 import { acceptableFloorSide } from "../../project/floor-size";
 import { IMAGE_FIELDS as IMAGE } from "../../project/image-fields";
-import { withinCoordinateLimit } from "../../project/limits";
+import { DOCUMENT_LIMITS, withinCoordinateLimit } from "../../project/limits";
 import { LOCATOR_FIELDS as LOCATOR } from "../../project/locator-fields";
 import { mostFrequent } from "../../widgets/most-frequent";
 import { roundDecimals } from "../../widgets/round-decimals";
@@ -28,6 +28,8 @@ export interface FieldDef<R> {
   // The number must also pass this (a floor's size: what the add-floor form
   // accepts).
   accepts?: (value: number) => boolean;
+  // The most characters of a text (trimmed), as an opened file may hold.
+  maxLength?: number;
   shown(record: R): string | number;
 }
 
@@ -40,13 +42,22 @@ export const SIGNED = /^-?\d+\.?\d*$/;
 
 const round3 = (value: number): number => roundDecimals(value, 3);
 
+const NAME_LENGTH = DOCUMENT_LIMITS.nameLength.limit;
+const CODE_LENGTH = DOCUMENT_LIMITS.codeLength.limit;
+
 const floorValue =
   (name: FloorFieldName) =>
   (floor: Floor): string | number =>
     FLOOR[name].get(floor);
 
 export const FLOOR_FIELDS: readonly FieldDef<Floor>[] = [
-  { id: "name", label: { key: "titlebar-edit-floor-name" }, kind: "text", shown: floorValue("name") },
+  {
+    id: "name",
+    label: { key: "titlebar-edit-floor-name" },
+    kind: "text",
+    maxLength: NAME_LENGTH,
+    shown: floorValue("name"),
+  },
   {
     id: "width",
     label: { key: "titlebar-edit-width" },
@@ -120,11 +131,17 @@ const angleFields = <R>(angles: (record: R) => { yaw: number; pitch: number; rol
 
 // The model dropdown stands after the name (single) or first (several).
 export const LOCATOR_FIELDS_BEFORE_MODEL: readonly FieldDef<Locator>[] = [
-  { id: "name", label: { key: "titlebar-edit-locator-name" }, kind: "text", shown: (l) => LOCATOR.name.get(l) },
+  {
+    id: "name",
+    label: { key: "titlebar-edit-locator-name" },
+    kind: "text",
+    maxLength: NAME_LENGTH,
+    shown: (l) => LOCATOR.name.get(l),
+  },
 ];
 
 export const LOCATOR_FIELDS: readonly FieldDef<Locator>[] = [
-  { id: "mac", label: { fixed: "MAC" }, kind: "text", shown: (l) => LOCATOR.mac.get(l) },
+  { id: "mac", label: { fixed: "MAC" }, kind: "text", maxLength: CODE_LENGTH, shown: (l) => LOCATOR.mac.get(l) },
   ...(["x", "y", "z"] as const).map((axis): FieldDef<Locator> => ({
     id: axis,
     label: { fixed: axis.toUpperCase() },
@@ -175,7 +192,13 @@ export const imageHeightMetres = (image: PlanImage): number =>
 // size must stay above 0: a zero or negative size would make it vanish or
 // mirror it.
 export const IMAGE_FIELDS: readonly FieldDef<PlanImage>[] = [
-  { id: "name", label: { key: "titlebar-edit-image-name" }, kind: "text", shown: (i) => IMAGE.name.get(i) },
+  {
+    id: "name",
+    label: { key: "titlebar-edit-image-name" },
+    kind: "text",
+    maxLength: NAME_LENGTH,
+    shown: (i) => IMAGE.name.get(i),
+  },
   ...(["x", "y"] as const).map((axis): FieldDef<PlanImage> => ({
     id: axis,
     label: { fixed: axis.toUpperCase() },
@@ -209,9 +232,17 @@ export const IMAGE_FIELDS: readonly FieldDef<PlanImage>[] = [
   },
 ];
 
+// Whether a field checks what is typed into it.
+export const fieldChecks = (def: FieldDef<never>): boolean =>
+  def.pattern !== undefined || def.positive === true || def.accepts !== undefined || def.maxLength !== undefined;
+
 // Whether a typed text may be committed.
-export function fieldAccepts(def: Pick<FieldDef<unknown>, "pattern" | "positive" | "accepts">, text: string): boolean {
+export function fieldAccepts(
+  def: Pick<FieldDef<unknown>, "pattern" | "positive" | "accepts" | "maxLength">,
+  text: string,
+): boolean {
   const trimmed = text.trim();
+  if (def.maxLength !== undefined && trimmed.length > def.maxLength) return false;
   if (def.pattern && !def.pattern.test(trimmed)) return false;
   if (def.positive && !(Number(trimmed) > 0)) return false;
   if (def.accepts && !def.accepts(Number(trimmed))) return false;

@@ -22,6 +22,7 @@ import {
   changedValue,
   commonLocatorValues,
   fieldAccepts,
+  fieldChecks,
   FLOOR_FIELDS,
   IMAGE_FIELDS,
   LOCATOR_FIELDS,
@@ -75,7 +76,7 @@ function fieldRow<R>(def: FieldDef<R>, record: R, commit: Commit, common = false
   let typed = false;
   value.addEventListener("input", () => {
     typed = true;
-    if (def.pattern || def.positive || def.accepts) value.classList.toggle("error", !fieldAccepts(def, text()));
+    if (fieldChecks(def as FieldDef<never>)) value.classList.toggle("error", !fieldAccepts(def, text()));
   });
   const commitField = (): void => {
     if (value.classList.contains("error")) return;

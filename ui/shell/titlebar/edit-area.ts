@@ -8,9 +8,20 @@
 // past either edge is hidden until scrolling brings it in whole; the area's
 // scroll bar shows that there is more. The room is the area's right padding,
 // which is part of what scrolls.
+//
+// Scrolling comes to rest at a field's start only while the fields do not
+// fit (the style sheet snaps an area marked as overflowing). While they fit,
+// every field's snap position is the same 0, and the browser keeps one of
+// them, any one, as the field it is snapped to: when a language switch or a
+// longer value then made the row overflow, the browser scrolled that field
+// to the left edge (the floor editor jumped to its yaw, or hid its first five
+// fields). Marked only once the room is made, the area snaps to the field
+// nearest to where it stands, its first one, or the one being typed in.
 
 // A field not wholly in view.
 const CUT_FIELD = "cut";
+// The fields do not fit.
+const OVERFLOWING = "overflowing";
 
 const ITEM = "titlebar-edit-item";
 // Rounding of fractional layout positions.
@@ -20,18 +31,24 @@ function fields(area: HTMLElement): HTMLElement[] {
   return [...area.children].filter((child): child is HTMLElement => child.classList.contains(ITEM));
 }
 
-// The room after the last field (CSS pixels): none while every field fits;
-// otherwise what lets the last field's start scroll to the left edge.
-function editAreaTail(area: HTMLElement): number {
+interface EditAreaFit {
+  // The fields reach past the area's visible width.
+  overflows: boolean;
+  // The room after the last field (CSS pixels): none while every field
+  // fits; otherwise what lets the last field's start scroll to the left edge.
+  tail: number;
+}
+
+function editAreaFit(area: HTMLElement): EditAreaFit {
   const all = fields(area);
   const first = all[0];
   const last = all.at(-1);
-  if (!first || !last) return 0;
+  if (!first || !last) return { overflows: false, tail: 0 };
   const start = first.getBoundingClientRect().left;
   const lastBox = last.getBoundingClientRect();
   const visible = area.clientWidth;
-  if (lastBox.right - start <= visible + SLACK) return 0;
-  return Math.max(0, Math.ceil(visible - lastBox.width));
+  if (lastBox.right - start <= visible + SLACK) return { overflows: false, tail: 0 };
+  return { overflows: true, tail: Math.max(0, Math.ceil(visible - lastBox.width)) };
 }
 
 // What of a field's right end may lie past the edge without cutting its
@@ -57,9 +74,10 @@ function markCutFields(area: HTMLElement): void {
 }
 
 function fitEditArea(area: HTMLElement): void {
-  const tail = editAreaTail(area);
+  const { overflows, tail } = editAreaFit(area);
   const padding = tail > 0 ? `${tail}px` : "";
   if (area.style.paddingRight !== padding) area.style.paddingRight = padding;
+  area.classList.toggle(OVERFLOWING, overflows);
   markCutFields(area);
 }
 
