@@ -13,6 +13,7 @@ import type { ProjectDocument } from "../project/document";
 import { login, runDeployment, type DeployReporter, type DeployStep } from "./client";
 import { buttonById, byId, inputById, setShown, setToggle, testAll, testNumberInput, toggleIsOn } from "./dom";
 import { showFeedback, startProcessing } from "./feedback";
+import { modelFits, tellModelTooLarge } from "./model-file";
 import type { NumberField } from "./numbers";
 import { panelAction, shownProject } from "./project-access";
 
@@ -127,11 +128,16 @@ export function toggleModel(): Promise<boolean> {
 }
 
 // The file is chosen first, outside the action's turn, so that no turn waits
-// on the chooser.
+// on the chooser and a model too large to save is refused before anything
+// (not even the save-first) is done.
 export async function uploadModel(): Promise<boolean> {
   const target = shownProject();
   const file = await pickFile(".glb");
   if (file === null) return false;
+  if (!modelFits(file.size)) {
+    tellModelTooLarge(file.size);
+    return false;
+  }
   return panelAction(target, async (turn) => {
     if (!(await turn.saveFirst())) return false;
     let dataUrl: string;

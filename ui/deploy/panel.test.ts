@@ -434,6 +434,56 @@ describe("settings", () => {
     }
   });
 
+  it.each([
+    ["above the bound is refused, naming it, before anything is done", 1, false],
+    ["at the bound is saved", 0, true],
+  ])("a model %s", async (_what, over, taken) => {
+    const { MAX_MODEL_BYTES } = await import("./model-file");
+    // Only its size is read before the bound is checked.
+    const chosen = { name: "site.glb", size: MAX_MODEL_BYTES + over, type: "" } as File;
+    const read = vi.fn(async () => "data:application/octet-stream;base64,AAAA");
+    vi.doMock("../widgets/files", () => ({ pickFile: vi.fn(async () => chosen), fileToDataUrl: read }));
+    try {
+      const doc = makeDocument({ enable3d: true, glb: { dataUrl: "data:,", size: "9 B" } });
+      // Unsaved changes: a save-first would save.
+      const { show, $, actions, history } = await load(doc, { dirty: true });
+      show();
+      expect(await actions.uploadModel()).toBe(taken);
+      const message = document.querySelector("qz-modal .content qz-i18n");
+      if (taken) {
+        expect(message).toBeNull();
+        expect(read).toHaveBeenCalledTimes(1);
+        expect(history.save).toHaveBeenCalledTimes(2);
+        expect($("#glbSize").textContent).toBe("200.00 MB");
+        return;
+      }
+      // The text's {size} and {limit} come from these (not rendered here).
+      expect(message!.getAttribute("key")).toBe("deploy-model-too-large");
+      expect([message!.getAttribute("data-size"), message!.getAttribute("data-limit")]).toEqual([
+        "200.00 MB",
+        "200.00 MB",
+      ]);
+      expect(read).not.toHaveBeenCalled();
+      expect(history.save).not.toHaveBeenCalled();
+      expect(doc.glb).toEqual({ dataUrl: "data:,", size: "9 B" });
+      expect($("#glbSize").textContent).toBe("9 B");
+    } finally {
+      vi.doUnmock("../widgets/files");
+    }
+  });
+
+  it("keeps a model's data URL, at the bound, well within the text a project file holds", async () => {
+    const { MAX_MODEL_BYTES } = await import("./model-file");
+    // MAX_PROJECT_TEXT_SIZE in src/tw/project_file.hpp; the web view's bridge
+    // carries a save of up to about 2^31 / 6 characters.
+    const fileTextBound = 512 * 1024 * 1024;
+    const bridgeBound = 2 ** 31 / 6;
+    const dataUrl = "data:model/gltf-binary;base64,".length + 4 * Math.ceil(MAX_MODEL_BYTES / 3);
+    expect(dataUrl).toBeLessThan(fileTextBound);
+    // Room for the floors and their pictures besides.
+    expect(bridgeBound - dataUrl).toBeGreaterThan(64 * 1024 * 1024);
+  });
+
   it("chooses the model before saving first: a dismissed chooser asks for no file name", async () => {
     vi.doMock("../widgets/files", () => ({ pickFile: vi.fn(async () => null), fileToDataUrl: vi.fn() }));
     try {
