@@ -765,13 +765,8 @@ describe("the deployment panel in the real window", () => {
       lines.some((line) => line.includes("/api/auth")) && lines.some((line) => line.includes("/api/tw")),
       "the failures are written",
     );
-    for (const part of [secret, ...token.split(/\r\n|: /)]) {
-      assert.equal(
-        lines.filter((line) => line.includes(part)).length,
-        0,
-        `${JSON.stringify(part)} reached the console`,
-      );
-    }
+    const leaked = [secret, ...token.split(/\r\n|: /)].filter((part) => lines.some((line) => line.includes(part)));
+    assert.deepEqual(leaked, [], "what reached the console");
     await server.scenario("ok");
   });
 
