@@ -28,11 +28,12 @@ uninstall), "not-installed", "never-stops", "empty-token", "non-json",
 "hang:<path>" (requests to that path, their preflights included, are taken
 and never answered), "redirect:<path>" (requests to that path are answered
 with status S, 307 by default, and a Location of BASE followed by the path;
-their preflights are answered as usual) and "huge:<path>" (requests to that
-path get a 512 MiB answer of spaces with no Content-Length, written at
-most a chunk of 64 KiB a millisecond until the client goes away), "hold:<path>" (requests to that path wait until
-/__control/release, then are answered as in "ok") and "crlf-token" (the
-login's token holds a line break, so it can be no header value).
+their preflights are answered as usual), "huge:<path>" (requests to that
+path get a 512 MiB answer of spaces with no Content-Length, written at most
+a chunk of 64 KiB a millisecond until the client goes away), "hold:<path>"
+(requests to that path wait until /__control/release, then are answered as
+in "ok") and "crlf-token" (the login's token holds a line break, so it can
+be no header value).
 
 C marks every status answer as a cache may keep it: "max-age"
 (Cache-Control: max-age=600) or "last-modified" (only a Last-Modified a
@@ -40,8 +41,8 @@ year old, which a cache takes as fresh for weeks); none by default.
 """
 
 import argparse
-import ipaddress
 import email.utils
+import ipaddress
 import json
 import secrets
 import socket
