@@ -13,10 +13,13 @@ listens (R is a loopback port with nothing listening) and serves until its
 standard input closes or it is ended. The tests steer it on the same port:
 
     POST /__control/scenario {"scenario": NAME, "polls": K,
-                              "status": S, "location": BASE}   choose a scenario
+                              "status": S, "location": BASE,
+                              "cache": C}                      choose a scenario
     GET  /__control/requests                                   the recorded requests
     GET  /__control/upload                                     the last uploaded body
     GET  /__control/huge                                       bytes of huge answers sent
+    GET  /__control/tokens                                     the tokens given out, in order
+    POST /__control/release                                    let held requests go on
     POST /__control/reset                                      forget the records
 
 Scenarios: "ok" (the service runs and is gone K status polls after the
@@ -25,23 +28,37 @@ uninstall), "not-installed", "never-stops", "empty-token", "non-json",
 "hang:<path>" (requests to that path, their preflights included, are taken
 and never answered), "redirect:<path>" (requests to that path are answered
 with status S, 307 by default, and a Location of BASE followed by the path;
-their preflights are answered as usual) and "huge:<path>" (requests to that
-path get a 512 MiB answer of spaces with no Content-Length, written until
-the client goes away).
+their preflights are answered as usual), "huge:<path>" (requests to that
+path get a 512 MiB answer of spaces with no Content-Length, written at most
+a chunk of 64 KiB a millisecond until the client goes away), "hold:<path>"
+(requests to that path wait until /__control/release, then are answered as
+in "ok") and "crlf-token" (the login's token holds a line break, so it can
+be no header value).
+
+C marks every status answer as a cache may keep it: "max-age"
+(Cache-Control: max-age=600) or "last-modified" (only a Last-Modified a
+year old, which a cache takes as fresh for weeks); none by default.
 """
 
 import argparse
+import email.utils
 import ipaddress
 import json
 import secrets
 import socket
 import sys
 import threading
+import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 LOOPBACK = "127.0.0.1"
 HUGE_ANSWER_BYTES = 512 * 1024 * 1024
 HUGE_CHUNK = b" " * 65536
+# A pause after each chunk of a huge answer: at most about 64 MB a second, so
+# that what was written once the client went away counts the client's reading
+# rather than how fast loopback is (the web view's network process reads on
+# for a while after the page has cancelled the body).
+HUGE_CHUNK_PAUSE_S = 0.001
 # Besides loopback, only addresses of the test namespaces may be served.
 TEST_NETWORK = ipaddress.ip_network("10.77.0.0/16")
 
@@ -55,6 +72,9 @@ class State:
         self.redirect_status = 307
         self.redirect_location = ""
         self.huge_sent = 0
+        self.cache = ""
+        self.released = threading.Event()
+        self.issued = []
         self.tokens = set()
         self.requests = []
         self.upload = b""
@@ -63,12 +83,14 @@ class State:
         self.polls_left = 0
         self.stopping = threading.Event()
 
-    def choose(self, scenario, polls, status=307, location=""):
+    def choose(self, scenario, polls, status=307, location="", cache=""):
         with self.lock:
             self.scenario = scenario
             self.polls = polls
             self.redirect_status = status
             self.redirect_location = location
+            self.cache = cache
+            self.released.clear()
             self.installed = scenario != "not-installed"
             self.running = self.installed
             self.polls_left = 0
@@ -78,6 +100,7 @@ class State:
             self.requests = []
             self.upload = b""
             self.huge_sent = 0
+            self.issued = []
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -98,13 +121,15 @@ class Handler(BaseHTTPRequestHandler):
         self.send_header("Access-Control-Allow-Origin", origin if origin else "*")
         self.send_header("Vary", "Origin")
 
-    def answer(self, status, body=b"", content_type="application/json"):
+    def answer(self, status, body=b"", content_type="application/json", headers=()):
         if isinstance(body, (dict, list)):
             body = json.dumps(body).encode()
         elif isinstance(body, str):
             body = body.encode()
         self.send_response(status)
         self.cors()
+        for name, value in headers:
+            self.send_header(name, value)
         self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
@@ -140,7 +165,21 @@ class Handler(BaseHTTPRequestHandler):
             self.state.stopping.wait()
             self.close_connection = True
             return True
+        if scenario.startswith("hold:") and self.path == scenario[len("hold:"):]:
+            while not self.state.released.wait(0.05):
+                if self.state.stopping.is_set():
+                    self.close_connection = True
+                    return True
         return False
+
+    def cache_headers(self):
+        """What marks a status answer as one a cache may keep."""
+        if self.state.cache == "max-age":
+            return [("Cache-Control", "max-age=600")]
+        if self.state.cache == "last-modified":
+            a_year_ago = email.utils.formatdate(time.time() - 365 * 24 * 3600, usegmt=True)
+            return [("Last-Modified", a_year_ago)]
+        return []
 
     def diverts(self):
         """Plays "redirect:<path>" and "huge:<path>"; True when it answered."""
@@ -166,6 +205,7 @@ class Handler(BaseHTTPRequestHandler):
         try:
             while sent < HUGE_ANSWER_BYTES:
                 self.wfile.write(HUGE_CHUNK)
+                time.sleep(HUGE_CHUNK_PAUSE_S)
                 sent += len(HUGE_CHUNK)
                 with self.state.lock:
                     self.state.huge_sent += len(HUGE_CHUNK)
@@ -217,7 +257,7 @@ class Handler(BaseHTTPRequestHandler):
                     status = "NOT_INSTALLED"
             else:
                 status = "RUNNING"
-        self.answer(200, {"status": status})
+        self.answer(200, {"status": status}, headers=self.cache_headers())
 
     def do_POST(self):
         if self.path.startswith("/__control/"):
@@ -240,8 +280,11 @@ class Handler(BaseHTTPRequestHandler):
         if scenario == "empty-token":
             return self.answer(200, {"token": ""})
         token = secrets.token_hex(16)
+        if scenario == "crlf-token":
+            token = f"{token}\r\nX-Token: {secrets.token_hex(8)}"
         with self.state.lock:
             self.state.tokens.add(token)
+            self.state.issued.append(token)
         self.answer(200, {"token": token})
 
     def do_PUT(self):
@@ -282,6 +325,13 @@ class Handler(BaseHTTPRequestHandler):
         if self.command == "GET" and name == "requests":
             with state.lock:
                 return self.answer(200, list(state.requests))
+        if self.command == "GET" and name == "tokens":
+            with state.lock:
+                return self.answer(200, list(state.issued))
+        if self.command == "POST" and name == "release":
+            self.body()
+            state.released.set()
+            return self.answer(200, {})
         if self.command == "GET" and name == "huge":
             with state.lock:
                 return self.answer(200, {"sent": state.huge_sent})
@@ -295,6 +345,7 @@ class Handler(BaseHTTPRequestHandler):
                 int(order.get("polls", 2)),
                 int(order.get("status", 307)),
                 str(order.get("location", "")),
+                str(order.get("cache", "")),
             )
             return self.answer(200, {})
         if self.command == "POST" and name == "reset":

@@ -3,12 +3,15 @@
 // Check Connection, a deployment end to end with the page's own fetch (the
 // uploaded bytes compared with the saved file on disk), every failure path
 // with its status, the saved settings after a restart of the app, redirects
-// and huge answers, the busy button's colour, and a project opened while the
-// panel is in front.
+// and huge answers, the busy button's colour, a project opened while the
+// panel is in front, Deploy beside other panel actions, answers the web
+// view's cache must not replay, what reaches the console, and a model too
+// large to save.
 import { after, before, describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { randomBytes } from "node:crypto";
+import { mkdirSync, mkdtempSync, readFileSync, truncateSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { createInterface } from "node:readline";
@@ -55,6 +58,8 @@ async function startServer() {
     requests: () => control("GET", "requests"),
     upload: () => control("GET", "upload"),
     hugeSent: async () => (await control("GET", "huge")).sent,
+    tokens: () => control("GET", "tokens"),
+    release: () => control("POST", "release", {}),
     stop() {
       child.stdin.end();
       child.kill();
@@ -160,6 +165,79 @@ describe("the deployment panel in the real window", () => {
     await waitEnabled("checkBtn", 10000);
     return text;
   };
+
+  // The requests a server got, without the preflights.
+  const sentTo = async (target) =>
+    (await target.requests()).filter((r) => r.method !== "OPTIONS").map((r) => `${r.method} ${r.path}`);
+  const FULL_RUN = [
+    "POST /api/auth",
+    "PUT /api/tw",
+    "GET /api/status/master",
+    "PUT /api/uninstall/master",
+    "GET /api/status/master",
+    "GET /api/status/master",
+    "GET /api/status/master",
+    "PUT /api/install/master",
+  ];
+  const ALL_OK = ["Connecting to server OK", "Uploading files OK", "Restarting service OK"];
+
+  // Opens `file` in a fresh run of the app and brings the panel forward with
+  // that project's settings in the form.
+  const reopen = async (file) => {
+    queueDialogs(file);
+    await click("titlebar-open-project");
+    // The form is filled when the panel comes forward: bring it forward again
+    // until the opened project has replaced the start-up one.
+    return app.waitFor(async () => {
+      await click("sidebar-item-floors");
+      await click("sidebar-item-deploy");
+      const values = await page(
+        `async () => ({ url: document.getElementById("zrvUrl").value, password: document.getElementById("password").value })`,
+      );
+      return values.url !== "" ? values : false;
+    }, "the filled form");
+  };
+
+  // Every console line the page writes from now on, kept where the test can
+  // read it (console errors are also in window.__tarnwickConsoleErrors).
+  const recordConsole = () =>
+    page(`async () => {
+      window.__consoleLines = [];
+      for (const kind of ["log", "info", "warn", "error", "debug"]) {
+        const write = console[kind].bind(console);
+        console[kind] = (...args) => {
+          window.__consoleLines.push(args.map((a) => (a instanceof Error ? a.stack ?? a.message : String(a))).join(" "));
+          write(...args);
+        };
+      }
+      return true;
+    }`);
+  const consoleLines = () => page(`async () => [...window.__consoleLines, ...window.__tarnwickConsoleErrors]`);
+
+  // Chooses `file` in the file chooser that Upload GLB opens.
+  const chooseModel = async (file) => {
+    await click("uploadGlb");
+    const input = await app.waitFor(
+      async () =>
+        Object.values(await app.request("POST", "/element", { using: "css selector", value: "input[type=file]" }))[0],
+      "the model chooser",
+    );
+    await app.request("POST", `/element/${input}/value`, { text: file });
+  };
+  const modelSize = () => page(`async () => document.getElementById("glbSize").textContent`);
+  const unsaved = () =>
+    page(`async () => document.getElementById("titlebar-controls-close").classList.contains("dirty")`);
+  // Waits until the deployment has ended; gives its rows.
+  const deployEnd = () =>
+    app.waitFor(
+      async () => {
+        const rows = await statusRows();
+        const done = rows.length > 0 && rows.every((row) => row.state !== "");
+        return done && !(await buttonState("deployBtn")).disabled && rows.map((row) => `${row.key} ${row.state}`);
+      },
+      "the deployment's end",
+      60000,
+    );
 
   before(async () => {
     display = await startDisplay();
@@ -359,18 +437,7 @@ describe("the deployment panel in the real window", () => {
   it("keeps the saved settings across a restart of the app", async () => {
     await app.close();
     app = await launch();
-    queueDialogs(plan());
-    await click("titlebar-open-project");
-    // The form is filled when the panel comes forward: bring it forward again
-    // until the opened project has replaced the start-up one.
-    const form = await app.waitFor(async () => {
-      await click("sidebar-item-floors");
-      await click("sidebar-item-deploy");
-      const values = await page(
-        `async () => ({ url: document.getElementById("zrvUrl").value, password: document.getElementById("password").value })`,
-      );
-      return values.url !== "" ? values : false;
-    }, "the filled form");
+    const form = await reopen(plan());
     assert.deepEqual(form, { url: server.base, password: PASSWORD });
     const saved = readSaved();
     assert.deepEqual(saved.zrvServer, form);
@@ -558,5 +625,181 @@ describe("the deployment panel in the real window", () => {
     assert.deepEqual(uploaded, readFileSync(second));
     assert.equal(openedBytes(uploaded).gis, undefined);
     assert.equal(readSaved(second).gis, undefined);
+  });
+
+  // From here on the project is the second one, whose saved server is `other`.
+  it("deploys where Save Settings, clicked just before it, leaves the server, and uploads that file", async () => {
+    const second = join(work, "second.tw");
+    // A model of 12 MiB that hardly compresses: a save takes a while.
+    const model = join(work, "site.glb");
+    writeFileSync(model, randomBytes(12 * 1024 * 1024));
+    await chooseModel(model);
+    await app.waitFor(async () => (await modelSize()) === "12.00 MB", "the saved model's size");
+    // One unsaved change of the drawing: the floor's name.
+    await click("sidebar-item-floors");
+    const name = await app.waitFor(() => element(".titlebar-edit-area #name"), "the floor editor");
+    await app.request("POST", `/element/${name}/click`, {});
+    await page(`async () => {
+      const field = document.querySelector(".titlebar-edit-area #name");
+      const range = document.createRange();
+      range.selectNodeContents(field);
+      getSelection().removeAllRanges();
+      getSelection().addRange(range);
+      return true;
+    }`);
+    await app.request("POST", `/element/${name}/value`, { text: "renamed hall\uE007" });
+    await app.waitFor(unsaved, "the unsaved mark");
+    await click("sidebar-item-deploy");
+    assert.equal(await page(`async () => document.getElementById("zrvUrl").value`), other.base);
+    await type("#zrvUrl", server.base);
+    await type("#password", PASSWORD);
+    for (const target of [server, other]) {
+      await target.scenario("ok");
+      await target.reset();
+    }
+    // Deploy comes while Save Settings first saves the drawing's change.
+    const unsavedAtDeploy = await page(`async () => {
+      document.getElementById("saveBtn").click();
+      document.getElementById("deployBtn").click();
+      return document.getElementById("titlebar-controls-close").classList.contains("dirty");
+    }`);
+    assert.equal(unsavedAtDeploy, true);
+    await waitButton("saveBtn", "bg-success", 60000);
+    assert.deepEqual(await deployEnd(), ALL_OK);
+    assert.deepEqual(await sentTo(server), FULL_RUN);
+    assert.deepEqual(await other.requests(), [], "the old server gets nothing");
+    const uploaded = await server.upload();
+    assert.deepEqual(uploaded, readFileSync(second));
+    const inFile = openedBytes(uploaded);
+    assert.deepEqual(inFile.zrvServer, { url: server.base, password: PASSWORD });
+    assert.equal(inFile.floors[0].name, "renamed hall");
+    assert.equal(inFile.glb.size, "12.00 MB");
+  });
+
+  it("logs in where the file it uploads names, also when Save Settings runs meanwhile", async () => {
+    const second = join(work, "second.tw");
+    await waitEnabled("saveBtn");
+    // The login waits until the test lets it go on.
+    await server.scenario("hold:/api/auth");
+    await server.reset();
+    await other.reset();
+    await click("deployBtn");
+    await app.waitFor(async () => (await server.requests()).some((r) => r.path === "/api/auth"), "the login");
+    // Begun after Deploy: the other server, saved while the login waits.
+    await type("#zrvUrl", other.base);
+    await type("#password", PASSWORD);
+    await click("saveBtn");
+    await waitButton("saveBtn", "bg-success", 60000);
+    assert.deepEqual(readSaved(second).zrvServer, { url: other.base, password: PASSWORD });
+    await server.release();
+    assert.deepEqual(await deployEnd(), ALL_OK);
+    assert.deepEqual(await sentTo(server), FULL_RUN);
+    assert.deepEqual(await other.requests(), []);
+    assert.deepEqual(openedBytes(await server.upload()).zrvServer, { url: server.base, password: PASSWORD });
+    await server.scenario("ok");
+  });
+
+  it("asks the server itself for every status poll and every later Deploy, also after a restart", async () => {
+    const second = join(work, "second.tw");
+    await waitEnabled("saveBtn");
+    await type("#zrvUrl", server.base);
+    await click("saveBtn");
+    await waitButton("saveBtn", "bg-success", 60000);
+    // Status answers a cache would keep and replay: the polls must still
+    // reach the server and see the service stop.
+    for (const cache of ["max-age", "last-modified"]) {
+      await server.scenario("ok", 2, { cache });
+      await server.reset();
+      assert.deepEqual(await deploy(), ALL_OK, cache);
+      assert.deepEqual(await sentTo(server), FULL_RUN, cache);
+    }
+    // A permanent redirect of the status request fails that deployment, and
+    // only that one.
+    for (const status of [301, 308]) {
+      await server.scenario("redirect:/api/status/master", 2, { status, location: other.base });
+      assert.deepEqual(
+        await deploy(),
+        ["Connecting to server OK", "Uploading files OK", "Restarting service ERROR"],
+        `${status}`,
+      );
+      await server.scenario("ok");
+      await server.reset();
+      assert.deepEqual(await deploy(), ALL_OK, `after a ${status}`);
+      assert.deepEqual(await sentTo(server), FULL_RUN, `after a ${status}`);
+    }
+    // The app again, on the same data and cache folders.
+    await server.scenario("redirect:/api/status/master", 2, { status: 301, location: other.base });
+    await deploy();
+    await app.close();
+    app = await launch();
+    assert.equal((await reopen(second)).url, server.base);
+    await server.scenario("ok");
+    await server.reset();
+    assert.deepEqual(await deploy(), ALL_OK, "after a restart");
+    assert.deepEqual(await sentTo(server), FULL_RUN, "after a restart");
+    assert.deepEqual(await other.requests(), []);
+  });
+
+  it("writes neither the password of an address nor a token to the console", async () => {
+    await recordConsole();
+    await waitEnabled("saveBtn");
+    const secret = "pw-in-the-address-5521";
+    await type("#zrvUrl", server.base.replace("://", `://deployer:${secret}@`));
+    assert.equal(await check(), "error");
+    await click("saveBtn");
+    await waitButton("saveBtn", "bg-success", 60000);
+    await server.reset();
+    assert.deepEqual(await deploy(), ["Connecting to server ERROR"]);
+    assert.deepEqual(await server.requests(), [], "nothing is sent to such an address");
+    // A token that can be no header value: the upload fails in the web view.
+    await type("#zrvUrl", server.base);
+    await waitEnabled("saveBtn");
+    await click("saveBtn");
+    await waitButton("saveBtn", "bg-success", 60000);
+    await server.scenario("crlf-token");
+    assert.deepEqual(await deploy(), ["Connecting to server OK", "Uploading files ERROR"]);
+    const [token] = await server.tokens();
+    assert.match(token, /\r\n/);
+    const lines = await consoleLines();
+    assert.ok(
+      lines.some((line) => line.includes("/api/auth")) && lines.some((line) => line.includes("/api/tw")),
+      "the failures are written",
+    );
+    const leaked = [secret, ...token.split(/\r\n|: /)].filter((part) => lines.some((line) => line.includes(part)));
+    assert.deepEqual(leaked, [], "what reached the console");
+    await server.scenario("ok");
+  });
+
+  it("refuses a model too large to save, naming the bound, before anything changes", async () => {
+    const second = join(work, "second.tw");
+    await waitEnabled("saveBtn");
+    assert.equal(await unsaved(), false);
+    const before = { file: readFileSync(second), size: await modelSize() };
+    // One byte above the bound of 200 MiB, sparse: nothing of it is read.
+    const model = join(work, "huge.glb");
+    writeFileSync(model, "");
+    truncateSync(model, 200 * 1024 * 1024 + 1);
+    await chooseModel(model);
+    const message = await app.waitFor(
+      () =>
+        page(`async () => {
+          const text = document.querySelector("qz-modal .content qz-i18n");
+          return text && { key: text.getAttribute("key"), limit: text.dataset.limit, text: text.textContent };
+        }`),
+      "the message",
+    );
+    // The page starts in Chinese.
+    assert.deepEqual(message, {
+      key: "deploy-model-too-large",
+      limit: "200.00 MB",
+      text: "模型文件大小为 200.00 MB，项目中的模型最大为 200.00 MB。",
+    });
+    await page(`async () => { document.querySelector("qz-modal #OK").click(); return true; }`);
+    await app.waitFor(
+      async () => !(await page(`async () => !!document.querySelector("qz-modal")`)),
+      "the closed message",
+    );
+    assert.deepEqual({ file: readFileSync(second), size: await modelSize() }, before);
+    assert.equal(await unsaved(), false);
   });
 });

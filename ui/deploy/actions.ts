@@ -2,8 +2,9 @@
 // 3-D mode and its model, the geographic anchor, and Deploy.
 //
 // A change is saved at once; when that save fails the document keeps its
-// previous values (see `saveChange`), the form shows them again and the button
-// shows the failure.
+// previous values (see `saveChangeNow`), the form shows them again and the
+// button shows the failure. Each action runs in its turn (`panelAction`), after
+// every action begun before it.
 import { fs } from "../platform/services";
 import { formatByteSize } from "../widgets/byte-size";
 import { fileToDataUrl, pickFile } from "../widgets/files";
@@ -12,8 +13,9 @@ import type { ProjectDocument } from "../project/document";
 import { login, runDeployment, type DeployReporter, type DeployStep } from "./client";
 import { buttonById, byId, inputById, setShown, setToggle, testAll, testNumberInput, toggleIsOn } from "./dom";
 import { showFeedback, startProcessing } from "./feedback";
+import { modelFits, tellModelTooLarge } from "./model-file";
 import type { NumberField } from "./numbers";
-import { currentProject, inSaveChain, saveChange, saveFirst, shownProject } from "./project-access";
+import { panelAction, shownProject } from "./project-access";
 
 const SAVE_FAILED = "Failed to save project";
 
@@ -73,17 +75,18 @@ export function fillGis(document: ProjectDocument): void {
 
 // ---- server settings -------------------------------------------------------------
 
-export async function saveServerSettings(): Promise<boolean> {
-  const target = shownProject();
+export function saveServerSettings(): Promise<boolean> {
   const button = buttonById("saveBtn");
-  if (!(await saveFirst(target))) return false;
-  const url = inputById("zrvUrl").value;
-  const password = inputById("password").value;
-  const saved = await saveChange(target, ["zrvServer"], (document) => {
-    document.zrvServer = { url, password };
+  return panelAction(shownProject(), async (turn) => {
+    if (!(await turn.saveFirst())) return false;
+    const url = inputById("zrvUrl").value;
+    const password = inputById("password").value;
+    const saved = await turn.saveChange(["zrvServer"], (document) => {
+      document.zrvServer = { url, password };
+    });
+    savedFeedback(button, saved);
+    return saved;
   });
-  savedFeedback(button, saved);
-  return saved;
 }
 
 // Logs in with what the inputs hold now, without saving anything.
@@ -105,87 +108,99 @@ export async function checkConnection(): Promise<boolean> {
 // ---- 3-D mode and its model -------------------------------------------------------------
 
 // The switch flips at once; a failed save shows the restored document again.
-export async function toggleModel(): Promise<boolean> {
-  const target = shownProject();
-  if (!(await saveFirst(target))) return false;
-  const toggle = byId("modeToggle");
-  const on = !toggleIsOn(toggle);
-  setToggle(toggle, on);
-  const size = byId("glbSize");
-  if (!on) size.textContent = "";
-  setShown(size, on);
-  setShown(byId("glbContent"), on);
-  const saved = await saveChange(target, ["enable3d", "glb"], (document) => {
-    document.enable3d = on;
-    if (!on) delete document.glb;
+export function toggleModel(): Promise<boolean> {
+  return panelAction(shownProject(), async (turn) => {
+    if (!(await turn.saveFirst())) return false;
+    const toggle = byId("modeToggle");
+    const on = !toggleIsOn(toggle);
+    setToggle(toggle, on);
+    const size = byId("glbSize");
+    if (!on) size.textContent = "";
+    setShown(size, on);
+    setShown(byId("glbContent"), on);
+    const saved = await turn.saveChange(["enable3d", "glb"], (document) => {
+      document.enable3d = on;
+      if (!on) delete document.glb;
+    });
+    if (!saved) showAgain(fillModel);
+    return saved;
   });
-  if (!saved) showAgain(fillModel);
-  return saved;
 }
 
+// The file is chosen first, outside the action's turn, so that no turn waits
+// on the chooser and a model too large to save is refused before anything
+// (not even the save-first) is done.
 export async function uploadModel(): Promise<boolean> {
   const target = shownProject();
-  if (!(await saveFirst(target))) return false;
   const file = await pickFile(".glb");
   if (file === null) return false;
-  let dataUrl: string;
-  try {
-    dataUrl = await fileToDataUrl(file);
-  } catch (error) {
-    console.error("the model file could not be read:", errorText(error));
+  if (!modelFits(file.size)) {
+    tellModelTooLarge(file.size);
     return false;
   }
-  const sizeText = formatByteSize(file.size, true);
-  const saved = await saveChange(target, ["glb"], (document) => {
-    document.glb = { dataUrl, size: sizeText };
+  return panelAction(target, async (turn) => {
+    if (!(await turn.saveFirst())) return false;
+    let dataUrl: string;
+    try {
+      dataUrl = await fileToDataUrl(file);
+    } catch (error) {
+      console.error("the model file could not be read:", errorText(error));
+      return false;
+    }
+    const sizeText = formatByteSize(file.size, true);
+    const saved = await turn.saveChange(["glb"], (document) => {
+      document.glb = { dataUrl, size: sizeText };
+    });
+    // The size is the saved model's: shown once the file holds it.
+    if (saved) {
+      const size = byId("glbSize");
+      size.textContent = sizeText;
+      setShown(size, true);
+    } else {
+      showAgain(fillModel);
+    }
+    return saved;
   });
-  // The size is the saved model's: shown once the file holds it.
-  if (saved) {
-    const size = byId("glbSize");
-    size.textContent = sizeText;
-    setShown(size, true);
-  } else {
-    showAgain(fillModel);
-  }
-  return saved;
 }
 
-export async function removeModel(): Promise<boolean> {
-  const target = shownProject();
-  if (!(await saveFirst(target))) return false;
-  const size = byId("glbSize");
-  size.textContent = "";
-  setShown(size, false);
-  const saved = await saveChange(target, ["glb"], (document) => {
-    delete document.glb;
+export function removeModel(): Promise<boolean> {
+  return panelAction(shownProject(), async (turn) => {
+    if (!(await turn.saveFirst())) return false;
+    const size = byId("glbSize");
+    size.textContent = "";
+    setShown(size, false);
+    const saved = await turn.saveChange(["glb"], (document) => {
+      delete document.glb;
+    });
+    if (!saved) showAgain(fillModel);
+    return saved;
   });
-  if (!saved) showAgain(fillModel);
-  return saved;
 }
 
 // ---- geographic anchor ------------------------------------------------------------
 
-export async function toggleGis(): Promise<boolean> {
-  const target = shownProject();
-  if (!(await saveFirst(target))) return false;
-  const toggle = byId("gisToggle");
-  const on = !toggleIsOn(toggle);
-  setToggle(toggle, on);
-  for (const row of gisRows()) setShown(row, on);
-  if (on) {
-    // Empty, and no longer marked by an earlier test.
-    for (const [id] of GIS_INPUTS) {
-      const input = inputById(id);
-      input.value = "";
-      input.classList.remove("is-invalid");
+export function toggleGis(): Promise<boolean> {
+  return panelAction(shownProject(), async (turn) => {
+    if (!(await turn.saveFirst())) return false;
+    const toggle = byId("gisToggle");
+    const on = !toggleIsOn(toggle);
+    setToggle(toggle, on);
+    for (const row of gisRows()) setShown(row, on);
+    if (on) {
+      // Empty, and no longer marked by an earlier test.
+      for (const [id] of GIS_INPUTS) {
+        const input = inputById(id);
+        input.value = "";
+        input.classList.remove("is-invalid");
+      }
+      return true;
     }
-    return true;
-  }
-  const saved = await saveChange(target, ["gis"], (document) => {
-    delete document.gis;
+    const saved = await turn.saveChange(["gis"], (document) => {
+      delete document.gis;
+    });
+    if (!saved) showAgain(fillGis);
+    return saved;
   });
-  if (!saved) showAgain(fillGis);
-  return saved;
 }
 
 export function testGisInput(id: string): boolean {
@@ -194,16 +209,17 @@ export function testGisInput(id: string): boolean {
 }
 
 export async function saveGis(): Promise<boolean> {
-  const target = shownProject();
   const button = buttonById("saveGisBtn");
   if (!testAll(GIS_INPUTS.map(([id, field]) => [inputById(id), field] as const))) return false;
-  if (!(await saveFirst(target))) return false;
-  const [lng, lat, angle] = GIS_INPUTS.map(([id]) => inputById(id).value) as [string, string, string];
-  const saved = await saveChange(target, ["gis"], (document) => {
-    document.gis = { lng, lat, angle };
+  return panelAction(shownProject(), async (turn) => {
+    if (!(await turn.saveFirst())) return false;
+    const [lng, lat, angle] = GIS_INPUTS.map(([id]) => inputById(id).value) as [string, string, string];
+    const saved = await turn.saveChange(["gis"], (document) => {
+      document.gis = { lng, lat, angle };
+    });
+    savedFeedback(button, saved);
+    return saved;
   });
-  savedFeedback(button, saved);
-  return saved;
 }
 
 // ---- deploy --------------------------------------------------------------------------
@@ -245,24 +261,45 @@ export function deploymentRunning(): boolean {
   return deploying;
 }
 
+// What Deploy takes in its turn: the saved server settings and the saved
+// file's bytes (or why they could not be read), which belong together.
+interface Taken {
+  server: ProjectDocument["zrvServer"];
+  file: { bytes: Uint8Array } | { error: unknown };
+}
+
 // Deploys the saved project with the saved server settings. The button is
-// blocked from the click on, through the save-first, until the run ends. The
-// save-first and the reading of the file wait for the panel's saves in
-// progress, so the server gets the file as the panel's last change left it.
+// blocked from the click on, through the save-first, until the run ends.
+//
+// In its turn, after every panel action begun before it, Deploy saves first
+// and takes the settings and the file's bytes together, so the server it logs
+// in to is the one the uploaded file names, also when a panel action begun
+// after it changes the settings while it runs. A file that cannot be read
+// fails the upload step, as when it is read there.
 export async function deploy(): Promise<boolean> {
   if (deploying) return false;
   deploying = true;
   const button = buttonById("deployBtn");
   button.disabled = true;
   try {
-    const project = shownProject();
-    if (!(await saveFirst(project))) return false;
-    if (!project || project !== currentProject()) return false;
     const list = byId("deployStatus");
-    list.replaceChildren();
-    button.classList.add("bg-processing");
-    return await runDeployment(project.twData.zrvServer, statusReporter(list), {
-      readProjectFile: () => inSaveChain(() => fs.readFile(project.filePath)),
+    const taken = await panelAction(shownProject(), async (turn): Promise<Taken | null> => {
+      if (!(await turn.saveFirst())) return null;
+      const project = turn.project();
+      if (!project) return null;
+      list.replaceChildren();
+      button.classList.add("bg-processing");
+      const server = structuredClone(project.twData.zrvServer);
+      const file = await fs.readFile(project.filePath).then(
+        (bytes) => ({ bytes }),
+        (error: unknown) => ({ error }),
+      );
+      return { server, file };
+    });
+    if (!taken) return false;
+    const { file } = taken;
+    return await runDeployment(taken.server, statusReporter(list), {
+      readProjectFile: () => ("bytes" in file ? Promise.resolve(file.bytes) : Promise.reject(file.error)),
     });
   } finally {
     button.classList.remove("bg-processing");

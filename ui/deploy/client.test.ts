@@ -5,6 +5,7 @@ import {
   login,
   runDeployment,
   serverUrl,
+  shownAddress,
   type DeployReporter,
   type DeployStep,
   type Fetcher,
@@ -16,6 +17,7 @@ interface Sent {
   headers: Record<string, string>;
   body: unknown;
   redirect: RequestRedirect | undefined;
+  cache: RequestCache | undefined;
 }
 
 // How the fetch in use hands over a redirect it does not follow: the web
@@ -41,12 +43,17 @@ function opaqueRedirect(): Response {
 // A fake server: answers each path from a queue (the last answer repeats) and
 // records every request. A redirect answer behaves as a web view's fetch
 // does: followed to the other host unless the request says "manual" or
-// "error", and the other host answers as the happy server would.
+// "error", and the other host answers as the happy server would. A header
+// value holding a line break fails the fetch with the web view's text, which
+// quotes the value.
 function fakeServer(answers: Record<string, Answer[]>, redirects: RedirectStyle = "opaque") {
   const sent: Sent[] = [];
   const fetch: Fetcher = (url, init) => {
     const headers = Object.fromEntries(Object.entries((init.headers ?? {}) as Record<string, string>));
-    sent.push({ url, method: init.method ?? "GET", headers, body: init.body, redirect: init.redirect });
+    const broken = Object.entries(headers).find(([, value]) => /[\r\n]/.test(value));
+    if (broken) return Promise.reject(new TypeError(`Header '${broken[0]}' has invalid value: '${broken[1]}'`));
+    const { redirect, cache } = init;
+    sent.push({ url, method: init.method ?? "GET", headers, body: init.body, redirect, cache });
     const path = new URL(url).pathname;
     const queue = answers[path] ?? [{ status: 404, body: "no" }];
     let answer = queue.length > 1 ? queue.shift()! : queue[0]!;
@@ -66,6 +73,7 @@ function fakeServer(answers: Record<string, Answer[]>, redirects: RedirectStyle 
         headers,
         body: init.body,
         redirect: mode,
+        cache,
       });
       answer = happy()[path as keyof ReturnType<typeof happy>].at(-1)!;
     }
@@ -213,6 +221,7 @@ describe("login", () => {
         headers: { "Content-Type": "application/json" },
         body: JSON.stringify({ password: "pw" }),
         redirect: "manual",
+        cache: "no-store",
       },
     ]);
   });
@@ -259,6 +268,14 @@ describe("a deployment", () => {
     expect(status!.headers).toEqual({ "Content-Type": "application/json", Authorization: "Bearer t0k" });
     expect(uninstall!.headers).toEqual({ Authorization: "Bearer t0k" });
     expect(uninstall!.body).toBeUndefined();
+  });
+
+  it("asks the server itself every time: no request may be answered from the web view's cache", async () => {
+    const server = fakeServer(happy());
+    const result = await run(server, { url: BASE, password: "pw" });
+    expect(result.ok).toBe(true);
+    expect(server.sent).toHaveLength(7);
+    expect(server.sent.map((s) => s.cache)).toEqual(Array<RequestCache>(7).fill("no-store"));
   });
 
   it("goes straight to install when the service is not running", async () => {
@@ -342,6 +359,59 @@ describe("a deployment", () => {
     expect(ok).toBe(false);
     expect(rows).toEqual(["Connecting to server... OK", "Uploading files... ERROR"]);
     expect(server.sent).toHaveLength(1);
+  });
+});
+
+describe("what error texts show", () => {
+  it.each([
+    ["http://user:secret@10.0.0.5:8880/api/auth", "http://10.0.0.5:8880/api/auth"],
+    ["http://:secret@host/api/tw", "http://host/api/tw"],
+    ["http://user@host/api/tw", "http://host/api/tw"],
+    ["HTTPS://user:secret@Host:443/api/tw", "https://host/api/tw"],
+    // The last "@" ends the user-info; one in the path is the path's.
+    ["http://us@er:sec@ret@host/api/auth", "http://host/api/auth"],
+    ["http://user:secret@host/a@b", "http://host/a@b"],
+    // Without user-info, the address as typed.
+    ["http://10.0.0.5:8880//api/auth", "http://10.0.0.5:8880//api/auth"],
+    ["not a url", "(an address that is not a URL)"],
+  ])("%s as %s", (url, shown) => expect(shownAddress(url)).toBe(shown));
+
+  it("sends nothing to an address with a user name or password, and names it without them", async () => {
+    for (const url of ["http://user:secret@127.0.0.1:8880", "http://:secret@127.0.0.1:8880"]) {
+      const server = fakeServer(happy());
+      const result = await run(server, { url, password: "pw" });
+      expect(result.rows).toEqual(["Connecting to server... ERROR"]);
+      expect(server.sent).toEqual([]);
+      const text = String((result.errors[0] as Error).message);
+      expect(text).toContain("http://127.0.0.1:8880/api/auth");
+      expect(text).not.toContain("secret");
+      const checked = await login(url, "pw", { fetch: server.fetch }).catch((e: unknown) => e);
+      expect(String((checked as Error).message)).not.toContain("secret");
+    }
+  });
+
+  it("does not repeat the web view's text of a token that is no header value", async () => {
+    const token = "tok-4a1c\r\nX-Other: tok-9f2e";
+    const server = fakeServer({ ...happy(), "/api/auth": [json({ token })] });
+    const result = await run(server, { url: BASE, password: "pw" });
+    expect(result.rows).toEqual(["Connecting to server... OK", "Uploading files... ERROR"]);
+    const text = String((result.errors[0] as Error).message);
+    expect(text).toBe(`PUT ${BASE}/api/tw: the request failed without an answer`);
+  });
+
+  it.each<[string, Answer]>([
+    ["a refused connection", "refuse"],
+    ["a server that never answers", "hang"],
+    ["an answer that is not JSON", { body: "<html>" }],
+    ["a status of 500", { status: 500, body: "tok-secret" }],
+    ["a redirect", { redirect: 308 }],
+  ])("describes %s by the address and the status only", async (_what, answer) => {
+    const server = fakeServer({ ...happy(), "/api/status/master": [answer] });
+    const result = await run(server, { url: BASE, password: "pw-secret" });
+    expect(result.rows.at(-1)).toBe("Restarting service... ERROR");
+    const text = String((result.errors[0] as Error).message);
+    expect(text.startsWith(`GET ${BASE}/api/status/master: `)).toBe(true);
+    expect(text).not.toMatch(/t0k|pw-secret|Load failed|aborted/);
   });
 });
 

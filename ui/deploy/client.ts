@@ -14,8 +14,17 @@
 // bounded by `MAX_ANSWER_BYTES`; a longer one is cancelled and fails its step
 // (a JSON answer of this protocol takes a few hundred bytes).
 //
-// Error texts describe the address and the HTTP status only; neither the
-// password nor a token is ever part of one.
+// No request uses the web view's HTTP cache (`cache: "no-store"`): an answer
+// the server marks as cacheable (`Cache-Control: max-age`, a bare
+// `Last-Modified`, a 301 or 308) would otherwise be replayed from the cache,
+// kept on disk across runs, without asking the server again, so a status poll
+// would never see the service stop and a redirect would fail every later
+// deployment.
+//
+// Error texts describe the address (without any user name or password in it)
+// and the HTTP status only: neither the password nor a token is ever part of
+// one, and the web view's own error texts, which may quote a header such as
+// the token's, are not repeated.
 
 export const REQUEST_TIMEOUT_MS = 10_000;
 export const MAX_ANSWER_BYTES = 64 * 1024;
@@ -70,23 +79,41 @@ export function serverUrl(base: unknown, path: string): string | null {
   return base + path;
 }
 
+// The address as error texts show it: without the user name and password
+// that an address like "http://user:secret@host" holds.
+export function shownAddress(url: string): string {
+  let parsed: URL;
+  try {
+    parsed = new URL(url);
+  } catch {
+    return "(an address that is not a URL)";
+  }
+  if (parsed.username === "" && parsed.password === "") return url;
+  parsed.username = "";
+  parsed.password = "";
+  return parsed.href;
+}
+
 function requireUrl(base: unknown, path: string): string {
   const url = serverUrl(base, path);
   if (url === null) throw new DeployError("the deployment server's address is not an absolute http(s) URL");
+  // The web view's fetch refuses such an address before sending anything;
+  // said here in words of our own.
+  const parsed = new URL(url);
+  if (parsed.username !== "" || parsed.password !== "") {
+    throw new DeployError(`${shownAddress(url)}: an address that holds a user name or password is not used`);
+  }
   return url;
 }
 
-function describe(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
-}
-
 // One request with its bound; `read` consumes the body before the bound runs
-// out. A fetch failure and a time-out both become a DeployError.
+// out, and gets the request as texts name it. A fetch failure and a time-out
+// both become a DeployError.
 async function send<T>(
   url: string,
   init: RequestInit,
   options: ClientOptions,
-  read: (response: Response) => Promise<T>,
+  read: (response: Response, what: string) => Promise<T>,
 ): Promise<T> {
   const fetcher = options.fetch ?? ((u: string, i: RequestInit) => fetch(u, i));
   const timeoutMs = options.timeoutMs ?? REQUEST_TIMEOUT_MS;
@@ -96,15 +123,28 @@ async function send<T>(
     timedOut = true;
     controller.abort();
   }, timeoutMs);
-  const method = init.method ?? "GET";
+  const what = `${init.method ?? "GET"} ${shownAddress(url)}`;
+  let status: number | undefined;
   try {
-    const response = await fetcher(url, { ...init, redirect: "manual", signal: controller.signal });
-    refuseRedirect(response, `${method} ${url}`);
-    return await read(response);
+    const response = await fetcher(url, {
+      ...init,
+      cache: "no-store",
+      redirect: "manual",
+      signal: controller.signal,
+    });
+    status = response.status;
+    refuseRedirect(response, what);
+    return await read(response, what);
   } catch (error) {
-    if (timedOut) throw new DeployError(`${method} ${url}: no answer within ${timeoutMs} ms`);
+    if (timedOut) throw new DeployError(`${what}: no answer within ${timeoutMs} ms`);
     if (error instanceof DeployError) throw error;
-    throw new DeployError(`${method} ${url}: ${describe(error)}`);
+    // The failure's own text is not repeated: the web view's may quote a
+    // header (the token) or the address as typed.
+    throw new DeployError(
+      status === undefined
+        ? `${what}: the request failed without an answer`
+        : `${what}: the answer (HTTP ${status}) broke off`,
+    );
   } finally {
     clearTimeout(timer);
   }
@@ -181,10 +221,10 @@ export function login(base: unknown, password: string, options: ClientOptions = 
     url,
     { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify({ password }) },
     options,
-    async (response) => {
-      const token = field(await readJson(response, `POST ${url}`), "token");
+    async (response, what) => {
+      const token = field(await readJson(response, what), "token");
       if (typeof token !== "string" || token === "") {
-        throw new DeployError(`POST ${url}: the answer (HTTP ${response.status}) holds no token`);
+        throw new DeployError(`${what}: the answer (HTTP ${response.status}) holds no token`);
       }
       return token;
     },
@@ -193,10 +233,10 @@ export function login(base: unknown, password: string, options: ClientOptions = 
 
 // A PUT whose success is an HTTP status below 400.
 function put(url: string, headers: Record<string, string>, body: BodyInit | undefined, options: ClientOptions) {
-  return send(url, { method: "PUT", headers, body }, options, async (response) => {
+  return send(url, { method: "PUT", headers, body }, options, async (response, what) => {
     // The body is read so that the time and size bounds cover the whole answer.
-    await readBounded(response, `PUT ${url}`);
-    if (response.status >= 400) throw new DeployError(`PUT ${url}: HTTP ${response.status}`);
+    await readBounded(response, what);
+    if (response.status >= 400) throw new DeployError(`${what}: HTTP ${response.status}`);
   });
 }
 
@@ -216,8 +256,8 @@ export async function readStatus(base: unknown, token: string, options: ClientOp
     url,
     { method: "GET", headers: { "Content-Type": "application/json", Authorization: bearer(token) } },
     options,
-    async (response) => {
-      const status = field(await readJson(response, `GET ${url}`), "status");
+    async (response, what) => {
+      const status = field(await readJson(response, what), "status");
       return typeof status === "string" ? status : "";
     },
   );

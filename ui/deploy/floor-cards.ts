@@ -6,7 +6,7 @@ import type { Floor, FloorPlacement, ProjectDocument } from "../project/document
 import { exclusive, showFeedback } from "./feedback";
 import { byId, testAll } from "./dom";
 import type { NumberField } from "./numbers";
-import { saveChange, saveFirst, shownProject } from "./project-access";
+import { panelAction, shownProject } from "./project-access";
 
 const PLACEMENT_FIELDS: readonly (readonly [name: "x" | "y" | "z" | "angle", label: string | null])[] = [
   ["x", "X"],
@@ -126,16 +126,17 @@ export async function saveFloorPlacement(
   floorId: string,
   button: HTMLButtonElement,
 ): Promise<boolean> {
-  const target = shownProject();
   const entries = PLACEMENT_FIELDS.map(([name]) => [cardInput(card, name), name as NumberField] as const);
   if (!testAll(entries)) return false;
-  if (!(await saveFirst(target))) return false;
-  const [x, y, z, angle] = entries.map(([input]) => Number(input.value)) as [number, number, number, number];
-  const saved = await saveChange(target, ["floor3d"], (document) => {
-    placementTable(document)[floorId] = { x, y, z, angle };
+  return panelAction(shownProject(), async (turn) => {
+    if (!(await turn.saveFirst())) return false;
+    const [x, y, z, angle] = entries.map(([input]) => Number(input.value)) as [number, number, number, number];
+    const saved = await turn.saveChange(["floor3d"], (document) => {
+      placementTable(document)[floorId] = { x, y, z, angle };
+    });
+    void showFeedback(button, saved ? "bg-success" : "bg-error", saved ? "Saved" : "Failed to save project");
+    return saved;
   });
-  void showFeedback(button, saved ? "bg-success" : "bg-error", saved ? "Saved" : "Failed to save project");
-  return saved;
 }
 
 // Rebuilds the left column from the document.

@@ -75,13 +75,21 @@ async function load(document: ProjectDocument, options: { filePath?: string; dir
   const panel = panelModule.initDeployPanel();
   const show = () => events.emitAppEvent(events.AppEvents.SIDEBAR_SELECT, "sidebar-item-deploy");
   const $ = <T extends HTMLElement = HTMLInputElement>(css: string) => panel.querySelector<T>(css)!;
-  return { panel, project, history, edits, show, $, actions, readFile, events, current };
+  // What a save that wrote the file leaves: no unsaved changes.
+  const markSaved = () => {
+    dirty = false;
+  };
+  return { panel, project, history, edits, show, $, actions, readFile, events, current, markSaved };
 }
 
 // A history whose saves wait until the test lets each one end, as a save of
 // a large project does; each save writes the project text as it stood when
-// the save began to `disk`.
-function slowSaves(project: { twData: ProjectDocument; filePath: string }, history: FakeHistory) {
+// the save began to `disk` (and calls `written` then).
+function slowSaves(
+  project: { twData: ProjectDocument; filePath: string },
+  history: FakeHistory,
+  written: () => void = () => {},
+) {
   const disk = { text: JSON.stringify(project.twData), saveAs: 0 };
   const waiting: ((ok: boolean) => void)[] = [];
   history.save.mockImplementation(() => {
@@ -92,6 +100,7 @@ function slowSaves(project: { twData: ProjectDocument; filePath: string }, histo
         if (ok) {
           disk.text = text;
           if (project.filePath === "") project.filePath = "/work/new.tw";
+          written();
         }
         resolve(ok);
       });
@@ -105,7 +114,7 @@ function slowSaves(project: { twData: ProjectDocument; filePath: string }, histo
   return { disk, waiting, finish };
 }
 
-type Route = (init: RequestInit) => { status?: number; body?: string } | Promise<never>;
+type Route = (init: RequestInit) => { status?: number; body?: string } | Promise<{ status?: number; body?: string }>;
 
 function stubServer(routes: Record<string, Route>) {
   const sent: { url: string; init: RequestInit }[] = [];
@@ -425,6 +434,68 @@ describe("settings", () => {
     }
   });
 
+  it.each([
+    ["above the bound is refused, naming it, before anything is done", 1, false],
+    ["at the bound is saved", 0, true],
+  ])("a model %s", async (_what, over, taken) => {
+    const { MAX_MODEL_BYTES } = await import("./model-file");
+    // Only its size is read before the bound is checked.
+    const chosen = { name: "site.glb", size: MAX_MODEL_BYTES + over, type: "" } as File;
+    const read = vi.fn(async () => "data:application/octet-stream;base64,AAAA");
+    vi.doMock("../widgets/files", () => ({ pickFile: vi.fn(async () => chosen), fileToDataUrl: read }));
+    try {
+      const doc = makeDocument({ enable3d: true, glb: { dataUrl: "data:,", size: "9 B" } });
+      // Unsaved changes: a save-first would save.
+      const { show, $, actions, history } = await load(doc, { dirty: true });
+      show();
+      expect(await actions.uploadModel()).toBe(taken);
+      const message = document.querySelector("qz-modal .content qz-i18n");
+      if (taken) {
+        expect(message).toBeNull();
+        expect(read).toHaveBeenCalledTimes(1);
+        expect(history.save).toHaveBeenCalledTimes(2);
+        expect($("#glbSize").textContent).toBe("200.00 MB");
+        return;
+      }
+      // The text's {size} and {limit} come from these (not rendered here).
+      expect(message!.getAttribute("key")).toBe("deploy-model-too-large");
+      expect([message!.getAttribute("data-size"), message!.getAttribute("data-limit")]).toEqual([
+        "200.00 MB",
+        "200.00 MB",
+      ]);
+      expect(read).not.toHaveBeenCalled();
+      expect(history.save).not.toHaveBeenCalled();
+      expect(doc.glb).toEqual({ dataUrl: "data:,", size: "9 B" });
+      expect($("#glbSize").textContent).toBe("9 B");
+    } finally {
+      vi.doUnmock("../widgets/files");
+    }
+  });
+
+  it("keeps a model's data URL, at the bound, well within the text a project file holds", async () => {
+    const { MAX_MODEL_BYTES } = await import("./model-file");
+    // MAX_PROJECT_TEXT_SIZE in src/tw/project_file.hpp; the web view's bridge
+    // carries a save of up to about 2^31 / 6 characters.
+    const fileTextBound = 512 * 1024 * 1024;
+    const bridgeBound = 2 ** 31 / 6;
+    const dataUrl = "data:model/gltf-binary;base64,".length + 4 * Math.ceil(MAX_MODEL_BYTES / 3);
+    expect(dataUrl).toBeLessThan(fileTextBound);
+    // Room for the floors and their pictures besides.
+    expect(bridgeBound - dataUrl).toBeGreaterThan(64 * 1024 * 1024);
+  });
+
+  it("chooses the model before saving first: a dismissed chooser asks for no file name", async () => {
+    vi.doMock("../widgets/files", () => ({ pickFile: vi.fn(async () => null), fileToDataUrl: vi.fn() }));
+    try {
+      const { show, actions, history } = await load(makeDocument({ enable3d: true }), { filePath: "" });
+      show();
+      expect(await actions.uploadModel()).toBe(false);
+      expect(history.save).not.toHaveBeenCalled();
+    } finally {
+      vi.doUnmock("../widgets/files");
+    }
+  });
+
   it("saves a floor placement as numbers after testing its four inputs", async () => {
     const { show, panel, project } = await load(makeDocument());
     show();
@@ -562,6 +633,74 @@ describe("one chain of saves", () => {
     expect(uploaded).toBe(saves.disk.text);
     expect((JSON.parse(uploaded) as ProjectDocument).enable3d).toBe(true);
     expect(history.save).toHaveBeenCalledTimes(1);
+  });
+
+  const S1 = { url: "http://s1:8880", password: "one" };
+  const S2 = { url: "http://s2:8880", password: "two" };
+  const uploadedSettings = (sent: { url: string; init: RequestInit }[]) => {
+    const put = sent.find((s) => s.url.endsWith("/api/tw"))!;
+    return (JSON.parse(new TextDecoder().decode(put.init.body as ArrayBuffer)) as ProjectDocument).zrvServer;
+  };
+
+  it("Deploy clicked while Save Settings still saves first goes to the server that action leaves in the file", async () => {
+    const sent = stubServer(okServer());
+    const { show, $, project, history, readFile, markSaved } = await load(makeDocument({ zrvServer: S1 }), {
+      dirty: true,
+    });
+    const saves = slowSaves(project, history, markSaved);
+    readFile.mockImplementation(async () => new TextEncoder().encode(saves.disk.text));
+    show();
+    $("#zrvUrl").value = S2.url;
+    $("#password").value = S2.password;
+    $<HTMLButtonElement>("#saveBtn").click();
+    $<HTMLButtonElement>("#deployBtn").click();
+    // Save Settings' save-first (the unsaved drawing change), then its change.
+    await saves.finish();
+    await saves.finish();
+    await vi.waitFor(() => expect(document.querySelectorAll("#deployStatus .item.green")).toHaveLength(3));
+    expect(sent.map((s) => new URL(s.url).origin)).toEqual(Array<string>(4).fill(S2.url));
+    expect(sent[0]!.init.body).toBe(JSON.stringify({ password: S2.password }));
+    expect(uploadedSettings(sent)).toEqual(S2);
+    expect(history.save).toHaveBeenCalledTimes(2);
+  });
+
+  it("Deploy logs in to the server the file it uploads names, also when Save Settings runs meanwhile", async () => {
+    let answerLogin: () => void = () => {};
+    const loginAnswered = new Promise<void>((resolve) => (answerLogin = resolve));
+    const sent = stubServer({
+      ...okServer(),
+      "/api/auth": () => loginAnswered.then(() => ({ body: JSON.stringify({ token: "tk" }) })),
+    });
+    const { show, $, project, history, readFile } = await load(makeDocument({ zrvServer: S1 }));
+    const saves = slowSaves(project, history);
+    readFile.mockImplementation(async () => new TextEncoder().encode(saves.disk.text));
+    show();
+    $<HTMLButtonElement>("#deployBtn").click();
+    await vi.waitFor(() => expect(sent).toHaveLength(1));
+    // Begun after Deploy: saved while Deploy waits for its login.
+    $("#zrvUrl").value = S2.url;
+    $("#password").value = S2.password;
+    $<HTMLButtonElement>("#saveBtn").click();
+    await saves.finish();
+    await vi.waitFor(() => expect($<HTMLButtonElement>("#saveBtn").classList.contains("bg-success")).toBe(true));
+    expect((JSON.parse(saves.disk.text) as ProjectDocument).zrvServer).toEqual(S2);
+    answerLogin();
+    await vi.waitFor(() => expect(document.querySelectorAll("#deployStatus .item.green")).toHaveLength(3));
+    expect(sent.map((s) => new URL(s.url).origin)).toEqual(Array<string>(4).fill(S1.url));
+    expect(uploadedSettings(sent)).toEqual(S1);
+    expect(readFile).toHaveBeenCalledTimes(1);
+  });
+
+  it("a file that cannot be read still fails the upload step, after the login", async () => {
+    const sent = stubServer(okServer());
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const { show, readFile, actions } = await load(makeDocument({ zrvServer: S1 }));
+    readFile.mockRejectedValue("failed to read file at path: /work/site.tw");
+    show();
+    expect(await actions.deploy()).toBe(false);
+    const rows = [...document.querySelectorAll("#deployStatus .item")];
+    expect(rows.map((r) => r.className)).toEqual(["item green", "item red"]);
+    expect(sent.map((s) => new URL(s.url).pathname)).toEqual(["/api/auth"]);
   });
 
   it("runs the panel's changes one after the other, each saved with those before it", async () => {

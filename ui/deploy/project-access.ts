@@ -3,10 +3,14 @@
 // change of the deployment fields that is undone in memory when its save
 // fails.
 //
-// Both steps, and Deploy's reading of the saved file, run one after the other
-// in one chain: a panel change sets no unsaved mark, so without the chain a
-// save-first (or the file read) that comes while a panel save is still writing
-// would find nothing to save and take the file from before that save.
+// The panel's actions take turns: each runs whole (its save-first, its
+// change and that change's save, or Deploy's save-first and its taking of
+// the settings and the file) once every action begun before it has ended.
+// A panel change sets no unsaved mark, so an action that ran beside another
+// one could find nothing to save and read the file (or the settings) from
+// before the other's change: Deploy would log in to the server the file no
+// longer names. An action that only reads the form or asks the user for a
+// file does so outside its turn, so a turn never waits on a chooser.
 //
 // Each action acts on the project the panel showed when it began (see
 // `showProject`). Once another project is current (New, Open), a step of an
@@ -44,14 +48,19 @@ function stillCurrent(
   return { project, history };
 }
 
-let chain: Promise<unknown> = Promise.resolve();
+let turns: Promise<unknown> = Promise.resolve();
 
-// Runs `task` once every step queued before it has ended, whatever its
+// Runs `task` once every task queued before it has ended, whatever its
 // outcome; the result is the task's own.
-export function inSaveChain<T>(task: () => Promise<T> | T): Promise<T> {
-  const run = chain.then(task, task);
-  chain = run.catch(() => undefined);
+function takeTurn<T>(task: () => Promise<T> | T): Promise<T> {
+  const run = turns.then(task, task);
+  turns = run.catch(() => undefined);
   return run;
+}
+
+// Runs `task` in a turn of its own, after every panel action begun before.
+export function inSaveChain<T>(task: () => Promise<T> | T): Promise<T> {
+  return takeTurn(task);
 }
 
 async function runSave(history: ProjectHistory): Promise<boolean> {
@@ -65,14 +74,11 @@ async function runSave(history: ProjectHistory): Promise<boolean> {
 
 // True when `target` is saved as it stands: it had a file and no unsaved
 // changes, or the save (Save As for a project without a file) succeeded.
-// Asked once the panel's earlier saves have ended.
-export function saveFirst(target: ProjectEditor | undefined): Promise<boolean> {
-  return inSaveChain(async () => {
-    const found = stillCurrent(target);
-    if (!found) return false;
-    const { history } = found;
-    return history.needSaveFirst() ? runSave(history) : true;
-  });
+async function saveFirstNow(target: ProjectEditor | undefined): Promise<boolean> {
+  const found = stillCurrent(target);
+  if (!found) return false;
+  const { history } = found;
+  return history.needSaveFirst() ? runSave(history) : true;
 }
 
 export type DeployField = "zrvServer" | "enable3d" | "glb" | "gis" | "floor3d";
@@ -91,23 +97,59 @@ function restore(document: ProjectDocument, saved: Snapshot): void {
   }
 }
 
-// Applies `change` to the `fields` of `target`'s document and saves, once the
-// panel's earlier saves have ended. A save that fails (or finds no history)
-// puts the fields back as they were, so the document never holds a setting
-// that is not in the file. No undo step is recorded.
+// Applies `change` to the `fields` of `target`'s document and saves. A save
+// that fails (or finds no history) puts the fields back as they were, so the
+// document never holds a setting that is not in the file. No undo step is
+// recorded.
+async function saveChangeNow(
+  target: ProjectEditor | undefined,
+  fields: readonly DeployField[],
+  change: (document: ProjectDocument) => void,
+): Promise<boolean> {
+  const found = stillCurrent(target);
+  if (!found) return false;
+  const document = found.project.twData;
+  const before = snapshot(document, fields);
+  change(document);
+  const saved = await runSave(found.history);
+  if (!saved) restore(document, before);
+  return saved;
+}
+
+// What an action does in its turn, on the project it was begun for.
+export interface ActionTurn {
+  // True when the project is saved as it stands (see `saveFirstNow`).
+  saveFirst(): Promise<boolean>;
+  // Applies and saves a change (see `saveChangeNow`).
+  saveChange(fields: readonly DeployField[], change: (document: ProjectDocument) => void): Promise<boolean>;
+  // The project while it is still the current and the shown one.
+  project(): ProjectEditor | undefined;
+}
+
+// Runs one panel action whole, in its turn: `body` starts once every action
+// begun before has ended, and the next one starts once `body` has. `body`
+// saves only through its `turn` (the standalone `saveFirst` and `saveChange`
+// would wait for this very turn to end).
+export function panelAction<T>(target: ProjectEditor | undefined, body: (turn: ActionTurn) => Promise<T>): Promise<T> {
+  return takeTurn(() =>
+    body({
+      saveFirst: () => saveFirstNow(target),
+      saveChange: (fields, change) => saveChangeNow(target, fields, change),
+      project: () => stillCurrent(target)?.project,
+    }),
+  );
+}
+
+// Saves `target` first (see `saveFirstNow`) in a turn of its own.
+export function saveFirst(target: ProjectEditor | undefined): Promise<boolean> {
+  return takeTurn(() => saveFirstNow(target));
+}
+
+// Applies and saves a change (see `saveChangeNow`) in a turn of its own.
 export function saveChange(
   target: ProjectEditor | undefined,
   fields: readonly DeployField[],
   change: (document: ProjectDocument) => void,
 ): Promise<boolean> {
-  return inSaveChain(async () => {
-    const found = stillCurrent(target);
-    if (!found) return false;
-    const document = found.project.twData;
-    const before = snapshot(document, fields);
-    change(document);
-    const saved = await runSave(found.history);
-    if (!saved) restore(document, before);
-    return saved;
-  });
+  return takeTurn(() => saveChangeNow(target, fields, change));
 }

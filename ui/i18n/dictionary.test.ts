@@ -148,6 +148,8 @@ const ENGLISH: Readonly<Record<keyof typeof textTables, readonly (readonly [stri
     ["3D Mode", "3D Mode"],
     // Ours: the server address's placeholder.
     ["deploy-url-placeholder", "e.g. http://192.168.1.100:8880"],
+    // Ours: a model above the size a project can save.
+    ["deploy-model-too-large", "The model file is {size}; a project can hold a model of at most {limit}."],
   ],
   planElementTexts: [
     ["picture-cannot-be-shown", "This picture file cannot be shown"],
@@ -195,11 +197,11 @@ describe("dictionary", () => {
       contextMenuTexts: 9,
       deviceTexts: 52,
       dialogTexts: 6,
-      deployTexts: 18,
+      deployTexts: 19,
       planElementTexts: 10,
     });
     // No key belongs to two tables.
-    expect(rows).toHaveLength(137);
+    expect(rows).toHaveLength(138);
   });
 
   it.each(Object.entries(ENGLISH))("holds the keys of %s in order with their exact English texts", (name, want) => {

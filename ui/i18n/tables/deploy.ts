@@ -219,4 +219,18 @@ export const deployTexts = {
     "ja-JP": "例: http://192.168.1.100:8880",
     "ko-KR": "예: http://192.168.1.100:8880",
   },
+  // Ours: a model file above the size a project can save; {size} is the
+  // chosen file's, {limit} the bound's.
+  "deploy-model-too-large": {
+    "zh-CN": "模型文件大小为 {size}，项目中的模型最大为 {limit}。",
+    "zh-TW": "模型檔案大小為 {size}，專案中的模型最大為 {limit}。",
+    "en-US": "The model file is {size}; a project can hold a model of at most {limit}.",
+    "es-ES": "El archivo del modelo ocupa {size}; un proyecto admite un modelo de {limit} como máximo.",
+    "fr-FR": "Le fichier du modèle fait {size} ; un projet accepte un modèle de {limit} au plus.",
+    "de-DE": "Die Modelldatei ist {size} groß; ein Projekt nimmt ein Modell von höchstens {limit} auf.",
+    "it-IT": "Il file del modello è di {size}; un progetto accetta un modello di al massimo {limit}.",
+    "ru-RU": "Размер файла модели — {size}; проект вмещает модель размером не более {limit}.",
+    "ja-JP": "モデルファイルのサイズは {size} です。プロジェクトに入れられるモデルは {limit} までです。",
+    "ko-KR": "모델 파일 크기는 {size}입니다. 프로젝트에는 최대 {limit}의 모델만 넣을 수 있습니다.",
+  },
 } satisfies TextTable;
