@@ -209,6 +209,7 @@ const fake: NativeBridge = {
     calls.push([name, args]);
     return name in ANSWERS ? structuredClone(ANSWERS[name]) : null;
   },
+  invokeWithText: async () => null,
   listen: async () => () => {},
 };
 

@@ -21,6 +21,7 @@ const SCAN_SLICE = 4 * 1024 * 1024;
 // What JSON.stringify writes other than as it stands: the quote, the
 // backslash, control characters and (lone) surrogate halves, which are left
 // to it too.
+// eslint-disable-next-line no-control-regex -- the control characters are what JSON escapes
 const NEEDS_ESCAPING = /["\\\u0000-\u001f\ud800-\udfff]/;
 
 // Stands in for a long string while the rest is written: a text of this
