@@ -224,6 +224,7 @@ try {
     writeFileSync(source, json);
     execFileSync("/usr/bin/python3", [reference, "seal", source, opened]);
     writeFileSync(answers, JSON.stringify([opened]));
+    console.error(`${name}: opening ${(json.length / MB).toFixed(0)} MB of project text`);
     await page(`async () => { document.getElementById("titlebar-open-project").click(); return true; }`);
     await app.waitFor(
       () =>
@@ -232,7 +233,9 @@ try {
             const editor = window.__benchEditor();
             if (!editor || editor.twData.floors[0]?.name !== "bench save") return false;
             const drawn = editor.layers.get(editor.twData.floors[0].id)?.layer.find((n) => n.getAttr("editType") === "image").length ?? 0;
-            return drawn >= pictures && !document.querySelector("qz-modal");
+            const refusal = document.querySelector("qz-modal .content")?.textContent;
+            if (refusal) throw new Error(refusal);
+            return drawn >= pictures;
           }`,
           scenario.pictures,
         ),
@@ -243,6 +246,14 @@ try {
       await page(`async () => { document.getElementById("sidebar-item-deploy").click(); return true; }`);
       await app.waitFor(() => page(`async () => !!document.querySelector(".deploy:not(.z-0) #saveBtn")`), "the panel");
     }
+    // The open's own work ends first (the opened text let go, its pictures
+    // decoded). The floor of the figures: the same measurement for a while
+    // without a save.
+    await sleep(3000);
+    const idle = await page(
+      `async () => { window.__benchStart(); await new Promise((r) => setTimeout(r, 1500)); return window.__benchStop(); }`,
+    );
+    console.log(`${name.padEnd(18)}  idle          |        -  ${f0(idle.page)}  ${f0(idle.app)} |`);
     const oldFile = join(work, `${name}-before.tw`);
     for (let round = 1; round <= rounds; round++) {
       await sleep(500);

@@ -71,11 +71,15 @@ describe("the project text", () => {
   });
 
   it("follows a string that changed since the last save", async () => {
-    const first = documentWith(long("clean"));
-    expect((await takeProjectText(first).parts()).join("")).toBe(JSON.stringify(first));
-    const second = documentWith(long('now "quoted"'));
-    expect((await takeProjectText(second).parts()).join("")).toBe(JSON.stringify(second));
-    // Back to the first: its verdict was not kept past the second save.
-    expect((await takeProjectText(first).parts()).join("")).toBe(JSON.stringify(first));
+    const document = documentWith(long("clean"));
+    const text = async () => (await takeProjectText(document).parts()).join("");
+    expect(await text()).toBe(JSON.stringify(document));
+    // The same record and key, another string: the first one's verdict is
+    // not taken for it, in either direction.
+    document.floors[0]!.images[0]!.dataUrl = long('now "quoted"');
+    expect(await text()).toBe(JSON.stringify(document));
+    document.floors[0]!.images[0]!.dataUrl = long("clean again");
+    expect(await text()).toBe(JSON.stringify(document));
+    expect(await takeProjectText(document).parts()).toContain(document.floors[0]!.images[0]!.dataUrl);
   });
 });

@@ -33,14 +33,29 @@ function randomHex(bytes: number): string {
   return Array.from(values, (value) => value.toString(16).padStart(2, "0")).join("");
 }
 
-// Whether each long string of the last save needs escaping, by its text.
-let verdicts = new Map<string, boolean>();
+// Whether a long string needs escaping, by the record and key that hold it
+// (and the string, which must be the same): looked up without reading the
+// string, as a map keyed by the string itself would hash it whole.
+interface Verdict {
+  readonly value: string;
+  readonly escaped: boolean;
+}
+const verdicts = new WeakMap<object, Map<string, Verdict>>();
+
+function knownVerdict(holder: object, key: string, value: string): boolean | undefined {
+  const known = verdicts.get(holder)?.get(key);
+  return known !== undefined && known.value === value ? known.escaped : undefined;
+}
+
+function remember(holder: object, key: string, value: string, escaped: boolean): void {
+  let keys = verdicts.get(holder);
+  if (!keys) verdicts.set(holder, (keys = new Map<string, Verdict>()));
+  keys.set(key, { value, escaped });
+}
 
 const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
-async function needsEscaping(text: string, known: ReadonlyMap<string, boolean>): Promise<boolean> {
-  const verdict = known.get(text);
-  if (verdict !== undefined) return verdict;
+async function needsEscaping(text: string): Promise<boolean> {
   for (let at = 0; at < text.length; at += SCAN_SLICE) {
     if (at > 0) await nextTask();
     if (NEEDS_ESCAPING.test(text.slice(at, at + SCAN_SLICE))) return true;
@@ -57,10 +72,10 @@ export interface ProjectText {
 
 // The document's project text as it stands now (see above).
 export function takeProjectText(document: object): ProjectText {
-  const long: string[] = [];
-  const text = JSON.stringify(document, (_key: string, value: unknown) => {
+  const long: { holder: object; key: string; value: string }[] = [];
+  const text = JSON.stringify(document, function (this: object, key: string, value: unknown) {
     if (typeof value !== "string" || value.length < LONG_STRING) return value;
-    long.push(value);
+    long.push({ holder: this, key, value });
     return `${TOKEN}${long.length - 1}`;
   });
   if (long.length === 0) return { parts: () => Promise.resolve([text]) };
@@ -84,19 +99,19 @@ export function takeProjectText(document: object): ProjectText {
   }
   return {
     async parts() {
-      const known = verdicts;
-      const seen = new Map<string, boolean>();
       const parts: string[] = [];
       for (let i = 0; i < long.length; i++) {
-        const value = long[i]!;
-        const escaped = seen.get(value) ?? (await needsEscaping(value, known));
-        seen.set(value, escaped);
+        const { holder, key, value } = long[i]!;
+        let escaped = knownVerdict(holder, key, value);
+        if (escaped === undefined) {
+          escaped = await needsEscaping(value);
+          remember(holder, key, value, escaped);
+        }
         parts.push(around[i]!);
         if (escaped) parts.push(JSON.stringify(value));
         else parts.push('"', value, '"');
       }
       parts.push(around[long.length]!);
-      verdicts = seen;
       return parts;
     },
   };
