@@ -1389,7 +1389,7 @@ test("a band flat in one direction selects what it crosses, and the click after 
   await page.waitForTimeout(100);
   const r = await page.evaluate(() => {
     const T = window.editorTest;
-    const band = T.editor().layer.findOne(".selection-band");
+    const band = T.editor().stage.findOne(".selection-band");
     T.editState.cursorMode = "move";
     return {
       selected: T.editor()
