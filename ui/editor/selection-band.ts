@@ -89,7 +89,6 @@ export class SelectionBand {
     clearTimeout(this.hideTimer);
     this.hideTimer = undefined;
     const layer = bandLayerOf(this.stage);
-    if (this.node.getLayer() !== layer) layer.add(this.node);
     this.node.setAttrs({ x: at.x, y: at.y, width: 0, height: 0, strokeWidth: this.outline(), visible: true });
     layer.visible(true);
     // Drawn at once: the layer's canvas still holds the last band it showed.
