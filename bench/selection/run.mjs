@@ -316,6 +316,10 @@ try {
     console.log(`       delete drawn and titled before its step formed: ${both((r) => r.delete.shownMs)} ms`);
   }
   console.log(`load average after: ${load()}`);
+} catch (error) {
+  // What the driver and the app wrote says why (a web process that crashed).
+  console.error(app.output.join("").split("\n").slice(-30).join("\n"));
+  throw error;
 } finally {
   await app.close();
   display.stop();
