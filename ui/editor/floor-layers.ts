@@ -1,6 +1,7 @@
 // One floor's canvas layer and its groups, back to front: pictures, grid and
 // axes, heat map, constraint editors, locator symbols, dimensions; the
-// selection's transformer and band follow them (added by the selection).
+// selection's transformer follows them (added by the selection, which draws
+// its band on a layer of its own above the floor's).
 
 import Konva from "konva";
 import { FloorLayer } from "./hit-graph";

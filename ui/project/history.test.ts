@@ -116,6 +116,17 @@ describe("grouping", () => {
     expect(h.logger.log).toHaveBeenCalledWith("history", [[expect.anything(), expect.anything()]]);
   });
 
+  it("lists every step in each console line, copying each step once", () => {
+    const h = harness();
+    steps(h.history, "a", "b", "c");
+    const lines = h.logger.log.mock.calls.map(([, logged]) => logged as unknown[]);
+    expect(lines.map((line) => line.length)).toEqual([1, 2, 3]);
+    expect(lines.at(-1)).toEqual(summarizeSteps(h.history.items));
+    // The earlier steps are the copies the earlier lines held.
+    expect(lines[2]![0]).toBe(lines[0]![0]);
+    expect(lines[2]![1]).toBe(lines[1]![1]);
+  });
+
   it("ignores an empty push", () => {
     const h = harness();
     h.history.push([]);

@@ -75,7 +75,11 @@ const LOGGED_DATA_URL_HEAD = 48;
 
 // A copy of the steps for the console, with picture data URLs cut short.
 export function summarizeSteps(items: readonly HistoryStep[]): unknown[] {
-  return items.map((step) => step.map((op) => ({ type: op.type, id: op.id, data: shortenForLog(op.data) })));
+  return items.map(summarizeStep);
+}
+
+export function summarizeStep(step: HistoryStep): unknown[] {
+  return step.map((op) => ({ type: op.type, id: op.id, data: shortenForLog(op.data) }));
 }
 
 function shortenForLog(value: unknown): unknown {
@@ -114,6 +118,11 @@ export class ProjectHistory {
   private readonly logger: HistoryLogger;
   // The grouping timer ran out while an undo or redo was being applied.
   private commitWhenIdle = false;
+  // The console's copy of each step, made once, when the step is formed: the
+  // console line of every new step lists all the steps, and copying them all
+  // again each time cost time in proportion to the whole history (about
+  // 0.3 s a step once it held fifty steps of a thousand ops).
+  private readonly summaries = new WeakMap<HistoryStep, unknown[]>();
   private disposed = false;
 
   constructor(options: HistoryOptions = {}) {
@@ -280,8 +289,20 @@ export class ProjectHistory {
     this.buffer = [];
     this.index += 1;
     this.notifyChange();
-    this.logger.log("history", summarizeSteps(this.items));
+    this.logger.log("history", this.summarized());
     return true;
+  }
+
+  // Every step's console copy, oldest first.
+  private summarized(): unknown[] {
+    return this.items.map((step) => {
+      let summary = this.summaries.get(step);
+      if (!summary) {
+        summary = summarizeStep(step);
+        this.summaries.set(step, summary);
+      }
+      return summary;
+    });
   }
 
   private currentMark(): SaveMark {

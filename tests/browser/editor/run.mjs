@@ -1401,7 +1401,7 @@ test("a band flat in one direction selects what it crosses, and the click after 
   await page.waitForTimeout(100);
   const r = await page.evaluate(() => {
     const T = window.editorTest;
-    const band = T.editor().layer.findOne(".selection-band");
+    const band = T.editor().stage.findOne(".selection-band");
     T.editState.cursorMode = "move";
     return {
       selected: T.editor()
@@ -1412,6 +1412,71 @@ test("a band flat in one direction selects what it crosses, and the click after 
   });
   check(r.selected.join() === start.ids.join(), `selected ${r.selected}`);
   check(!r.bandShown, "the band hides after the release");
+});
+
+test("a band is drawn above the floor without redrawing it, until its release selects", async (page) => {
+  const start = await page.evaluate(async () => {
+    const T = window.editorTest;
+    const locators = [T.locator({ x: 0, y: 0 }), T.locator({ x: 3, y: 1 })];
+    const e = await T.open(T.project([T.floor({ locators })]));
+    T.editState.cursorMode = "select";
+    e.stage.draggable(false);
+    // The symbols' looks are drawn once they are made, after the open.
+    await T.looksDrawn();
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    // Counts the scene draws of the floor's layer and of the band's.
+    const count = { floor: 0, band: 0 };
+    const own = T.Konva.Layer.prototype.drawScene;
+    T.Konva.Layer.prototype.drawScene = function (canvas, top) {
+      if (!canvas && !top && this.isVisible()) {
+        if (this === e.layer) count.floor++;
+        else if (this === e.stage.findOne(".selection-band").getLayer()) count.band++;
+      }
+      return own.call(this, canvas, top);
+    };
+    window.__sceneDraws = count;
+    return { ids: locators.map((l) => l.id), from: T.toPage(-1, -1), to: T.toPage(4, 2) };
+  });
+  const frames = () =>
+    page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true)))));
+  await page.mouse.move(start.from.x, start.from.y);
+  await page.mouse.down();
+  for (let i = 1; i <= 10; i++) {
+    await page.mouse.move(
+      start.from.x + ((start.to.x - start.from.x) * i) / 10,
+      start.from.y + ((start.to.y - start.from.y) * i) / 10,
+    );
+    await frames();
+  }
+  const drawing = await page.evaluate(() => {
+    const { stage, layer } = window.editorTest.editor();
+    const band = stage.findOne(".selection-band");
+    return {
+      draws: { ...window.__sceneDraws },
+      shown: band.visible() && band.width() > 4 && band.height() > 2,
+      ownLayer: band.getLayer() !== layer && band.getStage() === stage,
+      zIndex: band.getLayer().getNativeCanvasElement().style.zIndex,
+    };
+  });
+  await page.mouse.up();
+  await frames();
+  const after = await page.evaluate(() => ({
+    draws: { ...window.__sceneDraws },
+    selected: window.editorTest
+      .editor()
+      .transformer.nodes()
+      .map((n) => n.id()),
+  }));
+  check(
+    drawing.shown && drawing.ownLayer && drawing.zIndex === "1",
+    `the band while drawn: ${JSON.stringify(drawing)}`,
+  );
+  check(
+    drawing.draws.floor === 0 && drawing.draws.band > 0,
+    `draws while the band is drawn: ${JSON.stringify(drawing.draws)}`,
+  );
+  check(after.selected.join() === start.ids.join(), `selected ${after.selected}`);
+  check(after.draws.floor > 0, "the selection is drawn on the floor");
 });
 registerPlanTests(test, { check, near });
 
