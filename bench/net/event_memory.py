@@ -72,6 +72,12 @@ def run(app, floods, count, size, burst, rate, timeout):
                 print("burst of %d datagrams at once: %d events in the page, %.0f events/s from the first to the last"
                       % (b["sent"], b["events"], b["events"] / b["seconds"] if b["seconds"] > 0 else float("nan")),
                       flush=True)
+                lost = b["sent"] - b["events"]
+                print("  lost: %d (%d dropped by the app's event queue, %s by the socket's receive buffer, %s"
+                      " unaccounted); receive buffer booked by the kernel: %s bytes (twice what the socket asked for)"
+                      % (lost, b["queueDropped"], b["socketDropped"],
+                         lost - b["queueDropped"] - b["socketDropped"] if b["socketDropped"] is not None else "?",
+                         b["receiveBufferBooked"]), flush=True)
             elif line["flood"] == 0:
                 print("after start:  app %7.1f MB   web processes %7.1f MB" % (line["appKiB"] / 1024,
                                                                            line["webKiB"] / 1024), flush=True)
