@@ -11,9 +11,13 @@
 // its own task and the sealing and file I/O as blocking jobs:
 //
 //   save: compress_project -> encrypt_project -> write_project_file
-//   open: read_file -> decrypt_project -> decompress_project_text
+//   open: read_project_file -> decrypt_project -> decompress_project_text
 //         (decompress_project_text = decompress_project + check_utf8, the
 //          decoder writing straight into the text's own buffer)
+//
+// On the way to the page (open_tw) the file's bytes, the opened frame (in
+// place) and the decoded text each live in a LargeBuffer, touched once, and
+// the answer's JSON text is written once from the text (project_text_json).
 //
 // save_project / open_project chain the same steps synchronously.
 #pragma once
@@ -31,6 +35,7 @@
 
 #include "lib/result.hpp"
 #include "lib/utf8.hpp"
+#include "tw/large_buffer.hpp"
 #include "tw/project_password.hpp"
 
 namespace tarnwick::tw {
@@ -49,18 +54,17 @@ using Bytes = std::vector<std::uint8_t>;
 class ProjectText {
  public:
   ProjectText() = default;
-  ProjectText(std::unique_ptr<char[]> data, std::size_t size) : data_(std::move(data)), size_(size) {}
+  explicit ProjectText(LargeBuffer text) : text_(std::move(text)) {}
 
-  std::string_view view() const { return {data_.get(), size_}; }
-  std::size_t size() const { return size_; }
+  std::string_view view() const { return {reinterpret_cast<const char*>(text_.data()), text_.size()}; }
+  std::size_t size() const { return text_.size(); }
   std::string str() const { return std::string(view()); }
 
   friend bool operator==(const ProjectText& text, std::string_view other) { return text.view() == other; }
   friend std::ostream& operator<<(std::ostream& out, const ProjectText& text);
 
  private:
-  std::unique_ptr<char[]> data_;
-  std::size_t size_ = 0;
+  LargeBuffer text_;
 };
 
 // ---- Compression -----------------------------------------------------------
@@ -96,8 +100,10 @@ Result<std::string> project_text(Bytes bytes);
 // decompress_project, then check_utf8, decoding straight into the text.
 Result<ProjectText> decompress_project_text(std::span<const std::uint8_t> compressed);
 
-// The text as one JSON string value (what open_tw answers), written in one
-// pass; the same text as nlohmann::json's dump of the string.
+// The text as one JSON string value (what open_tw answers); the same text as
+// nlohmann::json's dump of the string. Its length is counted first, so the
+// answer is written once into memory touched once, with a little room to
+// spare for the answer's envelope.
 std::string project_text_json(std::string_view text);
 
 // ---- Sealing ---------------------------------------------------------------
@@ -111,6 +117,9 @@ Result<Bytes> encrypt_project(Bytes compressed);
 // ("Unauthenticated aad." on mismatch) and decrypts in place.
 Result<Bytes> decrypt_project(Bytes file, const Key& key);
 Result<Bytes> decrypt_project(Bytes file);
+// The same on a file read by read_project_file.
+Result<LargeBuffer> decrypt_project(LargeBuffer file, const Key& key);
+Result<LargeBuffer> decrypt_project(LargeBuffer file);
 
 // ---- Files -----------------------------------------------------------------
 
@@ -124,6 +133,8 @@ Status write_project_file(std::string_view path, std::span<const std::uint8_t> b
 
 // The whole file. Same error wording as write_project_file.
 Result<Bytes> read_file(std::string_view path);
+// The whole file in a LargeBuffer, for open_tw. Same error wording.
+Result<LargeBuffer> read_project_file(std::string_view path);
 
 // ---- Whole command bodies --------------------------------------------------
 
@@ -131,7 +142,7 @@ Result<Bytes> read_file(std::string_view path);
 Status save_project(std::string_view path, std::string_view data);
 Status save_project(std::string_view path, std::string_view data, const Key& key);
 
-// read_file -> decrypt_project -> decompress_project_text.
+// read_project_file -> decrypt_project -> decompress_project_text.
 Result<ProjectText> open_project(std::string_view path);
 Result<ProjectText> open_project(std::string_view path, const Key& key);
 
