@@ -22,12 +22,12 @@ asio::awaitable<Result<Answer>> save_tw(json args) {
   auto data = reader.read("data", &json_read::read_string);
   if (!data) co_return data.failure();
 
-  auto compressed = tw::compress_project(std::string_view(*data));
+  auto compressed = tw::compress_project_buffer(std::string_view(*data));
   if (!compressed) co_return compressed.failure();
   auto written = co_await runtime::run_blocking([&]() -> Status {
     auto sealed = tw::encrypt_project(std::move(*compressed));
     if (!sealed) return sealed.failure();
-    return tw::write_project_file(*path, *sealed);
+    return tw::write_project_file(*path, sealed->bytes());
   });
   if (!written) co_return written.failure();
   co_return Answer{};

@@ -35,12 +35,6 @@ using DctxPtr = std::unique_ptr<ZSTD_DCtx, DctxFree>;
 
 Failure zstd_failure(std::size_t code) { return fail(ZSTD_getErrorName(code)); }
 
-// Grows `out` so that there is room after `used` bytes.
-void make_room(Bytes& out, std::size_t used) {
-  if (used < out.size()) return;
-  out.resize(std::max<std::size_t>(out.size() * 2, 64 * 1024));
-}
-
 // A frame header's content size is taken as the output size only up to this
 // multiple of the input (plus a little); beyond it the buffer grows as the
 // data really arrives, so a forged header cannot claim huge memory.
@@ -62,7 +56,7 @@ Failure too_short(std::size_t size) { return fail("project file too short: " + s
 
 // ---- Compression ---------------------------------------------------------------
 
-Result<Bytes> compress_project(std::span<const std::uint8_t> text) {
+Result<LargeBuffer> compress_project_buffer(std::span<const std::uint8_t> text) {
   CctxPtr cctx(ZSTD_createCCtx());
   if (!cctx) throw std::bad_alloc();
   for (auto [param, value] :
@@ -76,28 +70,37 @@ Result<Bytes> compress_project(std::span<const std::uint8_t> text) {
     return zstd_failure(rc);
   }
 
-  Bytes out(std::min(ZSTD_compressBound(text.size()), std::max<std::size_t>(text.size() / 4, 64 * 1024)));
-  std::size_t used = 0;
+  // Room for the largest frame and the seal: only what is written is touched.
+  const std::size_t room = ZSTD_compressBound(text.size());
+  LargeBuffer out(room + TAG_SIZE + NONCE_SIZE);
+  ZSTD_outBuffer output{out.data(), room, 0};
   ZSTD_inBuffer input{text.data(), text.size(), 0};
   // Write everything...
   while (input.pos < input.size) {
-    make_room(out, used);
-    ZSTD_outBuffer output{out.data(), out.size(), used};
     std::size_t rc = ZSTD_compressStream2(cctx.get(), &output, &input, ZSTD_e_continue);
-    used = output.pos;
     if (ZSTD_isError(rc)) return zstd_failure(rc);
   }
   // ...then shut the encoder down, which ends the frame.
   for (;;) {
-    make_room(out, used);
-    ZSTD_outBuffer output{out.data(), out.size(), used};
     std::size_t rc = ZSTD_compressStream2(cctx.get(), &output, &input, ZSTD_e_end);
-    used = output.pos;
     if (ZSTD_isError(rc)) return zstd_failure(rc);
     if (rc == 0) break;
   }
-  out.resize(used);
-  out.reserve(used + TAG_SIZE + NONCE_SIZE);  // room for the seal
+  out.set_size(output.pos);
+  return out;
+}
+
+Result<LargeBuffer> compress_project_buffer(std::string_view text) {
+  return compress_project_buffer(
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+Result<Bytes> compress_project(std::span<const std::uint8_t> text) {
+  auto compressed = compress_project_buffer(text);
+  if (!compressed) return compressed.failure();
+  Bytes out;
+  out.reserve(compressed->size() + TAG_SIZE + NONCE_SIZE);  // room for the seal
+  out.assign(compressed->data(), compressed->data() + compressed->size());
   return out;
 }
 
@@ -324,20 +327,42 @@ std::string project_text_json(std::string_view text) {
 
 // ---- Sealing ---------------------------------------------------------------------
 
-Bytes encrypt_project(Bytes buffer, const Key& key) {
+namespace {
+
+// Encrypts `compressed` in place and writes the tag and a fresh nonce into
+// the 28 bytes after it.
+void seal_in_place(std::span<std::uint8_t> compressed, std::uint8_t* seal, const Key& key) {
   ensure_sodium();
-  std::array<std::uint8_t, NONCE_SIZE> nonce;
-  randombytes_buf(nonce.data(), nonce.size());
-  std::array<std::uint8_t, TAG_SIZE> tag;
-  buffer.reserve(buffer.size() + TAG_SIZE + NONCE_SIZE);
-  crypto_aead_chacha20poly1305_ietf_encrypt_detached(buffer.data(), tag.data(), nullptr, buffer.data(), buffer.size(),
-                                                     nullptr, 0, nullptr, nonce.data(), key.data());
-  buffer.insert(buffer.end(), tag.begin(), tag.end());
-  buffer.insert(buffer.end(), nonce.begin(), nonce.end());
+  std::uint8_t* nonce = seal + TAG_SIZE;
+  randombytes_buf(nonce, NONCE_SIZE);
+  crypto_aead_chacha20poly1305_ietf_encrypt_detached(compressed.data(), seal, nullptr, compressed.data(),
+                                                     compressed.size(), nullptr, 0, nullptr, nonce, key.data());
+}
+
+}  // namespace
+
+Bytes encrypt_project(Bytes buffer, const Key& key) {
+  const std::size_t size = buffer.size();
+  buffer.resize(size + TAG_SIZE + NONCE_SIZE);
+  seal_in_place({buffer.data(), size}, buffer.data() + size, key);
   return buffer;
 }
 
 Result<Bytes> encrypt_project(Bytes compressed) {
+  const auto& key = init_project_key();
+  if (!key) return key.failure();
+  return encrypt_project(std::move(compressed), *key);
+}
+
+LargeBuffer encrypt_project(LargeBuffer buffer, const Key& key) {
+  const std::size_t size = buffer.size();
+  buffer.grow(size + TAG_SIZE + NONCE_SIZE);
+  seal_in_place(buffer.bytes(), buffer.data() + size, key);
+  buffer.set_size(size + TAG_SIZE + NONCE_SIZE);
+  return buffer;
+}
+
+Result<LargeBuffer> encrypt_project(LargeBuffer compressed) {
   const auto& key = init_project_key();
   if (!key) return key.failure();
   return encrypt_project(std::move(compressed), *key);
@@ -439,12 +464,12 @@ Result<LargeBuffer> read_project_file(std::string_view path) {
 namespace {
 
 Status save_with(std::string_view path, std::string_view data, const Key* key) {
-  auto compressed = compress_project(data);
+  auto compressed = compress_project_buffer(data);
   if (!compressed) return compressed.failure();
-  Result<Bytes> sealed =
-      key ? Result<Bytes>(encrypt_project(std::move(*compressed), *key)) : encrypt_project(std::move(*compressed));
+  Result<LargeBuffer> sealed = key ? Result<LargeBuffer>(encrypt_project(std::move(*compressed), *key))
+                                   : encrypt_project(std::move(*compressed));
   if (!sealed) return sealed.failure();
-  return write_project_file(path, *sealed);
+  return write_project_file(path, sealed->bytes());
 }
 
 Result<ProjectText> open_with(std::string_view path, const Key* key) {

@@ -10,7 +10,7 @@
 // The steps are exported one by one so that a command can run compression in
 // its own task and the sealing and file I/O as blocking jobs:
 //
-//   save: compress_project -> encrypt_project -> write_project_file
+//   save: compress_project(_buffer) -> encrypt_project -> write_project_file
 //   open: read_project_file -> decrypt_project -> decompress_project_text
 //         (decompress_project_text = decompress_project + check_utf8, the
 //          decoder writing straight into the text's own buffer)
@@ -73,6 +73,9 @@ class ProjectText {
 // input is streamed into the encoder and the frame ended afterwards.
 Result<Bytes> compress_project(std::span<const std::uint8_t> text);
 Result<Bytes> compress_project(std::string_view text);
+// The same frame in a LargeBuffer with room for the seal after it (save_tw).
+Result<LargeBuffer> compress_project_buffer(std::span<const std::uint8_t> text);
+Result<LargeBuffer> compress_project_buffer(std::string_view text);
 
 // Exactly one Zstandard frame, nothing after it, of at most
 // MAX_PROJECT_TEXT_SIZE bytes. The frame header's content size (when it has
@@ -112,6 +115,9 @@ std::string project_text_json(std::string_view text);
 Bytes encrypt_project(Bytes compressed, const Key& key);
 // Same under the process-wide project_key; fails only if the key does.
 Result<Bytes> encrypt_project(Bytes compressed);
+// The same on a frame made by compress_project_buffer.
+LargeBuffer encrypt_project(LargeBuffer compressed, const Key& key);
+Result<LargeBuffer> encrypt_project(LargeBuffer compressed);
 
 // Checks the length (at least TAG_SIZE + NONCE_SIZE), verifies the tag
 // ("Unauthenticated aad." on mismatch) and decrypts in place.
@@ -138,7 +144,7 @@ Result<LargeBuffer> read_project_file(std::string_view path);
 
 // ---- Whole command bodies --------------------------------------------------
 
-// compress_project -> encrypt_project -> write_project_file.
+// compress_project_buffer -> encrypt_project -> write_project_file.
 Status save_project(std::string_view path, std::string_view data);
 Status save_project(std::string_view path, std::string_view data, const Key& key);
 

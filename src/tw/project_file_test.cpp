@@ -188,6 +188,22 @@ TEST(ProjectFileSeal, FilesShorterThan28BytesAreRefused) {
   EXPECT_EQ(unseal(seal("{}", key), key).value(), "{}");
 }
 
+TEST(ProjectFileSeal, TheSaveRoadInLargeBuffersMakesTheSameFrameAndSeal) {
+  const Key key = test_key();
+  for (const std::string& text : {std::string(), std::string("{}"), sample::project_text(LARGE_BUFFER_THRESHOLD, 5)}) {
+    SCOPED_TRACE(text.size());
+    auto frame = compress_project_buffer(text);
+    ASSERT_TRUE(frame) << frame.error();
+    const Bytes frame_bytes(frame->data(), frame->data() + frame->size());
+    EXPECT_EQ(frame_bytes, compress_project(text).value());
+    LargeBuffer sealed = encrypt_project(std::move(*frame), key);
+    ASSERT_EQ(sealed.size(), frame_bytes.size() + TAG_SIZE + NONCE_SIZE);
+    const Bytes file(sealed.data(), sealed.data() + sealed.size());
+    EXPECT_EQ(decrypt_project(file, key).value(), frame_bytes);
+    EXPECT_EQ(unseal(file, key).value(), text);
+  }
+}
+
 TEST(ProjectFileSeal, ExactlyTheSealOfEmptyInputIs28Bytes) {
   // 28 bytes: an empty ciphertext. It authenticates, then fails as an
   // unfinished frame.
