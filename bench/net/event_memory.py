@@ -14,6 +14,11 @@ web processes. The growth from the first flood to the last is what the
 shell keeps of the events it has handed over; the first flood is left out
 because it warms up the allocator, the script engines and the caches.
 
+Then (without --check) a burst of --burst datagrams sent at once: the page's
+rate, and how many were lost, dropped by the app's event queue, or dropped by
+the socket's receive buffer in the kernel (as the namespace's /proc/net/udp
+counts them).
+
 With --check (the CTest test net_event_memory) the floods are smaller and the
 exit code says whether the growth stayed below --bound-mb. Needs root, `ip
 netns`, Xvfb, WebKitWebDriver and node; exit code 77 without them.
