@@ -5,22 +5,27 @@ import { registerWidgets } from "../../widgets";
 import { AppEvents, emitAppEvent, eventBus } from "../../platform/events";
 import { initTitlebar, titlebarElements } from "../titlebar";
 import {
-  commitPendingEdit,
   commonLocatorValues,
   fieldAccepts,
-  FLOOR_FIELDS,
-  IMAGE_FIELDS,
-  LOCATOR_FIELDS,
-  LOCATORS_FIELDS,
+  FLOOR_EDITOR_FIELDS,
+  IMAGE_EDITOR_FIELDS,
+  LOCATOR_EDITOR_FIELDS,
+  LOCATORS_EDITOR_FIELDS,
+  type FieldDef,
+} from "./fields";
+import {
+  commitPendingEdit,
   showFloorEditor,
   showImageEditor,
   showImagesEditor,
   showLocatorEditor,
   showLocatorsEditor,
   clearEditor,
-  type FieldDef,
 } from "./index";
 import { editState } from "../../platform/edit-state";
+import { FLOOR_FIELDS } from "../../project/floor-fields";
+import { IMAGE_FIELDS } from "../../project/image-fields";
+import { LOCATOR_FIELDS } from "../../project/locator-fields";
 
 // The open project: only its `reselect` is used here.
 const open = vi.hoisted(() => ({ project: undefined as unknown }));
@@ -107,24 +112,37 @@ describe("field rules", () => {
     [
       "floor",
       "width",
-      FLOOR_FIELDS,
+      FLOOR_EDITOR_FIELDS,
       ["45", "1", "1000", "007"],
       ["0", "00", "1001", "10000000", "30.5", "-3", "", "4e1"],
     ],
-    ["floor", "height", FLOOR_FIELDS, ["20", "1000"], ["0", "1001", "100000"]],
+    ["floor", "height", FLOOR_EDITOR_FIELDS, ["20", "1000"], ["0", "1001", "100000"]],
     // Positions and heights stay within 100 km of the origin, as opened files must.
-    ["floor", "defaultLocatorHeight", FLOOR_FIELDS, ["2", "2.5", "100000"], ["2.", "-1", "", "100001"]],
-    ["locator", "x", LOCATOR_FIELDS, ["3", "3.", "1.235", "100000"], ["-3", "", ".5", "100000.5", "1000000"]],
-    ["locator", "z", LOCATOR_FIELDS, ["3"], ["100001"]],
-    ["several locators", "z", LOCATORS_FIELDS, ["3"], ["100001"]],
-    ["picture", "x", IMAGE_FIELDS, ["-4.5", "3", "0", "-100000"], ["--1", "", "a", "-100001"]],
-    ["picture", "y", IMAGE_FIELDS, ["2"], ["200000"]],
-    ["picture", "width", IMAGE_FIELDS, ["20", "0.5"], ["0", "0.0", "-1", ""]],
-    ["picture", "rotation", IMAGE_FIELDS, ["-90", "45.5"], ["x"]],
+    ["floor", "defaultLocatorHeight", FLOOR_EDITOR_FIELDS, ["2", "2.5", "100000"], ["2.", "-1", "", "100001"]],
+    ["locator", "x", LOCATOR_EDITOR_FIELDS, ["3", "3.", "1.235", "100000"], ["-3", "", ".5", "100000.5", "1000000"]],
+    ["locator", "z", LOCATOR_EDITOR_FIELDS, ["3"], ["100001"]],
+    ["several locators", "z", LOCATORS_EDITOR_FIELDS, ["3"], ["100001"]],
+    ["picture", "x", IMAGE_EDITOR_FIELDS, ["-4.5", "3", "0", "-100000"], ["--1", "", "a", "-100001"]],
+    ["picture", "y", IMAGE_EDITOR_FIELDS, ["2"], ["200000"]],
+    ["picture", "width", IMAGE_EDITOR_FIELDS, ["20", "0.5"], ["0", "0.0", "-1", ""]],
+    ["picture", "rotation", IMAGE_EDITOR_FIELDS, ["-90", "45.5"], ["x"]],
   ] as const)("%s %s: accepts the first list, refuses the second", (_editor, id, list, good, bad) => {
     const rule = def(list as readonly FieldDef<unknown>[], id);
     for (const text of good) expect([text, fieldAccepts(rule, text)]).toEqual([text, true]);
     for (const text of bad) expect([text, fieldAccepts(rule, text)]).toEqual([text, false]);
+  });
+
+  it("takes each field's bound from its element's table", () => {
+    const bounds = (list: readonly FieldDef<never>[], table: Record<string, { accepts?: unknown }>) =>
+      list.map((d) => [d.id, d.accepts === (table[d.id]?.accepts ?? undefined)]);
+    const all = (list: readonly FieldDef<never>[]) => list.map((d) => [d.id, true]);
+    expect(bounds(FLOOR_EDITOR_FIELDS, FLOOR_FIELDS)).toEqual(all(FLOOR_EDITOR_FIELDS));
+    expect(bounds(LOCATOR_EDITOR_FIELDS, LOCATOR_FIELDS)).toEqual(all(LOCATOR_EDITOR_FIELDS));
+    expect(bounds(LOCATORS_EDITOR_FIELDS, LOCATOR_FIELDS)).toEqual(all(LOCATORS_EDITOR_FIELDS));
+    // A picture's size is committed as its scale, and held by the scale's bound.
+    const size = { width: IMAGE_FIELDS.scaleX, height: IMAGE_FIELDS.scaleY };
+    expect(bounds(IMAGE_EDITOR_FIELDS, { ...IMAGE_FIELDS, ...size })).toEqual(all(IMAGE_EDITOR_FIELDS));
+    expect(LOCATOR_FIELDS.mac.accepts).toBeDefined();
   });
 
   it("finds the common values of several locators from one locator's angles", () => {

@@ -23,15 +23,13 @@ import {
   commonLocatorValues,
   fieldAccepts,
   fieldChecks,
-  FLOOR_FIELDS,
-  IMAGE_FIELDS,
-  LOCATOR_FIELDS,
+  FLOOR_EDITOR_FIELDS,
+  IMAGE_EDITOR_FIELDS,
+  LOCATOR_EDITOR_FIELDS,
   LOCATOR_FIELDS_BEFORE_MODEL,
-  LOCATORS_FIELDS,
+  LOCATORS_EDITOR_FIELDS,
   type FieldDef,
 } from "./fields";
-
-export * from "./fields";
 
 type Commit = (change: FieldValues) => void;
 
@@ -178,7 +176,7 @@ export function showFloorEditor(floor: Floor | null | undefined): void {
   editState.editType = "floor";
   editState.editId = floor.id;
   const commit: Commit = (change) => emitAppEvent(AppEvents.TITLEBAR_EDIT_CHANGE, "floor", { id: floor.id, ...change });
-  fill(FLOOR_FIELDS.map((def) => fieldRow(def, floor, commit).item));
+  fill(FLOOR_EDITOR_FIELDS.map((def) => fieldRow(def, floor, commit).item));
 }
 
 export function showLocatorEditor(locator: Locator): void {
@@ -189,7 +187,7 @@ export function showLocatorEditor(locator: Locator): void {
   fill([
     ...LOCATOR_FIELDS_BEFORE_MODEL.map((def) => fieldRow(def, locator, commit).item),
     modelRow(locator.model, commit),
-    ...LOCATOR_FIELDS.map((def) => fieldRow(def, locator, commit).item),
+    ...LOCATOR_EDITOR_FIELDS.map((def) => fieldRow(def, locator, commit).item),
   ]);
 }
 
@@ -200,7 +198,10 @@ export function showLocatorsEditor(locators: Locator[]): void {
   const commit = locatorsCommit(ids);
   severalLockAction(locators, commit);
   const common = commonLocatorValues(locators);
-  fill([modelRow(common.model, commit), ...LOCATORS_FIELDS.map((def) => fieldRow(def, common, commit, true).item)]);
+  fill([
+    modelRow(common.model, commit),
+    ...LOCATORS_EDITOR_FIELDS.map((def) => fieldRow(def, common, commit, true).item),
+  ]);
 }
 
 export function showImageEditor(image: PlanImage): void {
@@ -211,7 +212,7 @@ export function showImageEditor(image: PlanImage): void {
   const order = (direction: ImageOrderDirection) => () =>
     emitAppEvent(AppEvents.TITLEBAR_EDIT_CHANGE, "order-images", image.id, { direction });
   setOrderActions({ top: order("top"), up: order("up"), down: order("down"), bottom: order("bottom") });
-  fill(IMAGE_FIELDS.map((def) => fieldRow(def, image, commit).item));
+  fill(IMAGE_EDITOR_FIELDS.map((def) => fieldRow(def, image, commit).item));
 }
 
 export function showImagesEditor(images: PlanImage[]): void {
