@@ -10,14 +10,7 @@ import { editState } from "../../platform/edit-state";
 import { AppEvents, emitAppEvent, eventBus, type FieldValues } from "../../platform/events";
 import type { Floor, Locator, PlanImage } from "../../project/document";
 import type { ImageOrderDirection } from "../../project/ops";
-import {
-  bindEditableLabel,
-  getTitlebarEditType,
-  setLockAction,
-  setLockIcon,
-  setOrderActions,
-  titlebarEditArea,
-} from "../titlebar/edit-tools";
+import { bindEditableLabel, getTitlebarEditType, setLockIcon, titlebarEditArea } from "../titlebar/edit-tools";
 import {
   changedValue,
   commonLocatorValues,
@@ -145,27 +138,43 @@ const reselect = (): void => {
   getProject()?.reselect();
 };
 
+// What the title bar's lock and order buttons do: set by the locator and
+// picture editors, kept until the next of them (the title bar hides the
+// buttons for other kinds).
+let lockAction: (() => void) | undefined;
+let orderAction: ((direction: ImageOrderDirection) => void) | undefined;
+
+// The title bar's lock button: locks or unlocks the shown element(s).
+export function lockShownElements(): void {
+  lockAction?.();
+}
+
+// The title bar's order buttons: move the shown picture in the stacking order.
+export function moveShownPicture(direction: ImageOrderDirection): void {
+  orderAction?.(direction);
+}
+
 // One element: the new state is the opposite of the record's at the click.
 function singleLockAction(record: { locked: boolean }, commit: Commit): void {
   setLockIcon(record.locked);
-  setLockAction(() => {
+  lockAction = () => {
     const locked = !record.locked;
     setLockIcon(locked);
     commit({ locked });
     reselect();
-  });
+  };
 }
 
 // Several elements: a mix of locked and unlocked ones locks them all first.
 function severalLockAction(records: readonly { locked: boolean }[], commit: Commit): void {
   let locked = records.every((record) => record.locked);
   setLockIcon(locked);
-  setLockAction(() => {
+  lockAction = () => {
     locked = !locked;
     setLockIcon(locked);
     commit({ locked });
     reselect();
-  });
+  };
 }
 
 export function showFloorEditor(floor: Floor | null | undefined): void {
@@ -209,9 +218,7 @@ export function showImageEditor(image: PlanImage): void {
   editState.editId = image.id;
   const commit = imagesCommit(image.id);
   singleLockAction(image, commit);
-  const order = (direction: ImageOrderDirection) => () =>
-    emitAppEvent(AppEvents.TITLEBAR_EDIT_CHANGE, "order-images", image.id, { direction });
-  setOrderActions({ top: order("top"), up: order("up"), down: order("down"), bottom: order("bottom") });
+  orderAction = (direction) => emitAppEvent(AppEvents.TITLEBAR_EDIT_CHANGE, "order-images", image.id, { direction });
   fill(IMAGE_EDITOR_FIELDS.map((def) => fieldRow(def, image, commit).item));
 }
 
