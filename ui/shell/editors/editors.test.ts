@@ -323,24 +323,119 @@ describe("the locator editors", () => {
 });
 
 describe("after a history change", () => {
-  it("shows several locators or pictures again from their records, unless a field is being typed in", () => {
-    const kinds: [string, unknown][] = [
-      ["locators", [locator("A"), locator("B")]],
-      ["images", [picture, { ...picture, id: "Q" }]],
-      ["locator", locator("A")],
-      ["floor", floor],
-    ];
-    for (const [kind, payload] of kinds) {
-      reselect.mockClear();
-      emitAppEvent(AppEvents.TITLEBAR_EDIT, kind as "locators", payload as Locator[]);
-      emitAppEvent(AppEvents.HISTORY_CHANGE);
-      expect([kind, reselect.mock.calls.length]).toEqual([kind, kind === "locators" || kind === "images" ? 1 : 0]);
-    }
-    emitAppEvent(AppEvents.TITLEBAR_EDIT, "locators", [locator("A"), locator("B")]);
-    reselect.mockClear();
-    field("z").focus();
+  const lockIcon = () => titlebarElements()!.lock.querySelector("svg")?.dataset.icon;
+  const text = (id: string) => () => field(id).textContent;
+
+  // Each editor shown for fresh records, then the records changed as an undo
+  // changes them: the editor shows what they hold at the history change.
+  it.each<[string, () => () => void, () => unknown, unknown, unknown]>([
+    [
+      "floor",
+      () => {
+        const f = { ...floor };
+        showFloorEditor(f);
+        return () => (f.width = 40);
+      },
+      text("width"),
+      "30",
+      "40",
+    ],
+    [
+      "locator",
+      () => {
+        const l = locator("L");
+        showLocatorEditor(l);
+        return () => (l.position.x = 7);
+      },
+      text("x"),
+      "1.235",
+      "7",
+    ],
+    [
+      "locator's lock",
+      () => {
+        const l = locator("L");
+        showLocatorEditor(l);
+        return () => (l.locked = true);
+      },
+      lockIcon,
+      "unlocked",
+      "locked",
+    ],
+    [
+      "locators",
+      () => {
+        const list = [locator("A"), locator("B")];
+        showLocatorsEditor(list);
+        return () => list.forEach((l) => (l.position.z = 5));
+      },
+      text("z"),
+      "3",
+      "5",
+    ],
+    [
+      "picture",
+      () => {
+        const p = { ...picture };
+        showImageEditor(p);
+        return () => (p.scaleX = 0.01);
+      },
+      text("width"),
+      "16",
+      "8",
+    ],
+    [
+      "pictures' lock",
+      () => {
+        const list = [{ ...picture }, { ...picture, id: "Q", locked: true }];
+        showImagesEditor(list);
+        return () => (list[0]!.locked = true);
+      },
+      lockIcon,
+      "unlocked",
+      "locked",
+    ],
+  ])("shows the %s editor again from its changed records", (_kind, show, read, before, after) => {
+    const change = show();
     emitAppEvent(AppEvents.HISTORY_CHANGE);
-    expect(reselect).not.toHaveBeenCalled();
+    expect(read()).toBe(before);
+    change();
+    emitAppEvent(AppEvents.HISTORY_CHANGE);
+    expect(read()).toBe(after);
+    expect(commits).toEqual([]);
+  });
+
+  it("leaves an editor as it stands after a step of its own commits", () => {
+    // The controller's part: the commit is written into the record at once.
+    const l = locator("L");
+    const apply = (...args: unknown[]) => Object.assign(l.position, args[2] as object);
+    eventBus.on(AppEvents.TITLEBAR_EDIT_CHANGE, apply);
+    showLocatorEditor(l);
+    const area = titlebarElements()!.editArea;
+    const first = area.firstElementChild;
+    type("x", "3.");
+    leave("x");
+    type("y", "9.5x");
+    emitAppEvent(AppEvents.HISTORY_CHANGE);
+    expect(area.firstElementChild).toBe(first);
+    expect([field("x").textContent, field("y").textContent]).toEqual(["3.", "9.5x"]);
+    expect(field("y").classList.contains("error")).toBe(true);
+    expect(commits).toEqual([["locators", "L", { x: 3 }]]);
+  });
+
+  it("shows nothing again once the title bar shows a kind without an editor", () => {
+    const l = locator("L");
+    showLocatorEditor(l);
+    emitAppEvent(AppEvents.TITLEBAR_EDIT, "dimension", { id: "D" });
+    l.position.x = 7;
+    emitAppEvent(AppEvents.HISTORY_CHANGE);
+    expect(titlebarElements()!.editArea.childElementCount).toBe(0);
+    showLocatorEditor(l);
+    clearEditor();
+    l.position.x = 8;
+    emitAppEvent(AppEvents.HISTORY_CHANGE);
+    expect(titlebarElements()!.editArea.childElementCount).toBe(0);
+    expect(editState.editType).toBe("none");
   });
 });
 
