@@ -10,8 +10,10 @@ import { insertImage, redrawImage } from "../images";
 import { insertLocator, redrawLocator, removeLocator } from "../locators";
 import { AppEvents, eventBus } from "../../platform/events";
 import type { Dimension, Floor, Locator, PlanImage } from "../../project/document";
-import { flattenFloor, type FloorFields } from "../../project/floor-fields";
+import { writeFields } from "../../project/fields";
+import { FLOOR_FIELDS, flattenFloor, type FloorFields } from "../../project/floor-fields";
 import { createHistory } from "../../project/history";
+import { emptyFloor } from "../../project/samples";
 import {
   addConstraintOp,
   addConstraintPointOp,
@@ -208,19 +210,7 @@ function dimension(id: string): Dimension {
 }
 
 function floor(id: string, fields: Partial<Floor> = {}): Floor {
-  return {
-    id,
-    name: `floor ${id}`,
-    width: 30,
-    height: 20,
-    origin: { x: 10, y: 10 },
-    default_locator_height: 3,
-    default_locator_angles: { yaw: 0, pitch: 0, roll: 0 },
-    locators: [],
-    images: [],
-    dimensions: [],
-    ...fields,
-  };
+  return emptyFloor(id, { name: `floor ${id}`, origin: { x: 10, y: 10 }, ...fields });
 }
 
 const square = () => [
@@ -232,19 +222,9 @@ const square = () => [
 
 // Floor "F" with the given flattened fields.
 function floorWith(fields: Partial<FloorFields>): Floor {
-  const flat = { ...flattenFloor(floor("F")), ...fields };
-  return floor("F", {
-    name: flat.name,
-    width: flat.width,
-    height: flat.height,
-    origin: { x: flat.originX, y: flat.originY },
-    default_locator_height: flat.defaultLocatorHeight,
-    default_locator_angles: {
-      yaw: flat.defaultLocatorAnglesYaw,
-      pitch: flat.defaultLocatorAnglesPitch,
-      roll: flat.defaultLocatorAnglesRoll,
-    },
-  });
+  const f = floor("F");
+  writeFields(FLOOR_FIELDS, f, fields);
+  return f;
 }
 
 const ids = (list: readonly { id: string }[]) => list.map((element) => element.id);

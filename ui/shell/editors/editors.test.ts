@@ -26,6 +26,7 @@ import { editState } from "../../platform/edit-state";
 import { FLOOR_FIELDS } from "../../project/floor-fields";
 import { IMAGE_FIELDS } from "../../project/image-fields";
 import { LOCATOR_FIELDS } from "../../project/locator-fields";
+import { emptyFloor } from "../../project/samples";
 
 // The open project: only its `reselect` is used here.
 const open = vi.hoisted(() => ({ project: undefined as unknown }));
@@ -48,18 +49,7 @@ const locator = (id: string, over: Partial<Locator> = {}): Locator => ({
   ...over,
 });
 
-const floor: Floor = {
-  id: "F",
-  name: "Ground",
-  width: 30,
-  height: 20,
-  origin: { x: 0, y: 0 },
-  default_locator_height: 3,
-  default_locator_angles: { yaw: 0, pitch: 0, roll: 0 },
-  locators: [],
-  images: [],
-  dimensions: [],
-};
+const floor: Floor = emptyFloor("F", { name: "Ground" });
 
 const picture: PlanImage = {
   id: "P",
