@@ -822,13 +822,13 @@ describe("an undone or redone lock of a selected element", () => {
 
 describe("the history's applier", () => {
   it("fails when there is no open project", () => {
-    expect(() => historyApplier(floorOp("F", { name: "a" }, { name: "b" }), "undo")).toThrow();
+    expect(() => historyApplier([floorOp("F", { name: "a" }, { name: "b" })], "undo")).toThrow();
   });
 
-  it("applies one op to the current editor in the direction given", async () => {
+  it("applies a step to the current editor in the direction given", async () => {
     const { project } = fakeEditor([floor("A")]);
     setCurrentProject(project);
-    await historyApplier(rmFloorOp(floor("R"), 1), "undo");
+    await historyApplier([rmFloorOp(floor("R"), 1)], "undo");
     expect(insertFloor).toHaveBeenCalledWith(project, expect.objectContaining({ id: "R" }), 1);
   });
 });

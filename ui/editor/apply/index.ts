@@ -75,9 +75,9 @@ export async function applyHistoryStep(project: ProjectEditor, step: HistoryStep
   for (const op of ops) await applyHistoryOp(project, op, undo);
 }
 
-// The history's applier: one op, already in step order, on the current editor.
-export const historyApplier: StepApplier = (op, direction) => {
+// The history's applier: the step on the current editor.
+export const historyApplier: StepApplier = (step, direction) => {
   const project = getProject();
   if (!project) throw new Error("there is no open project to apply the history to");
-  return applyHistoryOp(project, op, direction === "undo");
+  return applyHistoryStep(project, step, direction === "undo");
 };
