@@ -1,4 +1,5 @@
-import { APPLIERS, NOT_IMPLEMENTED, applyHistoryOp, applyHistoryStep, applyOrderImagesOp, historyApplier } from ".";
+import { APPLIERS, applyHistoryOp, applyHistoryStep, applyOrderImagesOp, historyApplier } from ".";
+import { NOT_IMPLEMENTED } from "./lookups";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ConstraintGroup } from "../constraints";
 import { setCurrentProject } from "../current-project";
