@@ -4,7 +4,14 @@
 // tests make it the current editor (`asEditor`).
 import { setCurrentProject } from "../../editor/current-project";
 import type { ProjectEditor } from "../../editor/project-editor";
-import type { Dimension, Floor, Locator, PlanImage, ProjectDocument } from "../../project/document";
+import {
+  floorById,
+  type Dimension,
+  type Floor,
+  type Locator,
+  type PlanImage,
+  type ProjectDocument,
+} from "../../project/document";
 import { emptyFloor } from "../../project/samples";
 
 // A canvas node as the selection sees it.
@@ -79,7 +86,7 @@ export class FakeEditor {
   }
 
   async openFloorById(id: string): Promise<void> {
-    const floor = this.twData.floors.find((candidate) => candidate.id === id);
+    const floor = floorById(this.twData, id);
     if (!floor || floor === this.floor) return;
     await Promise.resolve();
     this.show(floor);
