@@ -7,7 +7,7 @@
 
 import type { I18nKey } from "../../i18n";
 import type { Floor, Locator, PlanImage } from "../../project/document";
-import type { ValueRule } from "../../project/fields";
+import type { Field, ValueRule } from "../../project/fields";
 import { FLOOR_FIELDS as FLOOR, type FloorFieldName, type FloorFields } from "../../project/floor-fields";
 import { IMAGE_FIELDS as IMAGE, type ImageFieldName, type ImageFields } from "../../project/image-fields";
 import { LOCATOR_FIELDS as LOCATOR, type LocatorFieldName, type LocatorFields } from "../../project/locator-fields";
@@ -45,46 +45,35 @@ export const SIGNED = /^-?\d+\.?\d*$/;
 
 const round3 = (value: number): number => roundDecimals(value, 3);
 
-const asShown = (value: unknown): Shown => (typeof value === "number" ? value : String(value));
+// A field of an element's table as an editor shows it: its value through
+// `show`, its bound the table's.
+function tableField<R>(
+  name: string,
+  field: Pick<Field<R, unknown>, "get" | "accepts">,
+  label: FieldLabel,
+  typed: { kind: FieldDef<R>["kind"]; pattern?: RegExp },
+  show: (value: unknown) => Shown,
+): FieldDef<R> {
+  return { id: name, label, ...typed, accepts: field.accepts, shown: (record) => show(field.get(record)) };
+}
+
+const asStored = (value: unknown): Shown => (typeof value === "number" ? value : String(value));
+const toThreeDecimals = (value: unknown): Shown => (typeof value === "number" ? round3(value) : asStored(value));
 
 // The floor's numbers show as stored.
-function floorField<N extends FloorFieldName>(
-  name: N,
-  label: FieldLabel,
-  typed: TypedAs<FloorFields[N]>,
-): FieldDef<Floor> {
-  const field = FLOOR[name];
-  return { id: name, label, ...typed, accepts: field.accepts, shown: (floor) => asShown(field.get(floor)) };
-}
+const floorField = <N extends FloorFieldName>(name: N, label: FieldLabel, typed: TypedAs<FloorFields[N]>) =>
+  tableField(name, FLOOR[name], label, typed, asStored);
 
-// The locator's numbers show to three decimals.
-function locatorField<N extends LocatorFieldName>(
-  name: N,
-  label: FieldLabel,
-  typed: TypedAs<LocatorFields[N]>,
-): FieldDef<Locator> {
-  const field = LOCATOR[name];
-  const shown = (locator: Locator): Shown => {
-    const value = field.get(locator);
-    return typeof value === "number" ? round3(value) : asShown(value);
-  };
-  return { id: name, label, ...typed, accepts: field.accepts, shown };
-}
+// The locator's and the picture's numbers show to three decimals.
+const locatorField = <N extends LocatorFieldName>(name: N, label: FieldLabel, typed: TypedAs<LocatorFields[N]>) =>
+  tableField(name, LOCATOR[name], label, typed, toThreeDecimals);
 
-// The picture's numbers show to three decimals.
-function imageField<N extends ImageFieldName>(
+const imageField = <N extends ImageFieldName>(
   name: N,
   label: FieldLabel,
   typed: TypedAs<ImageFields[N]>,
   unset?: number,
-): FieldDef<PlanImage> {
-  const field = IMAGE[name];
-  const shown = (image: PlanImage): Shown => {
-    const value = field.get(image) ?? unset;
-    return typeof value === "number" ? round3(value) : asShown(value);
-  };
-  return { id: name, label, ...typed, accepts: field.accepts, shown };
-}
+) => tableField(name, IMAGE[name], label, typed, (value) => toThreeDecimals(value ?? unset));
 
 export const FLOOR_EDITOR_FIELDS: readonly FieldDef<Floor>[] = [
   floorField("name", { key: "titlebar-edit-floor-name" }, { kind: "text" }),
