@@ -6,9 +6,10 @@
 
 import type Konva from "konva";
 import { AppEvents, emitAppEvent } from "../platform/events";
+import { floorById } from "../project/document";
 import { getProject } from "./current-project";
 import type { SelectableNode } from "./floor-layers";
-import { selectionView, type SelectedEntry, type SelectionEdit } from "./selection-rules";
+import { selectionView, type SelectedEntry, type SelectionEdit, type SelectionView } from "./selection-rules";
 
 // After a transform the records are written by the elements' own handlers;
 // the editor is refreshed once they are.
@@ -50,23 +51,28 @@ function floorOfLayer(layer: Konva.Layer) {
   const editor = getProject();
   if (!editor) return undefined;
   for (const [floorId, floorLayers] of editor.layers) {
-    if (floorLayers.layer === layer) return editor.twData.floors.find((floor) => floor.id === floorId);
+    if (floorLayers.layer === layer) return floorById(editor.twData, floorId);
   }
   return undefined;
+}
+
+// Gives the transformer the handles its nodes get (a locked element is
+// neither turned nor resized), as the nodes stand now; returns the view
+// they come with.
+export function fitHandles(layer: Konva.Layer, transformer: Konva.Transformer): SelectionView {
+  const view = selectionView(floorOfLayer(layer), transformer.nodes().map(entryOf));
+  transformer.setAttrs({
+    rotateEnabled: view.options.rotate,
+    resizeEnabled: view.options.resize,
+    borderEnabled: view.options.frame,
+  });
+  return view;
 }
 
 export function chooseSelection(layer: Konva.Layer, transformer: Konva.Transformer): SelectionChoice {
   let refreshTimer: ReturnType<typeof setTimeout> | undefined;
 
-  const show = (): void => {
-    const view = selectionView(floorOfLayer(layer), transformer.nodes().map(entryOf));
-    transformer.setAttrs({
-      rotateEnabled: view.options.rotate,
-      resizeEnabled: view.options.resize,
-      borderEnabled: view.options.frame,
-    });
-    raise(view.edit);
-  };
+  const show = (): void => raise(fitHandles(layer, transformer).edit);
 
   const unselectAll = (): void => {
     for (const node of transformer.nodes()) notify(node, "unselect");

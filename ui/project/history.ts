@@ -23,8 +23,9 @@ export const NO_SAVED_STATE = -2;
 
 export type HistoryDirection = "undo" | "redo";
 
-// Applies one op in one direction; may wait (a picture's bitmap loading).
-export type StepApplier = (op: HistoryOp, direction: HistoryDirection) => void | Promise<void>;
+// Applies one step in one direction (undo: its ops last to first, redo:
+// first to last); may wait (a picture's bitmap loading).
+export type StepApplier = (step: HistoryStep, direction: HistoryDirection) => void | Promise<void>;
 
 export type HistoryEmitter = (event: HistoryChangeEvent, history: ProjectHistory) => void;
 
@@ -63,12 +64,6 @@ export interface HistoryOptions extends HistoryHooks {
 export interface SaveMark {
   readonly index: number;
   readonly step: HistoryStep | undefined;
-}
-
-// Applies a step's ops in the order of the direction, waiting for each.
-export async function applyStep(step: HistoryStep, direction: HistoryDirection, apply: StepApplier): Promise<void> {
-  const ops = direction === "undo" ? [...step].reverse() : step;
-  for (const op of ops) await apply(op, direction);
 }
 
 const LOGGED_DATA_URL_HEAD = 48;
@@ -257,7 +252,7 @@ export class ProjectHistory {
     try {
       try {
         if (!this.applier) throw new Error("no step applier installed");
-        await applyStep(step, direction, this.applier);
+        await this.applier(step, direction);
         applied = true;
       } catch (error) {
         this.logger.error(`history ${direction} failed`, error);
