@@ -1,0 +1,187 @@
+// The heat map's passes on its raster surfaces: every locator's footprint
+// filled with its radial gradient (and, for the union mask, with the mask
+// colour), cut to its polygon, added to the heat surface channel by channel
+// ("lighter") and laid over the union mask ("source-over"); last, the union
+// mask taken off the heat ("difference"), which turns the gradient's white,
+// cyan and blue into green, yellow and red.
+//
+// The passes run only where they change something, and give the same pixels
+// as passes over the whole surface, one locator at a time:
+// - Only the given regions are drawn again; outside them the surfaces keep
+//   the last render's picture, and a locator is drawn only when its box
+//   (the pixels it can change: its footprint's bounds, cut to its
+//   polygon's) meets a region.
+// - Each copy covers the locator's box within a region, whole pixels one to
+//   one. (A clip instead gives the same pixels but costs three times as much.)
+// - Locators go by levels (`footprintLevels`): those of a level are drawn
+//   side by side on the footprint and mask surfaces and copied together.
+// - A locator of level 0 whose passes stay within one region finds only
+//   cleared pixels there, where a copy of its footprint would put exactly
+//   what the footprint surface holds: it is drawn straight onto the heat
+//   surface and the union mask.
+
+import { footprintLevels, intersectBoxes, MASK_COLOR, STOP_COLORS, unionBoxes, boxContains } from "./heatmap-plan";
+import { boxesOverlap, type FootprintPlan, type PixelBox, type SurfaceSize } from "./heatmap-plan";
+
+export interface HeatmapSurfaces {
+  size: SurfaceSize;
+  heatCanvas: HTMLCanvasElement;
+  footprintCanvas: HTMLCanvasElement;
+  maskCanvas: HTMLCanvasElement;
+  unionMaskCanvas: HTMLCanvasElement;
+}
+
+// From this many pixels on, the surfaces are made to finish their drawing
+// after each level's copies. Chromium records a canvas's drawing and plays
+// it back later: a copy keeps its source's picture until then, and drawing
+// on the source in the meantime first copies the whole source surface.
+// Finishing costs a fixed price (reading one pixel back), which pays on
+// surfaces where that copy costs more. WebKitGTK draws at once.
+export const FINISH_MIN_PIXELS = 128 * 128;
+
+function makeCanvas(size: SurfaceSize): HTMLCanvasElement {
+  const canvas = document.createElement("canvas");
+  canvas.width = size.width;
+  canvas.height = size.height;
+  return canvas;
+}
+
+export function createHeatmapSurfaces(size: SurfaceSize): HeatmapSurfaces {
+  return {
+    size: { ...size },
+    heatCanvas: makeCanvas(size),
+    footprintCanvas: makeCanvas(size),
+    maskCanvas: makeCanvas(size),
+    unionMaskCanvas: makeCanvas(size),
+  };
+}
+
+// The surfaces stay in memory, where reading a pixel back is cheap.
+function context(canvas: HTMLCanvasElement): CanvasRenderingContext2D {
+  const ctx = canvas.getContext("2d", { willReadFrequently: true });
+  if (!ctx) throw new Error("2-D canvas context unavailable");
+  return ctx;
+}
+
+function finish(ctx: CanvasRenderingContext2D): void {
+  ctx.getImageData(0, 0, 1, 1);
+}
+
+function tracePolygon(ctx: CanvasRenderingContext2D, points: readonly { x: number; y: number }[]): void {
+  ctx.beginPath();
+  const [first] = points;
+  if (first) {
+    ctx.moveTo(first.x, first.y);
+    for (const p of points) ctx.lineTo(p.x, p.y);
+  }
+  ctx.closePath();
+}
+
+// Draws `source` over `target` at the same place, within `box` only.
+function copyBox(target: CanvasRenderingContext2D, source: HTMLCanvasElement, box: PixelBox): void {
+  target.drawImage(source, box.x, box.y, box.width, box.height, box.x, box.y, box.width, box.height);
+}
+
+// One locator's passes: its gradient on `colour` and the mask colour (the
+// fill style `mask` has) on `mask`, over its footprint, then both cut to its
+// polygon within `cutBox`. The cut's box must hold the polygon's box: the
+// canvas then rasterises the polygon as it would unclipped.
+function paintFootprint(
+  colour: CanvasRenderingContext2D,
+  mask: CanvasRenderingContext2D,
+  plan: FootprintPlan,
+  cutBox: PixelBox | null,
+): void {
+  const { centre, radius } = plan;
+  const gradient = colour.createRadialGradient(centre.x, centre.y, 0, centre.x, centre.y, radius);
+  plan.stops.forEach((offset, i) => gradient.addColorStop(offset, STOP_COLORS[i]!));
+  colour.fillStyle = gradient;
+  for (const ctx of [colour, mask]) {
+    tracePolygon(ctx, plan.path);
+    ctx.fill("nonzero");
+  }
+  if (!plan.clip || !cutBox) return;
+  for (const ctx of [colour, mask]) {
+    ctx.save();
+    ctx.beginPath();
+    ctx.rect(cutBox.x, cutBox.y, cutBox.width, cutBox.height);
+    ctx.clip();
+    ctx.globalCompositeOperation = "destination-in";
+    tracePolygon(ctx, plan.clip);
+    ctx.fill();
+    ctx.restore();
+  }
+}
+
+// Draws the heat map of `plans` (in the floor's order) again within
+// `regions`, which must not overlap; elsewhere the surfaces keep what they
+// show.
+export function paintHeatmap(
+  target: HeatmapSurfaces,
+  plans: readonly FootprintPlan[],
+  regions: readonly PixelBox[],
+): void {
+  if (regions.length === 0) return;
+  const heat = context(target.heatCanvas);
+  const footprint = context(target.footprintCanvas);
+  const mask = context(target.maskCanvas);
+  const unionMask = context(target.unionMaskCanvas);
+  const finishing = target.size.width * target.size.height >= FINISH_MIN_PIXELS;
+
+  heat.globalCompositeOperation = "source-over";
+  unionMask.globalCompositeOperation = "source-over";
+  for (const r of regions) {
+    heat.clearRect(r.x, r.y, r.width, r.height);
+    unionMask.clearRect(r.x, r.y, r.width, r.height);
+  }
+  footprint.globalCompositeOperation = "source-over";
+  mask.globalCompositeOperation = "source-over";
+  mask.fillStyle = MASK_COLOR;
+  unionMask.fillStyle = MASK_COLOR;
+  heat.imageSmoothingEnabled = false;
+  unionMask.imageSmoothingEnabled = false;
+
+  const drawn = plans.filter((plan) => regions.some((r) => boxesOverlap(plan.box, r)));
+  let touched: PixelBox | null = null;
+  footprintLevels(drawn).forEach((level, index) => {
+    const copied: FootprintPlan[] = [];
+    heat.globalCompositeOperation = "source-over";
+    for (const plan of level) {
+      touched = unionBoxes(touched, plan.box);
+      if (index === 0 && regions.some((r) => boxContains(r, plan.reach))) {
+        paintFootprint(heat, unionMask, plan, plan.reach);
+      } else {
+        const { box } = plan;
+        footprint.clearRect(box.x, box.y, box.width, box.height);
+        mask.clearRect(box.x, box.y, box.width, box.height);
+        paintFootprint(footprint, mask, plan, plan.clipBox);
+        copied.push(plan);
+      }
+    }
+    if (copied.length === 0) return;
+    heat.globalCompositeOperation = "lighter";
+    for (const plan of copied) {
+      for (const r of regions) {
+        const part = intersectBoxes(plan.box, r);
+        if (!part) continue;
+        copyBox(heat, target.footprintCanvas, part);
+        copyBox(unionMask, target.maskCanvas, part);
+      }
+    }
+    if (finishing) {
+      finish(heat);
+      finish(unionMask);
+    }
+  });
+
+  heat.globalCompositeOperation = "difference";
+  const covered: PixelBox | null = touched;
+  if (covered) {
+    for (const r of regions) {
+      const part = intersectBoxes(covered, r);
+      if (part) copyBox(heat, target.unionMaskCanvas, part);
+    }
+  }
+  heat.globalCompositeOperation = "source-over";
+  if (finishing) finish(heat);
+}
