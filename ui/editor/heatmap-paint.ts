@@ -20,8 +20,18 @@
 //   what the footprint surface holds: it is drawn straight onto the heat
 //   surface and the union mask.
 
-import { footprintLevels, intersectBoxes, MASK_COLOR, STOP_COLORS, unionBoxes, boxContains } from "./heatmap-plan";
-import { boxesOverlap, type FootprintPlan, type PixelBox, type SurfaceSize } from "./heatmap-plan";
+import {
+  boxContains,
+  boxesOverlap,
+  footprintLevels,
+  intersectBoxes,
+  MASK_COLOR,
+  STOP_COLORS,
+  unionBoxes,
+  type FootprintPlan,
+  type PixelBox,
+  type SurfaceSize,
+} from "./heatmap-plan";
 
 export interface HeatmapSurfaces {
   size: SurfaceSize;
@@ -67,14 +77,37 @@ function finish(ctx: CanvasRenderingContext2D): void {
   ctx.getImageData(0, 0, 1, 1);
 }
 
-function tracePolygon(ctx: CanvasRenderingContext2D, points: readonly { x: number; y: number }[]): void {
-  ctx.beginPath();
+// A plan's shapes for the canvas, made once and kept with the plan (plans
+// are kept from render to render while their locators stay as they are).
+interface FootprintShapes {
+  path: Path2D;
+  clip: Path2D | null;
+  gradient: CanvasGradient;
+}
+
+const shapesOfPlans = new WeakMap<FootprintPlan, FootprintShapes>();
+
+function polygonPath(points: readonly { x: number; y: number }[]): Path2D {
+  const path = new Path2D();
   const [first] = points;
   if (first) {
-    ctx.moveTo(first.x, first.y);
-    for (const p of points) ctx.lineTo(p.x, p.y);
+    path.moveTo(first.x, first.y);
+    for (const p of points) path.lineTo(p.x, p.y);
   }
-  ctx.closePath();
+  path.closePath();
+  return path;
+}
+
+function shapesOf(plan: FootprintPlan, ctx: CanvasRenderingContext2D): FootprintShapes {
+  let shapes = shapesOfPlans.get(plan);
+  if (!shapes) {
+    const { centre, radius } = plan;
+    const gradient = ctx.createRadialGradient(centre.x, centre.y, 0, centre.x, centre.y, radius);
+    plan.stops.forEach((offset, i) => gradient.addColorStop(offset, STOP_COLORS[i]!));
+    shapes = { path: polygonPath(plan.path), clip: plan.clip ? polygonPath(plan.clip) : null, gradient };
+    shapesOfPlans.set(plan, shapes);
+  }
+  return shapes;
 }
 
 // Draws `source` over `target` at the same place, within `box` only.
@@ -85,30 +118,26 @@ function copyBox(target: CanvasRenderingContext2D, source: HTMLCanvasElement, bo
 // One locator's passes: its gradient on `colour` and the mask colour (the
 // fill style `mask` has) on `mask`, over its footprint, then both cut to its
 // polygon within `cutBox`. The cut's box must hold the polygon's box: the
-// canvas then rasterises the polygon as it would unclipped.
+// canvas then rasterises the polygon as it would unclipped. (A path object
+// fills the same pixels as the same path traced on the context.)
 function paintFootprint(
   colour: CanvasRenderingContext2D,
   mask: CanvasRenderingContext2D,
   plan: FootprintPlan,
   cutBox: PixelBox | null,
 ): void {
-  const { centre, radius } = plan;
-  const gradient = colour.createRadialGradient(centre.x, centre.y, 0, centre.x, centre.y, radius);
-  plan.stops.forEach((offset, i) => gradient.addColorStop(offset, STOP_COLORS[i]!));
-  colour.fillStyle = gradient;
-  for (const ctx of [colour, mask]) {
-    tracePolygon(ctx, plan.path);
-    ctx.fill("nonzero");
-  }
-  if (!plan.clip || !cutBox) return;
+  const shapes = shapesOf(plan, colour);
+  colour.fillStyle = shapes.gradient;
+  colour.fill(shapes.path, "nonzero");
+  mask.fill(shapes.path, "nonzero");
+  if (!shapes.clip || !cutBox) return;
   for (const ctx of [colour, mask]) {
     ctx.save();
     ctx.beginPath();
     ctx.rect(cutBox.x, cutBox.y, cutBox.width, cutBox.height);
     ctx.clip();
     ctx.globalCompositeOperation = "destination-in";
-    tracePolygon(ctx, plan.clip);
-    ctx.fill();
+    ctx.fill(shapes.clip);
     ctx.restore();
   }
 }
