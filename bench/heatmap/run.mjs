@@ -1,8 +1,9 @@
 // Runs the heat-map benchmark page and prints its figures: in headless
 // chromium, with --webkit in WebKitGTK (the app's engine, MiniBrowser on an
 // Xvfb display of its own), with --both in one and then the other.
-// Usage: node bench/heatmap/run.mjs [--webkit | --both] [--render-only | --frames-only]
+// Usage: node bench/heatmap/run.mjs [--webkit | --both] [--render-only | --frames-only | --passes]
 //          [--render-rounds=N] [--rounds=N]
+// --passes times each kind of pass of the whole picture alone instead.
 // Exits non-zero when a heat map differs from the reference's (the page
 // fails then); an aim missed is printed, as a figure of this machine.
 import { loadavg } from "node:os";
@@ -17,7 +18,8 @@ for (const name of ["rounds", "render-rounds"]) {
   const arg = args.find((a) => a.startsWith(`--${name}=`));
   if (arg) query.set(name, arg.slice(name.length + 3));
 }
-const path = `/bench/heatmap/index.html${query.size ? `?${query}` : ""}`;
+const page = args.includes("--passes") ? "passes" : "index";
+const path = `/bench/heatmap/${page}.html${query.size ? `?${query}` : ""}`;
 const engines = args.includes("--both")
   ? ["chromium", "webkit"]
   : args.includes("--webkit")
@@ -115,6 +117,19 @@ function printRender(engine, render) {
   return missed;
 }
 
+function printPasses(passes) {
+  console.log("the whole picture's passes, each kind timed alone over all locators (median of rounds, ms,");
+  console.log("and its share of the whole paint); the kinds take turns, round by round");
+  for (const r of passes) {
+    const whole = r.ms["whole paint"];
+    console.log(`  ${r.floor}, ${r.locators} locators in ${r.levels} levels`);
+    for (const [name, value] of Object.entries(r.ms)) {
+      const share = name === "reference" || name === "whole paint" ? "" : `${((100 * value) / whole).toFixed(0)} %`;
+      console.log(`    ${name.padEnd(26)}${ms(value)}  ${share.padStart(5)}`);
+    }
+  }
+}
+
 function printFrames(rows, differences) {
   console.log("frames, 200 locators on 100 x 60 m (best median of rounds, ms, layer draw with hit graph)");
   console.log(
@@ -144,11 +159,12 @@ function printFrames(rows, differences) {
 const missed = [];
 for (const engine of engines) {
   const before = load();
-  const { render, rows, differences, page } = await runBench(engine);
+  const { render = [], rows = [], differences, passes, page } = await runBench(engine);
   console.log(
-    `${ENGINE_NAMES[engine]}, drawing ${page.width} x ${page.height} px at pixel ratio ${page.pixelRatio}; ` +
+    `${ENGINE_NAMES[engine]}${page ? `, drawing ${page.width} x ${page.height} px at pixel ratio ${page.pixelRatio}` : ""}; ` +
       `load average ${before} before, ${load()} after`,
   );
+  if (passes) printPasses(passes);
   if (render.length) missed.push(...printRender(engine, render).map((aim) => `${ENGINE_NAMES[engine]}: ${aim}`));
   if (rows.length) printFrames(rows, differences);
 }

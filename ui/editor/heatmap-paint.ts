@@ -41,13 +41,15 @@ export interface HeatmapSurfaces {
   unionMaskCanvas: HTMLCanvasElement;
 }
 
-// From this many pixels on, the surfaces are made to finish their drawing
-// after each level's copies. Chromium records a canvas's drawing and plays
-// it back later: a copy keeps its source's picture until then, and drawing
-// on the source in the meantime first copies the whole source surface.
-// Finishing costs a fixed price (reading one pixel back), which pays on
-// surfaces where that copy costs more. WebKitGTK draws at once.
-export const FINISH_MIN_PIXELS = 128 * 128;
+// After each level's copies the heat surface and the union mask are made to
+// finish their drawing (reading one pixel back costs a few microseconds).
+// Chromium records a canvas's drawing and plays it back later: a copy keeps
+// its source's picture until then, and the next level's drawing on the source
+// would first copy the whole source surface, which costs more than reading
+// back even on the smallest floors. WebKitGTK draws at once.
+function finish(ctx: CanvasRenderingContext2D): void {
+  ctx.getImageData(0, 0, 1, 1);
+}
 
 function makeCanvas(size: SurfaceSize): HTMLCanvasElement {
   const canvas = document.createElement("canvas");
@@ -71,10 +73,6 @@ function context(canvas: HTMLCanvasElement): CanvasRenderingContext2D {
   const ctx = canvas.getContext("2d", { willReadFrequently: true });
   if (!ctx) throw new Error("2-D canvas context unavailable");
   return ctx;
-}
-
-function finish(ctx: CanvasRenderingContext2D): void {
-  ctx.getImageData(0, 0, 1, 1);
 }
 
 // A plan's shapes for the canvas, made once and kept with the plan (plans
@@ -155,7 +153,6 @@ export function paintHeatmap(
   const footprint = context(target.footprintCanvas);
   const mask = context(target.maskCanvas);
   const unionMask = context(target.unionMaskCanvas);
-  const finishing = target.size.width * target.size.height >= FINISH_MIN_PIXELS;
 
   heat.globalCompositeOperation = "source-over";
   unionMask.globalCompositeOperation = "source-over";
@@ -197,10 +194,8 @@ export function paintHeatmap(
         copyBox(unionMask, target.maskCanvas, part);
       }
     }
-    if (finishing) {
-      finish(heat);
-      finish(unionMask);
-    }
+    finish(heat);
+    finish(unionMask);
   });
 
   heat.globalCompositeOperation = "difference";
@@ -212,5 +207,5 @@ export function paintHeatmap(
     }
   }
   heat.globalCompositeOperation = "source-over";
-  if (finishing) finish(heat);
+  finish(heat);
 }
