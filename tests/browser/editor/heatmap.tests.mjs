@@ -1,105 +1,34 @@
 // Browser tests of the heat map's renders after changes: each render draws
 // again only where a footprint changed, and what it shows is the picture of
-// the whole-surface reference. Registered into the editor's runner (run.mjs).
+// the whole-surface reference. Registered into the editor's runner (run.mjs);
+// the WebKitGTK runner runs the same check.
+
+export const HEATMAP_CHANGES_NAME =
+  "after every kind of change the heat map, drawn again only where it changed, equals the reference";
+
+// Throws unless every picture equals the reference's and small changes drew
+// a small part again, none nothing, a new raster all of it.
+export function checkHeatmapChanges(results, check) {
+  for (const s of results) {
+    check(s.size === s.referenceSize && s.size > 0, `${s.what}: sizes ${s.size} / ${s.referenceSize}`);
+    check(s.differing === 0, `${s.what}: ${s.differing} channel values differ from the reference`);
+  }
+  const share = Object.fromEntries(results.map((s) => [s.what, s.share]));
+  for (const what of ["a locator moved", "a height changed", "a vertex moved", "a locator added"]) {
+    check(share[what] > 0 && share[what] < 0.25, `${what}: ${share[what]} of the surface drawn again`);
+  }
+  for (const what of ["nothing changed", "the heat map off and on"]) {
+    check(share[what] === 0, `${what}: ${share[what]} of the surface drawn again`);
+  }
+  check(share["the origin moved"] === 1, `after the origin moved ${share["the origin moved"]} drawn again`);
+}
 
 export function registerHeatmapTests(test, { check }) {
-  test("after every kind of change the heat map, drawn again only where it changed, equals the reference", async (page) => {
-    const r = await page.evaluate(async () => {
-      const T = window.editorTest;
-      const { heatmapState } = await import("/ui/editor/heatmap.ts");
-      let seed = 4711;
-      const rand = () => (seed = (seed * 1103515245 + 12345) >>> 0) / 2 ** 32;
-      const floor = T.floor({ width: 80, height: 50, origin: { x: 40, y: 25 } });
-      for (let i = 0; i < 40; i++) {
-        const l = T.locator({
-          x: -45 + rand() * 90,
-          y: -28 + rand() * 56,
-          z: 1 + rand() * 4,
-          yaw: rand() * 360 - 180,
-          pitch: i % 3 === 0 ? rand() * 30 - 15 : 0,
-          roll: i % 4 === 0 ? rand() * 20 - 10 : 0,
-          model: i % 6 === 0 ? "LX430-TOP-M2" : "LX320-V",
-        });
-        if (i % 4 === 1) {
-          l.constraint = Array.from({ length: 6 }, (_, j) => {
-            const a = (j / 6) * Math.PI * 2;
-            return { x: Math.cos(a) * (2 + rand() * 5), y: Math.sin(a) * (2 + rand() * 5) };
-          });
-        }
-        floor.locators.push(l);
-      }
-      const e = await T.open(T.project([floor]));
-      const open = e.floor;
-      const L = open.locators;
-      const top = L.find((l) => l.model === "LX430-TOP-M2");
-      const constrained = L.find((l) => l.constraint);
-      const plain = L.filter((l) => !l.constraint && l.model !== "LX430-TOP-M2");
-      const steps = [
-        ["a locator moved", () => (plain[0].position.x += 2)],
-        ["a locator moved back", () => (plain[0].position.x -= 2)],
-        ["a locator moved off the floor's edge", () => (plain[1].position.x = 41)],
-        ["a large footprint moved", () => (top.position.y += 3)],
-        ["a height changed", () => (plain[2].position.z += 1.5)],
-        ["a turn and a tilt", () => Object.assign(plain[3].angles, { yaw: 30, pitch: 12 })],
-        ["a model changed", () => (plain[4].model = "LX430-TOP-M2")],
-        [
-          "a polygon added",
-          () =>
-            (plain[5].constraint = [
-              { x: -2, y: -2 },
-              { x: 3, y: -1 },
-              { x: 0, y: 3 },
-            ]),
-        ],
-        ["a vertex moved", () => (constrained.constraint[2] = { x: 9, y: 1 })],
-        ["a vertex removed", () => constrained.constraint.splice(0, 1)],
-        ["a polygon removed", () => delete constrained.constraint],
-        ["a locator removed", () => L.splice(L.indexOf(plain[6]), 1)],
-        ["it put back where it was", () => L.splice(10, 0, plain[6])],
-        ["a locator taken to the end", () => L.push(...L.splice(L.indexOf(plain[7]), 1))],
-        ["two locators swapped", () => ([L[0], L[1]] = [L[1], L[0]])],
-        ["a locator twice", () => L.splice(5, 0, { ...plain[8], id: "twin".padEnd(24, "0") })],
-        ["one of the two removed", () => L.splice(L.indexOf(plain[8]), 1)],
-        ["a locator that cannot be drawn", () => (plain[9].position.z = 0)],
-        ["it drawn again", () => (plain[9].position.z = 3)],
-        ["a locator added", () => L.push(T.locator({ x: 5, y: 5 }))],
-        ["nothing changed", () => {}],
-        [
-          "the heat map off and on",
-          () => {
-            T.toggleHeatmap();
-            T.toggleHeatmap();
-          },
-        ],
-        ["the origin moved", () => Object.assign(open.origin, { x: 30, y: 20 })],
-        ["a locator moved after that", () => (plain[10].position.y -= 2)],
-      ];
-      const area = open.width * 3 * Math.trunc(open.height * 3);
-      const results = [];
-      for (const [what, change] of steps) {
-        change();
-        T.render();
-        const fast = T.heatPixels();
-        const reference = T.referencePixels(open);
-        let differing = 0;
-        for (let i = 0; i < fast.length; i++) if (fast[i] !== reference[i]) differing++;
-        const redrawn = heatmapState().redrawn.reduce((sum, b) => sum + b.width * b.height, 0);
-        results.push({ what, differing, size: fast.length, refSize: reference.length, share: redrawn / area });
-      }
-      return results;
+  test(HEATMAP_CHANGES_NAME, async (page) => {
+    const results = await page.evaluate(async () => {
+      const { heatmapAfterChanges } = await import("/tests/browser/editor/heatmap-changes.ts");
+      return heatmapAfterChanges();
     });
-    for (const s of r) {
-      check(s.size === s.refSize && s.size > 0, `${s.what}: sizes ${s.size} / ${s.refSize}`);
-      check(s.differing === 0, `${s.what}: ${s.differing} channel values differ from the reference`);
-    }
-    const share = Object.fromEntries(r.map((s) => [s.what, s.share]));
-    // Small changes draw a small part again, none nothing, a new raster all.
-    for (const what of ["a locator moved", "a height changed", "a vertex moved", "a locator added"]) {
-      check(share[what] > 0 && share[what] < 0.25, `${what}: ${share[what]} of the surface drawn again`);
-    }
-    for (const what of ["nothing changed", "the heat map off and on"]) {
-      check(share[what] === 0, `${what}: ${share[what]} of the surface drawn again`);
-    }
-    check(share["the origin moved"] === 1, `after the origin moved ${share["the origin moved"]} drawn again`);
+    checkHeatmapChanges(results, check);
   });
 }
