@@ -120,7 +120,7 @@ function passes(floor: ReturnType<typeof makeFloor>): [string, (s: HeatmapSurfac
       },
     ],
     [
-      "finishing, twice a level",
+      "reading back, twice a level",
       (s) => {
         for (let i = 0; i < levels.length; i++) {
           finish(s.heatCanvas);

@@ -41,12 +41,24 @@ export interface HeatmapSurfaces {
   unionMaskCanvas: HTMLCanvasElement;
 }
 
-// After each level's copies the heat surface and the union mask are made to
-// finish their drawing (reading one pixel back costs a few microseconds).
-// Chromium records a canvas's drawing and plays it back later: a copy keeps
-// its source's picture until then, and the next level's drawing on the source
-// would first copy the whole source surface, which costs more than reading
-// back even on the smallest floors. WebKitGTK draws at once.
+// Chromium records a canvas's drawing and plays it back when the canvas is
+// read or shown: a copy keeps its source's picture until the target plays
+// back, and the next level's drawing on the source first copies the whole
+// source surface. There the heat surface and the union mask are made to
+// finish their drawing (by reading one pixel back) after each level's copies
+// from 128 x 128 px on, where that copy costs more than reading back; on
+// smaller surfaces after every eighth level, so that the recording stays
+// short. WebKitGTK, the app's engine, draws at once; reading back would only
+// cost there.
+const RECORDING_CANVAS = /Chrome\//.test(globalThis.navigator?.userAgent ?? "");
+const FINISH_EVERY_LEVEL_PIXELS = 128 * 128;
+const SMALL_SURFACE_FINISH_LEVELS = 8;
+
+function finishEvery(size: SurfaceSize): number {
+  if (!RECORDING_CANVAS) return 0;
+  return size.width * size.height >= FINISH_EVERY_LEVEL_PIXELS ? 1 : SMALL_SURFACE_FINISH_LEVELS;
+}
+
 function finish(ctx: CanvasRenderingContext2D): void {
   ctx.getImageData(0, 0, 1, 1);
 }
@@ -153,6 +165,7 @@ export function paintHeatmap(
   const footprint = context(target.footprintCanvas);
   const mask = context(target.maskCanvas);
   const unionMask = context(target.unionMaskCanvas);
+  const every = finishEvery(target.size);
 
   heat.globalCompositeOperation = "source-over";
   unionMask.globalCompositeOperation = "source-over";
@@ -194,8 +207,10 @@ export function paintHeatmap(
         copyBox(unionMask, target.maskCanvas, part);
       }
     }
-    finish(heat);
-    finish(unionMask);
+    if (every > 0 && (index + 1) % every === 0) {
+      finish(heat);
+      finish(unionMask);
+    }
   });
 
   heat.globalCompositeOperation = "difference";
@@ -207,5 +222,5 @@ export function paintHeatmap(
     }
   }
   heat.globalCompositeOperation = "source-over";
-  finish(heat);
+  if (every > 0) finish(heat);
 }
