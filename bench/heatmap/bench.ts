@@ -26,7 +26,7 @@ const params = new URLSearchParams(location.search);
 const RENDER_ROUNDS = Number(params.get("render-rounds") ?? 5) || 5;
 // Each figure of a round is the mean of enough renders to last this long:
 // WebKit's clock counts whole milliseconds.
-const SAMPLE_MS = 30;
+const SAMPLE_MS = 60;
 // How far a moved locator goes, metres.
 const STEP_M = 2;
 
