@@ -5,6 +5,7 @@
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { root, start } from "./harness.mjs";
+import { registerHeatmapTests } from "./heatmap.tests.mjs";
 import { registerPlanTests } from "./plan.tests.mjs";
 import { LABEL_ZOOMS, labelFailures } from "./label-checks.mjs";
 
@@ -1479,6 +1480,7 @@ test("a band is drawn above the floor without redrawing it, until its release se
   check(after.draws.floor > 0, "the selection is drawn on the floor");
 });
 registerPlanTests(test, { check, near });
+registerHeatmapTests(test, { check });
 
 // ---- runner ----------------------------------------------------------------------
 
