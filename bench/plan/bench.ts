@@ -15,12 +15,14 @@ import { ProjectEditor } from "../../ui/editor/project-editor";
 import { looksDrawn } from "../../ui/editor/symbol-looks";
 import { setBitmapSymbols } from "../../ui/editor/symbol-painter";
 import type { ProjectDocument } from "../../ui/project/document";
-import { largeFloor, scanDataUrl } from "../../tests/browser/editor/large-floor";
+import { LARGE_FLOOR_LOCATORS, largeFloor, scanDataUrl } from "../../tests/browser/editor/large-floor";
 import { compareSymbolDrawing, type SymbolComparison } from "../../tests/browser/editor/symbol-comparison";
 
 const SCAN = { width: 8000, height: 6000 };
 const ZOOMS = [10, 30, 100, 300];
-const shapes = new URLSearchParams(location.search).get("drawing") === "shapes";
+const query = new URLSearchParams(location.search);
+const shapes = query.get("drawing") === "shapes";
+const locators = Number(query.get("locators") ?? LARGE_FLOOR_LOCATORS);
 
 registerEditorHooks();
 setBitmapSymbols(!shapes);
@@ -46,7 +48,7 @@ function timeInTurn(runs: (() => void)[], budgetMs = 1500): number[] {
 
 async function main(): Promise<void> {
   const dataUrl = scanDataUrl(SCAN.width, SCAN.height);
-  const floor = largeFloor({ dataUrl, ...SCAN });
+  const floor = largeFloor({ dataUrl, ...SCAN }, locators);
   const doc: ProjectDocument = { id: "bench", name: "Bench", floors: [floor] };
   const t0 = performance.now();
   const editor = new ProjectEditor(doc);

@@ -22,7 +22,8 @@
 
 import type { ProjectEditor } from "../../../ui/editor/project-editor";
 import { LocatorGroup, symbolTemplate } from "../../../ui/editor/locator-symbols";
-import { haloOf, looksDrawn } from "../../../ui/editor/symbol-looks";
+import { haloOf } from "../../../ui/editor/symbol-halos";
+import { looksDrawn } from "../../../ui/editor/symbol-looks";
 import { setBitmapSymbols } from "../../../ui/editor/symbol-painter";
 
 export const EDGE_LEVELS = 2;
