@@ -39,6 +39,7 @@ import {
   silhouette,
   touchesEdge,
 } from "./symbol-pixels";
+import { rowSpans, type Sprite } from "./symbol-compose";
 import { type Cell, templateDrawing } from "./template-drawing";
 
 // 1,000 locators (a floor's most) with as many turns need some 18 pages of
@@ -56,6 +57,11 @@ const SHELF_STEP = 8;
 // pages it changed on their canvases comes on top (a few milliseconds).
 const TASK_MS = 8;
 
+// While a run of tasks draws looks, the pages they change are put on their
+// canvases when they take nothing more, when the run ends, and at least this
+// often (so that frames meanwhile find what is drawn).
+const BITMAPS_EVERY_MS = 150;
+
 // Pages taking entries at once: one of each kind; their memory is kept for
 // the next ones.
 const SPARE_PAGES = 2;
@@ -70,6 +76,9 @@ interface Page {
   canvas: OffscreenCanvas | null;
   // What frames copy from; null until its first entries are put on it.
   bitmap: ImageBitmap | null;
+  // Entries put on it, and how many of them its bitmap holds.
+  entries: number;
+  inBitmap: number;
   // Whether its pixels changed since its bitmap was taken.
   changed: boolean;
   // False once dropped: its entries are gone.
@@ -82,6 +91,8 @@ interface Page {
 // silhouette of a look drawn from a template lies right of it.
 export interface Look {
   page: Page;
+  // Its number among its page's entries.
+  entry: number;
   x: number;
   y: number;
   width: number;
@@ -89,9 +100,10 @@ export interface Look {
   // From the symbol's middle to the look's top-left corner.
   dx: number;
   dy: number;
-  // Its pixels, and its darker copies by steps of darkening (those of a look
-  // drawn from a template; null for a darker copy).
-  pixels: Pixels | null;
+  // Its pixels with their rows' spans, and its darker copies by steps of
+  // darkening (those of a look drawn from a template; null for a darker
+  // copy).
+  sprite: Sprite | null;
   darker: Map<number, Look> | null;
 }
 
@@ -101,9 +113,10 @@ interface WantedLook {
   rotation: number;
 }
 
-// Whether a look can be drawn: its page holds it and has a bitmap.
+// Whether a look can be drawn: its page holds it and its page's bitmap has
+// it.
 export function lookReady(look: Look): boolean {
-  return look.page.live && look.page.bitmap !== null;
+  return look.page.live && look.page.inBitmap >= look.entry;
 }
 
 function lookKey(template: LocatorGroup, scale: number, rotation: number): string {
@@ -127,8 +140,12 @@ class LookAtlas {
   // Pixels and canvases of pages that took nothing more, for new pages.
   private readonly spare: { pixels: ImageData; canvas: OffscreenCanvas }[] = [];
   private taskQueued = false;
-  // How long drawing a look has taken, on average, in milliseconds.
-  private msPerLook = 0.5;
+  // How long drawing a look has taken, on average, and reading a batch of
+  // them back, in milliseconds.
+  private msPerLook = 0.3;
+  private msPerRead = 2;
+  // When the pages were last put on their canvases.
+  private bitmapsAt = -Infinity;
 
   // ---- what frames ask for -------------------------------------------------------
 
@@ -173,7 +190,7 @@ class LookAtlas {
     const copies = look.darker!;
     let darker = copies.get(steps);
     if (!darker && steps >= MOST_DARKER_STEPS) {
-      darker = { ...look, x: look.x + look.width, pixels: null, darker: null };
+      darker = { ...look, x: look.x + look.width, sprite: null, darker: null };
       copies.set(steps, darker);
     }
     if (darker && lookReady(darker)) return darker;
@@ -240,8 +257,12 @@ class LookAtlas {
       if (!look.page.live) continue;
       for (const steps of asked) if (!look.darker!.has(steps)) this.drawDarker(look, steps);
     }
-    this.takeBitmaps();
-    if (this.wantedDarker.size > 0 || [...this.wanted.values()].some(({ template }) => faceReady(template))) {
+    const more = this.wantedDarker.size > 0 || [...this.wanted.values()].some(({ template }) => faceReady(template));
+    const now = performance.now();
+    const every = !more || now - this.bitmapsAt >= BITMAPS_EVERY_MS;
+    if (every) this.bitmapsAt = now;
+    this.takeBitmaps(every);
+    if (more) {
       this.queueTask(null);
       return;
     }
@@ -257,7 +278,7 @@ class LookAtlas {
       const left = until - performance.now();
       if (left <= 0) return;
       const batch: [string, WantedLook][] = [];
-      const most = Math.max(1, Math.floor(left / this.msPerLook));
+      const most = Math.max(1, Math.floor((left - this.msPerRead) / this.msPerLook));
       for (const entry of this.wanted) {
         if (batch.length >= most) break;
         const [key, { template }] = entry;
@@ -272,7 +293,9 @@ class LookAtlas {
         const [key, wanted] = batch[i]!;
         this.putLook(key, wanted, touchesEdge(rgba, side, side) ? redrawnLarger(cells[i]!) : { rgba, side });
       });
-      this.msPerLook = 0.8 * this.msPerLook + (0.2 * (performance.now() - started)) / batch.length;
+      const readMs = templateDrawing.lastReadMs;
+      this.msPerRead = 0.8 * this.msPerRead + 0.2 * readMs;
+      this.msPerLook = 0.8 * this.msPerLook + (0.2 * Math.max(0, performance.now() - started - readMs)) / batch.length;
     }
   }
 
@@ -302,13 +325,13 @@ class LookAtlas {
       height,
       dx: bounds.left - side / 2,
       dy: bounds.top - side / 2,
-      pixels,
+      sprite: { pixels, width, height, spans: rowSpans(pixels, width, height) },
       darker: new Map(),
     });
   }
 
   private drawDarker(look: Look, steps: number): void {
-    const at = this.putOnPage("darker", look.width, look.height, [darkened(look.pixels!, steps)]);
+    const at = this.putOnPage("darker", look.width, look.height, [darkened(look.sprite!.pixels, steps)]);
     if (!at) {
       let refused = this.refusedDarker.get(look);
       if (!refused) this.refusedDarker.set(look, (refused = new Set()));
@@ -316,7 +339,7 @@ class LookAtlas {
       return;
     }
     const { width, height, dx, dy } = look;
-    look.darker!.set(steps, { ...at, width, height, dx, dy, pixels: null, darker: null });
+    look.darker!.set(steps, { ...at, width, height, dx, dy, sprite: null, darker: null });
   }
 
   // Puts pictures `width` x `height` side by side on a page of `kind`;
@@ -326,7 +349,7 @@ class LookAtlas {
     width: number,
     height: number,
     pictures: Pixels[],
-  ): { page: Page; x: number; y: number } | null {
+  ): { page: Page; entry: number; x: number; y: number } | null {
     const at = this.shelves.place(pictures.length * width, height, kind, (place) => this.dropPage(place));
     if (!at) return null;
     let page = this.pages.get(at.page);
@@ -339,6 +362,8 @@ class LookAtlas {
         pixels: spare?.pixels ?? new ImageData(PAGE_SIDE, PAGE_SIDE),
         canvas: spare?.canvas ?? new OffscreenCanvas(PAGE_SIDE, PAGE_SIDE),
         bitmap: null,
+        entries: 0,
+        inBitmap: 0,
         changed: false,
         live: true,
         keys: [],
@@ -353,7 +378,7 @@ class LookAtlas {
       }
     });
     page.changed = true;
-    return { page, x: at.x, y: at.y };
+    return { page, entry: ++page.entries, x: at.x, y: at.y };
   }
 
   private dropPage(place: AtlasPage<PageKind>): void {
@@ -368,17 +393,19 @@ class LookAtlas {
     for (const key of page.keys) this.looks.delete(key);
   }
 
-  // Takes a bitmap of each page that changed; a page that takes nothing more
-  // keeps only its bitmap.
-  private takeBitmaps(): void {
+  // Takes a bitmap of each page that changed and takes nothing more, or with
+  // `all` of every page that changed; a page that takes nothing more keeps
+  // only its bitmap.
+  private takeBitmaps(all: boolean): void {
     for (const page of this.pages.values()) {
-      if (page.changed) {
+      if (page.changed && (all || !page.place.open)) {
         const ctx = page.canvas!.getContext("2d")!;
         ctx.putImageData(page.pixels!, 0, 0, 0, 0, PAGE_SIDE, page.place.top);
         page.bitmap?.close();
         // The bitmap empties the canvas, which gets all the page's pixels
         // again next time.
         page.bitmap = page.canvas!.transferToImageBitmap();
+        page.inBitmap = page.entries;
         page.changed = false;
       }
       if (!page.place.open && page.pixels) {

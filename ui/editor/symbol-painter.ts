@@ -18,7 +18,10 @@
 // run of many symbols on screen is drawn once per layout into a picture of its
 // own, halos and copies together, which every frame of a pan draws again,
 // moved: a canvas copies one large picture far faster than a thousand small
-// ones. The layout before the last one is kept too, for a zoom step back.
+// ones; it is composed on plain arrays (symbol-compose.ts) and put on its
+// canvas at once, as a canvas also takes a thousand copies far longer than
+// one picture. The layout before the last one is kept too, for a zoom step
+// back.
 //
 // A symbol drawn at less than full opacity (the selection's), mirrored or
 // cached, one whose look is not drawn yet, and every symbol drawn anywhere but
@@ -47,6 +50,7 @@ import {
 } from "./halo-field";
 import { LocatorGroup, symbolTemplate } from "./locator-symbols";
 import { PictureBudget } from "./picture-budget";
+import { clearPicture, composeSprite, fillWithBlocks } from "./symbol-compose";
 import { haloOf } from "./symbol-halos";
 import { type Look, lookAtlas, lookReady } from "./symbol-looks";
 import { darkerSteps } from "./symbol-pixels";
@@ -80,8 +84,10 @@ interface Drawn {
 // symbols too, over a region around the canvas.
 interface SegmentPicture {
   region: HaloRegion;
-  // The halos in blocks of BLOCK x BLOCK device pixels; null when no halo
+  // The halos in blocks of BLOCK x BLOCK device pixels (RGBA, black), and a
+  // bitmap of them for a segment copied one by one; null when no halo
   // reaches the region.
+  blocks: Uint8ClampedArray<ArrayBuffer> | null;
   field: ImageBitmap | null;
   // Whether the segment's copies are drawn over the halos into a picture
   // as large as the region (else they are copied one by one), and that
@@ -135,6 +141,7 @@ function samePlaces(a: Placed[], b: Placed[]): boolean {
 
 function closePicture(picture: SegmentPicture | undefined): void {
   if (!picture) return;
+  picture.blocks = null;
   picture.field?.close();
   picture.field = null;
   if (picture.whole) pictureBudget.giveBack(picture);
@@ -145,16 +152,33 @@ function closePicture(picture: SegmentPicture | undefined): void {
 let blockSurface: OffscreenCanvas | undefined;
 let sums = new Float32Array(0);
 
-function fieldBitmap(placed: Placed[], segment: number, region: HaloRegion): ImageBitmap | null {
+// The segment's halos added up over the region, in blocks.
+function haloBlocks(placed: Placed[], segment: number, region: HaloRegion): Uint8ClampedArray<ArrayBuffer> | null {
   const added = sumHalos(placed, segment, region, sums);
   if (!added) return null;
   sums = added;
-  const data = blocksOfSums(added, region.columns, region.rows);
+  return blocksOfSums(added, region.columns, region.rows);
+}
+
+function fieldBitmap(blocks: Uint8ClampedArray<ArrayBuffer>, region: HaloRegion): ImageBitmap {
   const across = (region.columns * HALO_STEP) / BLOCK;
-  const down = data.length / 4 / across;
+  const down = blocks.length / 4 / across;
   if (blockSurface?.width !== across || blockSurface.height !== down) blockSurface = new OffscreenCanvas(across, down);
-  blockSurface.getContext("2d", { willReadFrequently: true })!.putImageData(new ImageData(data, across, down), 0, 0);
+  blockSurface.getContext("2d", { willReadFrequently: true })!.putImageData(new ImageData(blocks, across, down), 0, 0);
   return blockSurface.transferToImageBitmap();
+}
+
+// The pictures composed for the last two sizes of region (one with its
+// margin for pans, one without for zoom steps), kept for the next of the
+// same size: fresh memory costs more to touch than pixels to overwrite.
+const composed: ImageData[] = [];
+
+function composedPicture(width: number, height: number): ImageData {
+  const at = composed.findIndex((picture) => picture.width === width && picture.height === height);
+  const picture = at >= 0 ? composed.splice(at, 1)[0]! : new ImageData(width, height);
+  composed.unshift(picture);
+  composed.length = Math.min(composed.length, 2);
+  return picture;
 }
 
 function drawField(ctx: CanvasRenderingContext2D, picture: SegmentPicture, x: number, y: number): void {
@@ -335,16 +359,19 @@ class SymbolPainter {
     if (!picture || !regionCovers(picture.region, ox, oy, width, height)) {
       closePicture(picture);
       const region = haloRegion(ox, oy, width, height, moved ? 0 : FIELD_MARGIN);
+      const blocks = haloBlocks(placed, of, region);
+      const drawnWhole = copiesWithin(placed, from, to, region) >= WHOLE_FROM;
       picture = pictures[of] = {
         region,
-        field: fieldBitmap(placed, of, region),
-        drawnWhole: copiesWithin(placed, from, to, region) >= WHOLE_FROM,
+        blocks,
+        field: blocks && !drawnWhole ? fieldBitmap(blocks, region) : null,
+        drawnWhole,
         whole: null,
         copied: new Set(),
       };
     }
     // Drawn when laid, or anew once given back to the budget.
-    if (picture.drawnWhole && !picture.whole) this.drawWhole(picture, layout, from, to, layer);
+    if (picture.drawnWhole && !picture.whole) this.drawWhole(picture, layout, from, to);
     const { left, top } = picture.region;
     if (picture.whole) {
       pictureBudget.use(picture);
@@ -356,20 +383,25 @@ class SymbolPainter {
     for (let i = from; i < to; i++) copyLook(target, placed[i]!, whites[i]!, layer, true);
   }
 
-  // Draws the segment's halos and copies into a picture of the region.
-  private drawWhole(picture: SegmentPicture, layout: Layout, from: number, to: number, layer: Konva.Layer): void {
+  // Composes the segment's halos and copies into a picture of the region.
+  private drawWhole(picture: SegmentPicture, layout: Layout, from: number, to: number): void {
     const { region } = picture;
-    const whole = pictureBudget.take(picture, region.columns * HALO_STEP, region.rows * HALO_STEP);
-    const ctx = whole.getContext("2d")!;
-    ctx.clearRect(0, 0, whole.width, whole.height);
-    drawField(ctx, picture, 0, 0);
-    const target: Target = { ctx, ox: -region.left, oy: -region.top, width: whole.width, height: whole.height };
+    const width = region.columns * HALO_STEP;
+    const height = region.rows * HALO_STEP;
+    const composing = composedPicture(width, height);
+    if (picture.blocks) fillWithBlocks(composing, picture.blocks, width / BLOCK, BLOCK);
+    else clearPicture(composing);
     picture.copied.clear();
     for (let i = from; i < to; i++) {
-      const at = layout.placed[i]!;
-      const copy = copyLook(target, at, layout.whites[i]!, layer, false);
-      if (copy) picture.copied.add(at.look).add(copy);
+      const { look, x, y } = layout.placed[i]!;
+      const left = x + look.dx - region.left;
+      const top = y + look.dy - region.top;
+      if (left >= width || top >= height || left + look.width <= 0 || top + look.height <= 0) continue;
+      composeSprite(composing, look.sprite!, left, top, darkerSteps(layout.whites[i]!));
+      picture.copied.add(look);
     }
+    const whole = pictureBudget.take(picture, width, height);
+    whole.getContext("2d")!.putImageData(composing, 0, 0);
     picture.whole = whole;
   }
 }

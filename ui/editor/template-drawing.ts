@@ -38,6 +38,8 @@ export interface DrawnCell {
 }
 
 class TemplateDrawing {
+  // How long the last reading back of several looks took, in milliseconds.
+  lastReadMs = 0;
   private scratch: SceneCanvas | undefined;
   // For each template, a copy that draws without its halo and one that
   // draws nothing but its halo.
@@ -114,7 +116,9 @@ class TemplateDrawing {
     const height = y + rowHeight;
     const canvas = this.canvas(width, height);
     cells.forEach((cell, i) => this.drawAt(canvas, "look", cell, at[i]!.x + cell.side / 2, at[i]!.y + cell.side / 2));
+    const reading = performance.now();
     const read = canvas.getContext()._context.getImageData(0, 0, width, height).data;
+    this.lastReadMs = performance.now() - reading;
     this.shrink();
     return cells.map(({ side }, i) => {
       const rgba = new Uint8ClampedArray(side * side * 4);
