@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { clearPicture, composeSprite, fillWithBlocks, type Picture, rowSpans, type Sprite } from "./symbol-compose";
+import { clearPart, composeSprite, type Picture, rowSpans, type Sprite } from "./symbol-compose";
 import { darkened, MOST_DARKER_STEPS } from "./symbol-pixels";
 
 function picture(width: number, height: number): Picture {
@@ -36,19 +36,13 @@ describe("rows' spans", () => {
   });
 });
 
-describe("the halos' blocks", () => {
-  it("fill the picture in black of each block's alpha, the last blocks cut at its edges", () => {
-    const p = picture(5, 3);
-    // Blocks of 2 x 2: three across, two down.
-    const blocks = new Uint8ClampedArray([
-      0, 0, 0, 10, 0, 0, 0, 20, 0, 0, 0, 30, 0, 0, 0, 40, 0, 0, 0, 50, 0, 0, 0, 60,
-    ]);
-    fillWithBlocks(p, blocks, 3, 2);
-    const alphas = [...Array(15).keys()].map((i) => p.data[i * 4 + 3]);
-    expect(alphas).toEqual([10, 10, 20, 20, 30, 10, 10, 20, 20, 30, 40, 40, 50, 50, 60]);
-    expect(p.data.filter((_, i) => i % 4 !== 3).every((v) => v === 0)).toBe(true);
-    clearPicture(p);
-    expect(p.data.every((v) => v === 0)).toBe(true);
+describe("clearing a part of the picture", () => {
+  it("clears the rectangle and nothing else", () => {
+    const p = picture(4, 3);
+    p.data.fill(9);
+    clearPart(p, { left: 1, top: 1, width: 2, height: 2 });
+    const clear = [...Array(12).keys()].map((i) => p.data[i * 4] === 0);
+    expect(clear).toEqual([false, false, false, false, false, true, true, false, false, true, true, false]);
   });
 });
 
@@ -73,7 +67,7 @@ describe("a sprite composed over the picture", () => {
 
   it("blends it over the halos and over other sprites as a canvas blends a copy", () => {
     const p = picture(3, 2);
-    fillWithBlocks(p, new Uint8ClampedArray([0, 0, 0, 90]), 1, 4);
+    for (let i = 3; i < p.data.length; i += 4) p.data[i] = 90;
     const first = sprite([
       [
         [40, 80, 120, 200],

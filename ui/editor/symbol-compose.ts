@@ -1,6 +1,6 @@
-// A run of symbols composed into one picture on plain arrays: the halos'
-// blocks, then each symbol's look over them, darkened, blended as the canvas
-// blends a copy over what lies under it. The picture is RGBA as a canvas
+// A run of symbols composed into one picture on plain arrays: each symbol's
+// look over those before it, darkened, blended as the canvas blends a copy
+// over what lies under it. The picture is RGBA as a canvas
 // takes it (colours not multiplied by alpha), put on a canvas once and drawn
 // whole: a thousand copies cost a canvas far more than this costs here.
 
@@ -37,8 +37,8 @@ export function rowSpans(rgba: Uint8ClampedArray, width: number, height: number)
   return spans;
 }
 
-// Black of each alpha, as four bytes read at once.
-const BLACK = new Uint32Array(new Uint8ClampedArray(256 * 4).map((_, i) => (i % 4 === 3 ? i >> 2 : 0)).buffer);
+// Opaque black, as four bytes read at once.
+const OPAQUE_BLACK = new Uint32Array(new Uint8ClampedArray([0, 0, 0, 255]).buffer)[0]!;
 
 // For each number of steps, each level darkened by them, rounded as the
 // darker copies round (symbol-pixels.ts).
@@ -46,26 +46,13 @@ const DARKENED = Array.from({ length: MOST_DARKER_STEPS + 1 }, (_, steps) =>
   new Uint8ClampedArray(256).map((_, level) => level * keptShare(steps)),
 );
 
-// Fills the picture with the halos' blocks, `block` x `block` pixels each,
-// from their RGBA `blocks` (only the alpha counts), `across` blocks a row.
-export function fillWithBlocks(picture: Picture, blocks: Uint8ClampedArray, across: number, block: number): void {
-  const { width, height } = picture;
-  const words = new Uint32Array(picture.data.buffer, picture.data.byteOffset, width * height);
-  for (let y = 0; y < height; y += block) {
-    const row = (y / block) * across;
-    const start = y * width;
-    for (let x = 0; x < width; x += block) {
-      words.fill(BLACK[blocks[(row + x / block) * 4 + 3]!]!, start + x, start + Math.min(width, x + block));
-    }
-    for (let line = 1; line < block && y + line < height; line++) {
-      words.copyWithin(start + line * width, start, start + width);
-    }
+// Clears a rectangle of the picture.
+export function clearPart(picture: Picture, part: { left: number; top: number; width: number; height: number }): void {
+  const words = new Uint32Array(picture.data.buffer, picture.data.byteOffset, picture.width * picture.height);
+  for (let y = part.top; y < part.top + part.height; y++) {
+    const start = y * picture.width + part.left;
+    words.fill(0, start, start + part.width);
   }
-}
-
-// Clears the picture.
-export function clearPicture(picture: Picture): void {
-  picture.data.fill(0, 0, picture.width * picture.height * 4);
 }
 
 // Draws the sprite over the picture, its top-left corner at (left, top),
@@ -74,6 +61,10 @@ export function composeSprite(picture: Picture, sprite: Sprite, left: number, to
   const { data, width, height } = picture;
   const { pixels, spans } = sprite;
   const dark = DARKENED[steps]!;
+  // Opaque pixels that darkening leaves as they are (black ones, or all
+  // when not darkened) are copied four bytes at once.
+  const from32 = new Uint32Array(pixels.buffer, pixels.byteOffset, pixels.length / 4);
+  const to32 = new Uint32Array(data.buffer, data.byteOffset, width * height);
   const y0 = Math.max(0, -top);
   const y1 = Math.min(sprite.height, height - top);
   for (let y = y0; y < y1; y++) {
@@ -84,6 +75,13 @@ export function composeSprite(picture: Picture, sprite: Sprite, left: number, to
     for (let x = first; x < end; x++, from += 4, to += 4) {
       const a = pixels[from + 3]!;
       if (a === 0) continue;
+      if (a === 255) {
+        const word = from32[from >> 2]!;
+        if (steps === 0 || word === OPAQUE_BLACK) {
+          to32[to >> 2] = word;
+          continue;
+        }
+      }
       const r = dark[pixels[from]!]!;
       const g = dark[pixels[from + 1]!]!;
       const b = dark[pixels[from + 2]!]!;

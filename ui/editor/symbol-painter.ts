@@ -50,7 +50,7 @@ import {
 } from "./halo-field";
 import { LocatorGroup, symbolTemplate } from "./locator-symbols";
 import { PictureBudget } from "./picture-budget";
-import { clearPicture, composeSprite, fillWithBlocks } from "./symbol-compose";
+import { clearPart, composeSprite } from "./symbol-compose";
 import { haloOf } from "./symbol-halos";
 import { type Look, lookAtlas, lookReady } from "./symbol-looks";
 import { darkerSteps } from "./symbol-pixels";
@@ -84,16 +84,16 @@ interface Drawn {
 // symbols too, over a region around the canvas.
 interface SegmentPicture {
   region: HaloRegion;
-  // The halos in blocks of BLOCK x BLOCK device pixels (RGBA, black), and a
-  // bitmap of them for a segment copied one by one; null when no halo
+  // The halos in blocks of BLOCK x BLOCK device pixels; null when no halo
   // reaches the region.
-  blocks: Uint8ClampedArray<ArrayBuffer> | null;
   field: ImageBitmap | null;
-  // Whether the segment's copies are drawn over the halos into a picture
-  // as large as the region (else they are copied one by one), and that
-  // picture; given back to the budget, it is drawn anew when next needed.
+  // Whether the segment's copies are composed into a picture as large as
+  // the region (else they are copied one by one), and that picture; given
+  // back to the budget, it is composed anew when next needed.
   drawnWhole: boolean;
   whole: HTMLCanvasElement | null;
+  // The part of it that holds copies, from the region's top-left corner.
+  held: { left: number; top: number; width: number; height: number };
   // The looks and copies drawn into it: a frame drawing the picture uses
   // them too, so that they stay for the next layout.
   copied: Set<Look>;
@@ -141,7 +141,6 @@ function samePlaces(a: Placed[], b: Placed[]): boolean {
 
 function closePicture(picture: SegmentPicture | undefined): void {
   if (!picture) return;
-  picture.blocks = null;
   picture.field?.close();
   picture.field = null;
   if (picture.whole) pictureBudget.giveBack(picture);
@@ -168,9 +167,9 @@ function fieldBitmap(blocks: Uint8ClampedArray<ArrayBuffer>, region: HaloRegion)
   return blockSurface.transferToImageBitmap();
 }
 
-// The pictures composed for the last two sizes of region (one with its
-// margin for pans, one without for zoom steps), kept for the next of the
-// same size: fresh memory costs more to touch than pixels to overwrite.
+// The pixels composed for the last two sizes of region (one with its margin
+// for pans, one without for zoom steps), kept for the next of the same size:
+// fresh memory costs more to touch than pixels to overwrite.
 const composed: ImageData[] = [];
 
 function composedPicture(width: number, height: number): ImageData {
@@ -360,49 +359,81 @@ class SymbolPainter {
       closePicture(picture);
       const region = haloRegion(ox, oy, width, height, moved ? 0 : FIELD_MARGIN);
       const blocks = haloBlocks(placed, of, region);
-      const drawnWhole = copiesWithin(placed, from, to, region) >= WHOLE_FROM;
       picture = pictures[of] = {
         region,
-        blocks,
-        field: blocks && !drawnWhole ? fieldBitmap(blocks, region) : null,
-        drawnWhole,
+        field: blocks && fieldBitmap(blocks, region),
+        drawnWhole: copiesWithin(placed, from, to, region) >= WHOLE_FROM,
         whole: null,
+        held: { left: 0, top: 0, width: 0, height: 0 },
         copied: new Set(),
       };
     }
-    // Drawn when laid, or anew once given back to the budget.
+    // Composed when laid, or anew once given back to the budget.
     if (picture.drawnWhole && !picture.whole) this.drawWhole(picture, layout, from, to);
     const { left, top } = picture.region;
+    drawField(target.ctx, picture, ox + left, oy + top);
     if (picture.whole) {
       pictureBudget.use(picture);
       for (const look of picture.copied) lookAtlas.use(look);
-      target.ctx.drawImage(picture.whole, ox + left, oy + top);
+      const held = picture.held;
+      if (held.width > 0) {
+        const [x, y] = [held.left, held.top];
+        target.ctx.drawImage(
+          picture.whole,
+          x,
+          y,
+          held.width,
+          held.height,
+          ox + left + x,
+          oy + top + y,
+          held.width,
+          held.height,
+        );
+      }
       return;
     }
-    drawField(target.ctx, picture, ox + left, oy + top);
     for (let i = from; i < to; i++) copyLook(target, placed[i]!, whites[i]!, layer, true);
   }
 
-  // Composes the segment's halos and copies into a picture of the region.
+  // Composes the segment's copies into a picture of the region; only the
+  // part holding them is composed and put on it.
   private drawWhole(picture: SegmentPicture, layout: Layout, from: number, to: number): void {
     const { region } = picture;
     const width = region.columns * HALO_STEP;
     const height = region.rows * HALO_STEP;
-    const composing = composedPicture(width, height);
-    if (picture.blocks) fillWithBlocks(composing, picture.blocks, width / BLOCK, BLOCK);
-    else clearPicture(composing);
+    let [left, top, right, bottom] = [width, height, 0, 0];
     picture.copied.clear();
     for (let i = from; i < to; i++) {
       const { look, x, y } = layout.placed[i]!;
-      const left = x + look.dx - region.left;
-      const top = y + look.dy - region.top;
-      if (left >= width || top >= height || left + look.width <= 0 || top + look.height <= 0) continue;
-      composeSprite(composing, look.sprite!, left, top, darkerSteps(layout.whites[i]!));
+      const u = x + look.dx - region.left;
+      const v = y + look.dy - region.top;
+      if (u >= width || v >= height || u + look.width <= 0 || v + look.height <= 0) continue;
+      [left, top] = [Math.min(left, Math.max(0, u)), Math.min(top, Math.max(0, v))];
+      [right, bottom] = [
+        Math.max(right, Math.min(width, u + look.width)),
+        Math.max(bottom, Math.min(height, v + look.height)),
+      ];
       picture.copied.add(look);
     }
+    const held = { left, top, width: Math.max(0, right - left), height: Math.max(0, bottom - top) };
+    const composing = composedPicture(width, height);
+    clearPart(composing, held);
+    for (let i = from; i < to; i++) {
+      const { look, x, y } = layout.placed[i]!;
+      if (!picture.copied.has(look)) continue;
+      composeSprite(
+        composing,
+        look.sprite!,
+        x + look.dx - region.left,
+        y + look.dy - region.top,
+        darkerSteps(layout.whites[i]!),
+      );
+    }
     const whole = pictureBudget.take(picture, width, height);
-    whole.getContext("2d")!.putImageData(composing, 0, 0);
+    if (held.width > 0)
+      whole.getContext("2d")!.putImageData(composing, 0, 0, held.left, held.top, held.width, held.height);
     picture.whole = whole;
+    picture.held = held;
   }
 }
 

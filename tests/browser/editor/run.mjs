@@ -786,7 +786,7 @@ test("the large site's symbols copied from bitmaps look as drawn by their shapes
   for (const [zoom, c] of Object.entries(results)) check(c.passed, describeComparison(`at ${zoom} %`, c));
 });
 
-test("the large site at 10 % looks as drawn by its shapes after a pan, a zoom step back and with symbols selected", async (page) => {
+test("the large site at 10 % looks as drawn by its shapes after pans, a zoom there and back and with symbols selected", async (page) => {
   const steps = await page.evaluate(async () => {
     const T = window.editorTest;
     const e = await T.openLargeFloor();
@@ -797,11 +797,14 @@ test("the large site at 10 % looks as drawn by its shapes after a pan, a zoom st
     await T.compareSymbolDrawing(e);
     const nodes = e.locatorLayer.getChildren();
     const changes = [
-      // Within the margin the symbols' picture was laid with, and past it.
+      // Zooms at which the site's 0.2 m grid falls on whole pixels, there
+      // and back: the layout before is drawn again. Pans within the margin
+      // the symbols' picture was laid with, and past it, to symbols beyond.
       ["a pan", () => whole(e.stage.x() + 37, e.stage.y() - 21)],
-      ["a longer pan", () => whole(e.stage.x() - 300, e.stage.y() + 200)],
-      ["a zoom step in", () => e._zoom(1)],
-      ["the zoom step back", () => e._zoom(-1)],
+      ["a zoom to 20 %", () => e.zoomTo(20)],
+      ["a pan at 20 %", () => whole(e.stage.x() + 15, e.stage.y() + 9)],
+      ["a long pan", () => whole(e.stage.x() - 700, e.stage.y() + 500)],
+      ["the zoom back to 10 %", () => e.zoomTo(10)],
       // Selected symbols are drawn by their shapes between runs of copies.
       ["symbols selected", () => [3, 50, 51, 120, 199].forEach((i) => nodes[i].select())],
       ["the selection dropped", () => [3, 50, 51, 120, 199].forEach((i) => nodes[i].unselect())],
