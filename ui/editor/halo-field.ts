@@ -163,43 +163,33 @@ export function blocksOfSums(sums: Float32Array, columns: number, rows: number):
 export function whiteUnderLaterHalos(placed: readonly HaloAt[], blend: (d: number, a: number) => number): Uint8Array {
   const count = placed.length;
   const whites = new Uint8Array(count).fill(255);
-  // Each symbol's halo as plain numbers, and where its segment ends.
-  const left = new Int32Array(count);
-  const top = new Int32Array(count);
-  const right = new Int32Array(count);
-  const bottom = new Int32Array(count);
+  // Each symbol's middle, and where its segment begins.
   const xs = new Int32Array(count);
   const ys = new Int32Array(count);
-  const segmentEnd = new Int32Array(count);
-  for (let i = count - 1; i >= 0; i--) {
+  const segmentStart = new Int32Array(count);
+  for (let i = 0; i < count; i++) {
     const { halo, x, y, segment } = placed[i]!;
     xs[i] = x;
     ys[i] = y;
-    segmentEnd[i] = i + 1 < count && placed[i + 1]!.segment === segment ? segmentEnd[i + 1]! : i + 1;
-    if (halo) {
-      left[i] = x + halo.dx;
-      top[i] = y + halo.dy;
-      right[i] = left[i]! + halo.width;
-      bottom[i] = top[i]! + halo.height;
-    } else {
-      // A box that holds nothing.
-      left[i] = right[i] = top[i] = bottom[i] = 0;
-    }
+    segmentStart[i] = i > 0 && placed[i - 1]!.segment === segment ? segmentStart[i - 1]! : i;
   }
-  for (let i = 0; i < count; i++) {
-    const x = xs[i]!;
-    const y = ys[i]!;
-    let white = 255;
-    for (let j = i + 1, end = segmentEnd[i]!; j < end; j++) {
-      if (x < left[j]! || x >= right[j]! || y < top[j]! || y >= bottom[j]!) continue;
-      const halo = placed[j]!.halo!;
-      const a = halo.alpha[(y - top[j]!) * halo.width + x - left[j]!]!;
-      if (a === 0) continue;
-      white = blend(white, a);
-      // Black stays black under every halo after.
-      if (white === 0) break;
+  // Halo by halo, so that each halo's alpha is read while at hand; each
+  // symbol still meets the halos after it in their order.
+  for (let j = 1; j < count; j++) {
+    const halo = placed[j]!.halo;
+    if (!halo) continue;
+    const { alpha, width, height } = halo;
+    const left = xs[j]! + halo.dx;
+    const top = ys[j]! + halo.dy;
+    for (let i = segmentStart[j]!; i < j; i++) {
+      // Unsigned, a place left of or above the box is past its far side.
+      const u = xs[i]! - left;
+      if (u >>> 0 >= width) continue;
+      const v = ys[i]! - top;
+      if (v >>> 0 >= height) continue;
+      const a = alpha[v * width + u]!;
+      if (a !== 0) whites[i] = blend(whites[i]!, a);
     }
-    whites[i] = white;
   }
   return whites;
 }
