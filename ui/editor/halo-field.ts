@@ -168,7 +168,7 @@ export function whiteUnderLaterHalos(placed: readonly HaloAt[], blend: (d: numbe
   const ys = new Int32Array(count);
   const segmentStart = new Int32Array(count);
   for (let i = 0; i < count; i++) {
-    const { halo, x, y, segment } = placed[i]!;
+    const { x, y, segment } = placed[i]!;
     xs[i] = x;
     ys[i] = y;
     segmentStart[i] = i > 0 && placed[i - 1]!.segment === segment ? segmentStart[i - 1]! : i;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { clearPart, composeSprite, type Picture, rowSpans, type Sprite } from "./symbol-compose";
+import { clearPart, composeSprite, type Picture, spriteOf, type Sprite } from "./symbol-compose";
 import { darkened, MOST_DARKER_STEPS } from "./symbol-pixels";
 
 function picture(width: number, height: number): Picture {
@@ -10,7 +10,7 @@ function picture(width: number, height: number): Picture {
 function sprite(rows: (number[] | 0)[][]): Sprite {
   const width = rows[0]!.length;
   const pixels = new Uint8ClampedArray(rows.flat().flatMap((p) => (p === 0 ? [0, 0, 0, 0] : p)));
-  return { pixels, width, height: rows.length, spans: rowSpans(pixels, width, rows.length) };
+  return spriteOf(pixels, width, rows.length);
 }
 
 const at = (p: Picture, x: number, y: number) => [...p.data.subarray((y * p.width + x) * 4, (y * p.width + x) * 4 + 4)];
@@ -25,14 +25,16 @@ function over(top: number[], under: number[]): number[] {
   return [channel(0), channel(1), channel(2), Math.round(alpha * 255)];
 }
 
-describe("rows' spans", () => {
-  it("tells where each row's pixels that are not clear begin and end", () => {
+describe("a sprite's runs", () => {
+  it("cuts each row into runs of opaque black and of other pixels, leaving out the clear ones", () => {
+    const black = [0, 0, 0, 255];
     const s = sprite([
-      [0, [1, 1, 1, 9], 0, [1, 1, 1, 9]],
-      [0, 0, 0, 0],
-      [[1, 1, 1, 9], 0, 0, 0],
+      [0, black, black, [1, 1, 1, 9], [0, 0, 0, 254], black, 0],
+      [0, 0, 0, 0, 0, 0, 0],
+      [[9, 9, 9, 255], 0, black, 0, 0, 0, black],
     ]);
-    expect([...s.spans]).toEqual([1, 4, 0, 0, 0, 1]);
+    // Row, first pixel, one past the last, black or not.
+    expect([...s.runs]).toEqual([0, 1, 3, 1, 0, 3, 5, 0, 0, 5, 6, 1, 2, 0, 1, 0, 2, 2, 3, 1, 2, 6, 7, 1]);
   });
 });
 

@@ -12,29 +12,41 @@ export interface Picture {
   height: number;
 }
 
-// A look's pixels with, for each row, where its pixels that are not clear
-// begin and end (one past the last; equal when the row is clear).
+// A look's pixels cut into runs along its rows: of opaque black (which
+// darkening leaves black, filled four bytes at once) and of other pixels
+// that are not clear; clear pixels lie in no run.
 export interface Sprite {
   pixels: Uint8ClampedArray;
   width: number;
   height: number;
-  spans: Int32Array;
+  // Four numbers a run: its row, first pixel, one past its last, and 1 for
+  // black or 0.
+  runs: Int32Array;
 }
 
-export function rowSpans(rgba: Uint8ClampedArray, width: number, height: number): Int32Array {
-  const spans = new Int32Array(2 * height);
+export function spriteOf(pixels: Uint8ClampedArray, width: number, height: number): Sprite {
+  const words = new Uint32Array(pixels.buffer, pixels.byteOffset, width * height);
+  const runs: number[] = [];
   for (let y = 0; y < height; y++) {
-    let first = width;
-    let last = -1;
-    for (let x = 0; x < width; x++) {
-      if (rgba[(y * width + x) * 4 + 3] === 0) continue;
-      if (x < first) first = x;
-      last = x;
+    let x = 0;
+    while (x < width) {
+      const word = words[y * width + x]!;
+      if (word === 0) {
+        x++;
+        continue;
+      }
+      const black = word === OPAQUE_BLACK;
+      let end = x + 1;
+      while (end < width) {
+        const next = words[y * width + end]!;
+        if (next === 0 || (next === OPAQUE_BLACK) !== black) break;
+        end++;
+      }
+      runs.push(y, x, end, black ? 1 : 0);
+      x = end;
     }
-    spans[2 * y] = last < 0 ? 0 : first;
-    spans[2 * y + 1] = last + 1;
   }
-  return spans;
+  return { pixels, width, height, runs: Int32Array.from(runs) };
 }
 
 // Opaque black, as four bytes read at once.
@@ -59,28 +71,29 @@ export function clearPart(picture: Picture, part: { left: number; top: number; w
 // its colours darkened by `steps`.
 export function composeSprite(picture: Picture, sprite: Sprite, left: number, top: number, steps: number): void {
   const { data, width, height } = picture;
-  const { pixels, spans } = sprite;
+  const { pixels, runs } = sprite;
   const dark = DARKENED[steps]!;
-  // Opaque pixels that darkening leaves as they are (black ones, or all
-  // when not darkened) are copied four bytes at once.
   const from32 = new Uint32Array(pixels.buffer, pixels.byteOffset, pixels.length / 4);
   const to32 = new Uint32Array(data.buffer, data.byteOffset, width * height);
-  const y0 = Math.max(0, -top);
-  const y1 = Math.min(sprite.height, height - top);
-  for (let y = y0; y < y1; y++) {
-    const first = Math.max(spans[2 * y]!, -left);
-    const end = Math.min(spans[2 * y + 1]!, width - left);
-    let from = (y * sprite.width + first) * 4;
-    let to = ((top + y) * width + left + first) * 4;
+  for (let k = 0; k < runs.length; k += 4) {
+    const y = top + runs[k]!;
+    if (y < 0 || y >= height) continue;
+    const first = Math.max(runs[k + 1]!, -left);
+    const end = Math.min(runs[k + 2]!, width - left);
+    if (first >= end) continue;
+    const row = y * width + left;
+    if (runs[k + 3] === 1) {
+      to32.fill(OPAQUE_BLACK, row + first, row + end);
+      continue;
+    }
+    let from = (runs[k]! * sprite.width + first) * 4;
+    let to = (row + first) * 4;
     for (let x = first; x < end; x++, from += 4, to += 4) {
       const a = pixels[from + 3]!;
       if (a === 0) continue;
-      if (a === 255) {
-        const word = from32[from >> 2]!;
-        if (steps === 0 || word === OPAQUE_BLACK) {
-          to32[to >> 2] = word;
-          continue;
-        }
+      if (steps === 0 && a === 255) {
+        to32[to >> 2] = from32[from >> 2]!;
+        continue;
       }
       const r = dark[pixels[from]!]!;
       const g = dark[pixels[from + 1]!]!;

@@ -19,6 +19,12 @@ const HALOS_PER_TEMPLATE = 8;
 
 const halos = new WeakMap<LocatorGroup, Map<string, Halo | null>>();
 
+// Whether the halo is drawn already (drawing one may take a canvas a tenth
+// of a second).
+export function haloDrawn(template: LocatorGroup, scale: number, square: boolean): boolean {
+  return halos.get(template)?.has(`${scale}|${square}`) ?? false;
+}
+
 // The halo of a symbol square to the pixels, or at any other angle (the
 // canvas blurs a turned rectangle's shadow in a way of its own, the same at
 // every angle but quarter turns); null when it darkens nothing.

@@ -7,7 +7,9 @@
 // template (symbols built with or without shadows) never meets an old look.
 //
 // A frame asks for what it copies; what is not there yet is drawn in
-// background tasks of a few milliseconds each (the frame meanwhile draws
+// background tasks of a few milliseconds each (a halo, which may take a
+// canvas a tenth of a second, alone in a task of its own; a look is ready
+// once its halo is) (the frame meanwhile draws
 // those symbols by their shapes, or darkens a look by its silhouette until
 // its darker copy is there), and the layers that asked are drawn again once
 // all of it is. A canvas draws a few large bitmaps far faster than many small
@@ -28,7 +30,7 @@ import type Konva from "konva";
 import { symbolSize } from "./locator-models";
 import type { LocatorGroup } from "./locator-symbols";
 import { type AtlasPage, ShelfAtlas } from "./shelf-atlas";
-import { haloOf } from "./symbol-halos";
+import { haloDrawn, haloOf } from "./symbol-halos";
 import {
   alphaBounds,
   cropPixels,
@@ -39,7 +41,7 @@ import {
   silhouette,
   touchesEdge,
 } from "./symbol-pixels";
-import { rowSpans, type Sprite } from "./symbol-compose";
+import { type Sprite, spriteOf } from "./symbol-compose";
 import { type Cell, templateDrawing } from "./template-drawing";
 
 // 1,000 locators (a floor's most) with as many turns need some 18 pages of
@@ -100,7 +102,7 @@ export interface Look {
   // From the symbol's middle to the look's top-left corner.
   dx: number;
   dy: number;
-  // Its pixels with their rows' spans, and its darker copies by steps of
+  // Its pixels in runs, and its darker copies by steps of
   // darkening (those of a look drawn from a template; null for a darker
   // copy).
   sprite: Sprite | null;
@@ -129,6 +131,7 @@ class LookAtlas {
   private readonly looks = new Map<string, Look>();
   private readonly wanted = new Map<string, WantedLook>();
   private readonly wantedDarker = new Map<Look, Set<number>>();
+  private readonly wantedHalos = new Map<string, WantedLook>();
   // Asked for when the atlas had no room: asked again after a frame that
   // left a page unused.
   private readonly refused = new Map<string, WantedLook>();
@@ -177,7 +180,12 @@ class LookAtlas {
   lookOf(template: LocatorGroup, scale: number, rotation: number, layer: Konva.Layer | null): Look | null {
     const key = lookKey(template, scale, rotation);
     const look = this.looks.get(key);
-    if (look && lookReady(look)) return look;
+    if (look && lookReady(look)) {
+      if (haloDrawn(template, scale, rotation % 90 === 0)) return look;
+      this.askHalo(template, scale, rotation);
+      this.queueTask(layer);
+      return null;
+    }
     if (this.tooLarge.has(key) || this.refused.has(key)) return null;
     if (!look) this.wanted.set(key, { template, scale, rotation });
     this.queueTask(layer);
@@ -202,6 +210,10 @@ class LookAtlas {
     return null;
   }
 
+  private askHalo(template: LocatorGroup, scale: number, rotation: number): void {
+    this.wantedHalos.set(`${template._id}|${scale}|${rotation % 90 === 0}`, { template, scale, rotation });
+  }
+
   private askDarker(look: Look, steps: Set<number>): void {
     let asked = this.wantedDarker.get(look);
     if (!asked) this.wantedDarker.set(look, (asked = new Set()));
@@ -223,7 +235,7 @@ class LookAtlas {
     let darker = 0;
     for (const steps of this.wantedDarker.values()) darker += steps.size;
     return {
-      looks: this.wanted.size,
+      looks: this.wanted.size + this.wantedHalos.size,
       darker,
       refused: this.refused.size + this.refusedDarker.size,
       queued: this.taskQueued,
@@ -233,7 +245,7 @@ class LookAtlas {
 
   // Whether anything asked for may still be drawn.
   busy(): boolean {
-    return this.taskQueued || this.wanted.size > 0 || this.wantedDarker.size > 0;
+    return this.taskQueued || this.wanted.size > 0 || this.wantedDarker.size > 0 || this.wantedHalos.size > 0;
   }
 
   // ---- the tasks -----------------------------------------------------------------
@@ -249,6 +261,12 @@ class LookAtlas {
   private drawWanted(): void {
     this.taskQueued = false;
     const until = performance.now() + TASK_MS;
+    // One halo at least, more while there is time.
+    for (const [key, { template, scale, rotation }] of this.wantedHalos) {
+      this.wantedHalos.delete(key);
+      haloOf(template, scale, rotation % 90 === 0);
+      if (performance.now() > until) break;
+    }
     this.drawWantedLooks(until);
     for (const [look, asked] of this.wantedDarker) {
       if (performance.now() > until) break;
@@ -257,7 +275,10 @@ class LookAtlas {
       if (!look.page.live) continue;
       for (const steps of asked) if (!look.darker!.has(steps)) this.drawDarker(look, steps);
     }
-    const more = this.wantedDarker.size > 0 || [...this.wanted.values()].some(({ template }) => faceReady(template));
+    const more =
+      this.wantedHalos.size > 0 ||
+      this.wantedDarker.size > 0 ||
+      [...this.wanted.values()].some(({ template }) => faceReady(template));
     const now = performance.now();
     const every = !more || now - this.bitmapsAt >= BITMAPS_EVERY_MS;
     if (every) this.bitmapsAt = now;
@@ -317,7 +338,7 @@ class LookAtlas {
       return;
     }
     // Its halo too, for a frame to find it drawn.
-    haloOf(template, scale, rotation % 90 === 0);
+    if (!haloDrawn(template, scale, rotation % 90 === 0)) this.askHalo(template, scale, rotation);
     at.page.keys.push(key);
     this.looks.set(key, {
       ...at,
@@ -325,7 +346,7 @@ class LookAtlas {
       height,
       dx: bounds.left - side / 2,
       dy: bounds.top - side / 2,
-      sprite: { pixels, width, height, spans: rowSpans(pixels, width, height) },
+      sprite: spriteOf(pixels, width, height),
       darker: new Map(),
     });
   }
