@@ -51,6 +51,9 @@ import { type Cell, templateDrawing } from "./template-drawing";
 const PAGE_SIDE = 512;
 const MOST_PAGES = 64;
 
+// Looks known to be too large for a page, at most (a floor's symbols).
+const MOST_TOO_LARGE = 1000;
+
 // Shelves are this many pixels apart in height, so that looks of nearly the
 // same height share them.
 const SHELF_STEP = 8;
@@ -140,6 +143,8 @@ class LookAtlas {
   // drawn by their shapes.
   private readonly tooLarge = new Set<string>();
   private readonly waitingLayers = new Set<Konva.Layer>();
+  // The faces being loaded, as CSS fonts.
+  private readonly facesLoading = new Set<string>();
   // Pixels and canvases of pages that took nothing more, for new pages.
   private readonly spare: { pixels: ImageData; canvas: OffscreenCanvas }[] = [];
   private taskQueued = false;
@@ -248,6 +253,27 @@ class LookAtlas {
     return this.taskQueued || this.wanted.size > 0 || this.wantedDarker.size > 0 || this.wantedHalos.size > 0;
   }
 
+  // Whether the face of the template's label is there to draw with. A label
+  // drawn before its face has loaded shows another face, and its symbol is
+  // drawn by its shapes until the face has loaded, as the canvas does.
+  private faceReady(template: LocatorGroup): boolean {
+    const family = template.findOne(".text")?.getAttr("fontFamily") as string | undefined;
+    if (!family || typeof document === "undefined" || !("fonts" in document)) return true;
+    const font = `16px "${family}"`;
+    if (document.fonts.check(font)) return true;
+    if (!this.facesLoading.has(font)) {
+      this.facesLoading.add(font);
+      void document.fonts
+        .load(font)
+        .catch(() => {})
+        .then(() => {
+          this.facesLoading.delete(font);
+          this.queueTask(null);
+        });
+    }
+    return false;
+  }
+
   // ---- the tasks -----------------------------------------------------------------
 
   queueTask(layer: Konva.Layer | null): void {
@@ -278,7 +304,7 @@ class LookAtlas {
     const more =
       this.wantedHalos.size > 0 ||
       this.wantedDarker.size > 0 ||
-      [...this.wanted.values()].some(({ template }) => faceReady(template));
+      [...this.wanted.values()].some(({ template }) => this.faceReady(template));
     const now = performance.now();
     const every = !more || now - this.bitmapsAt >= BITMAPS_EVERY_MS;
     if (every) this.bitmapsAt = now;
@@ -303,7 +329,7 @@ class LookAtlas {
       for (const entry of this.wanted) {
         if (batch.length >= most) break;
         const [key, { template }] = entry;
-        if (!faceReady(template)) continue;
+        if (!this.faceReady(template)) continue;
         this.wanted.delete(key);
         if (!this.looks.has(key)) batch.push(entry);
       }
@@ -328,6 +354,8 @@ class LookAtlas {
     const bounds: PixelBounds = alphaBounds(rgba, side, side) ?? { left: 0, top: 0, width: 1, height: 1 };
     const { width, height } = bounds;
     if (!this.shelves.fits(2 * width, height)) {
+      // Forgotten past a floor's worth, to be found too large anew.
+      if (this.tooLarge.size >= MOST_TOO_LARGE) this.tooLarge.clear();
       this.tooLarge.add(key);
       return;
     }
@@ -465,31 +493,6 @@ export const lookAtlas = new LookAtlas();
 // room (for tests and benches).
 export async function looksDrawn(): Promise<void> {
   while (lookAtlas.busy()) await new Promise((resolve) => setTimeout(resolve, 5));
-}
-
-// ---- faces ------------------------------------------------------------------------
-
-// Whether the face of the template's label is there to draw with. A label
-// drawn before its face has loaded shows another face, and its symbol is
-// drawn by its shapes until the face has loaded, as the canvas does.
-const facesLoading = new Set<string>();
-
-function faceReady(template: LocatorGroup): boolean {
-  const family = template.findOne(".text")?.getAttr("fontFamily") as string | undefined;
-  if (!family || typeof document === "undefined" || !("fonts" in document)) return true;
-  const font = `16px "${family}"`;
-  if (document.fonts.check(font)) return true;
-  if (!facesLoading.has(font)) {
-    facesLoading.add(font);
-    void document.fonts
-      .load(font)
-      .catch(() => {})
-      .then(() => {
-        facesLoading.delete(font);
-        lookAtlas.queueTask(null);
-      });
-  }
-  return false;
 }
 
 // Looks drawn before a face had loaded (a face a template does not name) are

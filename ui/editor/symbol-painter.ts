@@ -118,6 +118,12 @@ const FIELD_MARGIN = 256;
 // drawn into a picture of its own; fewer are copied one by one.
 const WHOLE_FROM = 48;
 
+// The segments of a layout whose pictures are kept from frame to frame: a
+// frame draws a segment after each symbol drawn by its shapes (the
+// selection's), and each picture of halos holds a sixty-fourth of its
+// region's pixels, a whole picture all of them (held to the budget below).
+const KEPT_SEGMENTS = 64;
+
 // 16 million pixels (64 MiB) of such pictures for the whole page: eight
 // for a drawing of 1,128 x 640 pixels, one on a 4K screen.
 const pictureBudget = new PictureBudget<HTMLCanvasElement>(16_000_000, (width, height) => {
@@ -147,38 +153,44 @@ function closePicture(picture: SegmentPicture | undefined): void {
   picture.whole = null;
 }
 
-// The canvas the halos' blocks are put on, for a bitmap of them.
-let blockSurface: OffscreenCanvas | undefined;
-let sums = new Float32Array(0);
+// What every floor's painter works in, one frame at a time: the sums of the
+// halos, the canvas their blocks are put on for a bitmap, and the pixels
+// composed for the last two sizes of region (one with its margin for pans,
+// one without for zoom steps), each kept for the next of its size: fresh
+// memory costs more to touch than pixels to overwrite.
+class PaintScratch {
+  private sums = new Float32Array(0);
+  private blockSurface: OffscreenCanvas | undefined;
+  private readonly composed: ImageData[] = [];
 
-// The segment's halos added up over the region, in blocks.
-function haloBlocks(placed: Placed[], segment: number, region: HaloRegion): Uint8ClampedArray<ArrayBuffer> | null {
-  const added = sumHalos(placed, segment, region, sums);
-  if (!added) return null;
-  sums = added;
-  return blocksOfSums(added, region.columns, region.rows);
+  // The segment's halos added up over the region, in blocks.
+  haloBlocks(placed: Placed[], segment: number, region: HaloRegion): Uint8ClampedArray<ArrayBuffer> | null {
+    const added = sumHalos(placed, segment, region, this.sums);
+    if (!added) return null;
+    this.sums = added;
+    return blocksOfSums(added, region.columns, region.rows);
+  }
+
+  fieldBitmap(blocks: Uint8ClampedArray<ArrayBuffer>, region: HaloRegion): ImageBitmap {
+    const across = (region.columns * HALO_STEP) / BLOCK;
+    const down = blocks.length / 4 / across;
+    let surface = this.blockSurface;
+    if (surface?.width !== across || surface.height !== down)
+      surface = this.blockSurface = new OffscreenCanvas(across, down);
+    surface.getContext("2d", { willReadFrequently: true })!.putImageData(new ImageData(blocks, across, down), 0, 0);
+    return surface.transferToImageBitmap();
+  }
+
+  composedPicture(width: number, height: number): ImageData {
+    const at = this.composed.findIndex((picture) => picture.width === width && picture.height === height);
+    const picture = at >= 0 ? this.composed.splice(at, 1)[0]! : new ImageData(width, height);
+    this.composed.unshift(picture);
+    this.composed.length = Math.min(this.composed.length, 2);
+    return picture;
+  }
 }
 
-function fieldBitmap(blocks: Uint8ClampedArray<ArrayBuffer>, region: HaloRegion): ImageBitmap {
-  const across = (region.columns * HALO_STEP) / BLOCK;
-  const down = blocks.length / 4 / across;
-  if (blockSurface?.width !== across || blockSurface.height !== down) blockSurface = new OffscreenCanvas(across, down);
-  blockSurface.getContext("2d", { willReadFrequently: true })!.putImageData(new ImageData(blocks, across, down), 0, 0);
-  return blockSurface.transferToImageBitmap();
-}
-
-// The pixels composed for the last two sizes of region (one with its margin
-// for pans, one without for zoom steps), kept for the next of the same size:
-// fresh memory costs more to touch than pixels to overwrite.
-const composed: ImageData[] = [];
-
-function composedPicture(width: number, height: number): ImageData {
-  const at = composed.findIndex((picture) => picture.width === width && picture.height === height);
-  const picture = at >= 0 ? composed.splice(at, 1)[0]! : new ImageData(width, height);
-  composed.unshift(picture);
-  composed.length = Math.min(composed.length, 2);
-  return picture;
-}
+const scratch = new PaintScratch();
 
 function drawField(ctx: CanvasRenderingContext2D, picture: SegmentPicture, x: number, y: number): void {
   if (!picture.field) return;
@@ -358,10 +370,10 @@ class SymbolPainter {
     if (!picture || !regionCovers(picture.region, ox, oy, width, height)) {
       closePicture(picture);
       const region = haloRegion(ox, oy, width, height, moved ? 0 : FIELD_MARGIN);
-      const blocks = haloBlocks(placed, of, region);
+      const blocks = scratch.haloBlocks(placed, of, region);
       picture = pictures[of] = {
         region,
-        field: blocks && fieldBitmap(blocks, region),
+        field: blocks && scratch.fieldBitmap(blocks, region),
         drawnWhole: copiesWithin(placed, from, to, region) >= WHOLE_FROM,
         whole: null,
         held: { left: 0, top: 0, width: 0, height: 0 },
@@ -372,27 +384,21 @@ class SymbolPainter {
     if (picture.drawnWhole && !picture.whole) this.drawWhole(picture, layout, from, to);
     const { left, top } = picture.region;
     drawField(target.ctx, picture, ox + left, oy + top);
-    if (picture.whole) {
+    const { whole, held } = picture;
+    if (whole) {
       pictureBudget.use(picture);
       for (const look of picture.copied) lookAtlas.use(look);
-      const held = picture.held;
-      if (held.width > 0) {
-        const [x, y] = [held.left, held.top];
-        target.ctx.drawImage(
-          picture.whole,
-          x,
-          y,
-          held.width,
-          held.height,
-          ox + left + x,
-          oy + top + y,
-          held.width,
-          held.height,
-        );
-      }
-      return;
+      const [x, y, across, down] = [held.left, held.top, held.width, held.height];
+      if (across > 0) target.ctx.drawImage(whole, x, y, across, down, ox + left + x, oy + top + y, across, down);
+    } else {
+      for (let i = from; i < to; i++) copyLook(target, placed[i]!, whites[i]!, layer, true);
     }
-    for (let i = from; i < to; i++) copyLook(target, placed[i]!, whites[i]!, layer, true);
+    // Past the first KEPT_SEGMENTS, a segment's picture is laid anew for
+    // every frame.
+    if (of >= KEPT_SEGMENTS) {
+      closePicture(picture);
+      pictures[of] = undefined;
+    }
   }
 
   // Composes the segment's copies into a picture of the region; only the
@@ -416,7 +422,7 @@ class SymbolPainter {
       picture.copied.add(look);
     }
     const held = { left, top, width: Math.max(0, right - left), height: Math.max(0, bottom - top) };
-    const composing = composedPicture(width, height);
+    const composing = scratch.composedPicture(width, height);
     clearPart(composing, held);
     for (let i = from; i < to; i++) {
       const { look, x, y } = layout.placed[i]!;
