@@ -7,12 +7,11 @@
 // template (symbols built with or without shadows) never meets an old look.
 //
 // A frame asks for what it copies; what is not there yet is drawn in
-// background tasks of a few milliseconds each (a halo, which may take a
-// canvas a tenth of a second, alone in a task of its own; a look is ready
-// once its halo is) (the frame meanwhile draws
-// those symbols by their shapes, or darkens a look by its silhouette until
-// its darker copy is there), and the layers that asked are drawn again once
-// all of it is. A canvas draws a few large bitmaps far faster than many small
+// background tasks of a few milliseconds each, and the layers that asked are
+// drawn again once all of it is. Meanwhile the frame draws those symbols by
+// their shapes, or darkens a look by its silhouette until its darker copy is
+// there. A halo, which may take a canvas a tenth of a second, is drawn alone
+// in a task of its own, and a look is ready once its halo is. A canvas draws a few large bitmaps far faster than many small
 // ones, and reading pixels back or putting them on a canvas costs far more
 // than either: so looks are drawn several at a time and read back at once,
 // each page keeps its pixels in memory while entries are put on it, and a
@@ -148,6 +147,7 @@ class LookAtlas {
   // Pixels and canvases of pages that took nothing more, for new pages.
   private readonly spare: { pixels: ImageData; canvas: OffscreenCanvas }[] = [];
   private taskQueued = false;
+  private channel: MessageChannel | undefined;
   // How long drawing a look has taken, on average, and reading a batch of
   // them back, in milliseconds.
   private msPerLook = 0.3;
@@ -280,8 +280,22 @@ class LookAtlas {
     if (layer) this.waitingLayers.add(layer);
     if (!this.taskQueued) {
       this.taskQueued = true;
-      setTimeout(() => this.drawWanted(), 0);
+      this.nextTask();
     }
+  }
+
+  // Runs the next task as soon as the page has answered what waits: a
+  // message, since timers that set timers wait 4 ms each past the fifth.
+  private nextTask(): void {
+    if (typeof MessageChannel === "undefined") {
+      setTimeout(() => this.drawWanted(), 0);
+      return;
+    }
+    if (!this.channel) {
+      this.channel = new MessageChannel();
+      this.channel.port1.onmessage = () => this.drawWanted();
+    }
+    this.channel.port2.postMessage(null);
   }
 
   private drawWanted(): void {

@@ -11,7 +11,7 @@
 // darkens the symbols drawn before it: each symbol is darkened as the halos of
 // the symbols after it darken white at its middle; it is then drawn from a
 // darker copy of its look, or from its look darkened by its silhouette while
-// that copy is not drawn yet.
+// that copy is not drawn yet (or composed darkened, below).
 //
 // What the halos add up to, and how much each symbol is darkened, depends only
 // on where the symbols are from each other (the layout): a pan keeps both. A
