@@ -72,6 +72,21 @@ interface Placed extends HaloAt {
 
 // What a symbol was last drawn from, so that a frame looks nothing up for a
 // symbol drawn at the same scale and angle as in the frame before.
+// The attributes of a symbol's node that its place on the canvas depends on;
+// those never set take Konva's defaults.
+interface SymbolAttrs {
+  x?: number;
+  y?: number;
+  rotation?: number;
+  scaleX?: number;
+  scaleY?: number;
+  skewX?: number;
+  skewY?: number;
+  offsetX?: number;
+  offsetY?: number;
+  opacity?: number;
+}
+
 interface Drawn {
   template: LocatorGroup;
   scale: number;
@@ -251,13 +266,38 @@ class SymbolPainter {
   // Where a symbol is drawn from bitmaps; null when it is drawn by its
   // shapes. `scale` is the group's scale to device pixels, (`dx`, `dy`) the
   // part of its origin's place that is not a whole pixel.
-  private placeOf(node: LocatorGroup, scale: number, dx: number, dy: number, layer: Konva.Layer): Placed | null {
-    if (node.opacity() !== 1 || node.isCached() || node.offsetX() !== 0 || node.offsetY() !== 0) return null;
-    if (node.skewX() !== 0 || node.skewY() !== 0 || node.scaleX() !== node.scaleY()) return null;
-    const lookScale = Math.round(node.scaleX() * scale * 64) / 64;
+  private placeOf(
+    node: LocatorGroup,
+    scale: number,
+    dx: number,
+    dy: number,
+    layer: Konva.Layer,
+    templates: Map<string, LocatorGroup>,
+  ): Placed | null {
+    // The attributes are read as Konva's getters read them, without a call
+    // each: a thousand symbols are placed in every frame.
+    const attrs = node.attrs as SymbolAttrs;
+    const across = attrs.scaleX ?? 1;
+    if (
+      (attrs.opacity ?? 1) !== 1 ||
+      (attrs.offsetX ?? 0) !== 0 ||
+      (attrs.offsetY ?? 0) !== 0 ||
+      (attrs.skewX ?? 0) !== 0 ||
+      (attrs.skewY ?? 0) !== 0 ||
+      (attrs.scaleY ?? 1) !== across ||
+      node.isCached()
+    ) {
+      return null;
+    }
+    const lookScale = Math.round(across * scale * 64) / 64;
     if (!(lookScale > 0)) return null;
-    const rotation = node.rotation();
-    const template = symbolTemplate(node.symbolModel());
+    const rotation = attrs.rotation ?? 0;
+    const model = node.symbolModel();
+    let template = templates.get(model);
+    if (!template) {
+      template = symbolTemplate(model);
+      templates.set(model, template);
+    }
     let drawn = this.lastDrawn.get(node);
     if (
       drawn?.template !== template ||
@@ -274,8 +314,8 @@ class SymbolPainter {
       look: drawn.look,
       halo: drawn.halo,
       segment: 0,
-      x: Math.round(scale * node.x() + dx),
-      y: Math.round(scale * node.y() + dy),
+      x: Math.round(scale * (attrs.x ?? 0) + dx),
+      y: Math.round(scale * (attrs.y ?? 0) + dy),
     };
   }
 
@@ -310,11 +350,13 @@ class SymbolPainter {
     const drawn: (Placed | Konva.Node)[] = [];
     const placed: Placed[] = [];
     let segment = 0;
+    // Each model's template, looked up once in the frame.
+    const templates = new Map<string, LocatorGroup>();
     for (const child of group.getChildren() as Konva.Node[]) {
       if (!child.isVisible()) continue;
       const at =
         even && child instanceof LocatorGroup
-          ? this.placeOf(child, scale, e * pixelRatio - ox, f * pixelRatio - oy, layer)
+          ? this.placeOf(child, scale, e * pixelRatio - ox, f * pixelRatio - oy, layer, templates)
           : null;
       if (at) {
         at.segment = segment;
