@@ -11,11 +11,12 @@
 // drawn again once all of it is. Meanwhile the frame draws those symbols by
 // their shapes, or darkens a look by its silhouette until its darker copy is
 // there. A halo, which may take a canvas a tenth of a second, is drawn alone
-// in a task of its own, and a look is ready once its halo is. A canvas draws a few large bitmaps far faster than many small
-// ones, and reading pixels back or putting them on a canvas costs far more
-// than either: so looks are drawn several at a time and read back at once,
-// each page keeps its pixels in memory while entries are put on it, and a
-// task puts each page it changed on its canvas once and takes a bitmap of it.
+// in a task of its own, and a look is ready once its halo is. A canvas draws
+// a few large bitmaps far faster than many small ones, and reading pixels
+// back or putting them on a canvas costs far more than either: so looks are
+// drawn several at a time and read back at once, each page keeps its pixels
+// in memory while entries are put on it, and its canvas and bitmap are
+// renewed when the page is full, when the work runs out and every 150 ms.
 //
 // The pages (shelf-atlas.ts) hold looks, each with its silhouette beside it,
 // on pages of their own, and darker copies on others. When the atlas holds
