@@ -5,7 +5,7 @@
 
 import Konva from "konva";
 import { FloorLayer } from "./hit-graph";
-import { LocatorSymbolGroup } from "./symbol-painter";
+import { LocatorLayerGroup } from "./symbol-painter";
 
 export interface SelectionMachinery {
   transformer: Konva.Transformer;
@@ -41,7 +41,7 @@ export function createFloorLayer(): { layer: Konva.Layer; groups: FloorGroups } 
     helperLayer: new Konva.Group({ name: "helper" }),
     heatmapLayer: new Konva.Group({ name: "heatmap", listening: false }),
     constraintLayer: new Konva.Group({ name: "constraints" }),
-    locatorLayer: new LocatorSymbolGroup({ name: "locators" }),
+    locatorLayer: new LocatorLayerGroup({ name: "locators" }),
     dimensionLayer: new Konva.Group({ name: "dimensions" }),
   };
   layer.add(

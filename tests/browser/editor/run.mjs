@@ -787,6 +787,44 @@ test("the large site's symbols copied from bitmaps look as drawn by their shapes
   for (const [zoom, c] of Object.entries(results)) check(c.passed, describeComparison(`at ${zoom} %`, c));
 });
 
+test("the large site at 10 % looks as drawn by its shapes after pans, a zoom there and back and with symbols selected", async (page) => {
+  const steps = await page.evaluate(async () => {
+    const T = window.editorTest;
+    const e = await T.openLargeFloor();
+    const whole = (x, y) => e.stage.position({ x: Math.round(x), y: Math.round(y) });
+    e.zoomTo(10);
+    e.centerStage();
+    whole(e.stage.x(), e.stage.y());
+    await T.compareSymbolDrawing(e);
+    const nodes = e.locatorLayer.getChildren();
+    const changes = [
+      // Zooms at which the site's 0.2 m grid falls on whole pixels, there
+      // and back: the layout before is drawn again. Pans within the margin
+      // the symbols' picture was laid with, and past it, to symbols beyond.
+      ["a pan", () => whole(e.stage.x() + 37, e.stage.y() - 21)],
+      ["a zoom to 20 %", () => e.zoomTo(20)],
+      ["a pan at 20 %", () => whole(e.stage.x() + 15, e.stage.y() + 9)],
+      ["a long pan", () => whole(e.stage.x() - 700, e.stage.y() + 500)],
+      ["the zoom back to 10 %", () => e.zoomTo(10)],
+      // Selected symbols are drawn by their shapes between runs of copies.
+      ["symbols selected", () => [3, 50, 51, 120, 199].forEach((i) => nodes[i].select())],
+      ["the selection dropped", () => [3, 50, 51, 120, 199].forEach((i) => nodes[i].unselect())],
+    ];
+    const results = [];
+    for (const [what, change] of changes) {
+      change();
+      const next = await T.compareSymbolDrawing(e, { next: true });
+      const settled = await T.compareSymbolDrawing(e);
+      results.push({ what, next, settled });
+    }
+    return results;
+  });
+  for (const { what, next, settled } of steps) {
+    check(next.passed, describeComparison(`${what}, next frame`, next));
+    check(settled.passed, describeComparison(`${what}, looks drawn`, settled));
+  }
+});
+
 test("each model's label shows inside its body, centred in its box above the light, copied and drawn alike", async (page) => {
   const rows = await page.evaluate((zooms) => window.editorTest.labelInk(zooms), LABEL_ZOOMS);
   // For a look: the labels over the dark window and over white, enlarged.
