@@ -99,6 +99,8 @@ describe("the page's layers", () => {
       "set" + "Hooks(",
       "setLocator" + "MenuHandler",
       "setTag" + "MenuHandler",
+      "setLock" + "Action",
+      "setOrder" + "Actions",
     ];
     const left = files.flatMap((file) =>
       names.filter((name) => file.code.includes(name)).map((n) => `${file.path}: ${n}`),

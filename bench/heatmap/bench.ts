@@ -1,63 +1,34 @@
 // Heat-map benchmark: renderHeatmap against the whole-surface reference for
-// several floor sizes and locator counts (on every floor timed the two
-// pictures must agree pixel for pixel, else the run fails), then the frame
-// time of a pan and of a zoom step with 200 locators: without the symbols'
-// shadows, with them as drawn (copied from pre-blurred bitmaps), and with
-// them blurred by the canvas on every draw (plain Konva shapes with the same
-// attributes).
+// several floor sizes and locator counts, round by round: the whole picture
+// (the render of a floor opened or of a new history), one locator moved (a
+// history step), nothing changed (a save, a step on a picture), and the
+// reference. On every floor timed the pictures must agree with the
+// reference's pixel for pixel, else the run fails. Then the frame time of a
+// pan and of a zoom step with 200 locators: without the symbols' shadows,
+// with them as drawn (copied from pre-blurred bitmaps), and with them blurred
+// by the canvas on every draw (plain Konva shapes with the same attributes).
 
 import Konva from "konva";
 import { setCurrentProject } from "../../ui/editor/current-project";
 import { setEditorHooks } from "../../ui/editor/editor-hooks";
-import { renderHeatmap } from "../../ui/editor/heatmap";
-import { constraintOctagon } from "../../ui/editor/locator-models";
+import { forgetHeatmapPicture, renderHeatmap } from "../../ui/editor/heatmap";
 import { setSymbolShadows } from "../../ui/editor/locator-symbols";
 import { ProjectEditor } from "../../ui/editor/project-editor";
-import type { Floor, Locator, ProjectDocument } from "../../ui/project/document";
+import type { Floor, ProjectDocument } from "../../ui/project/document";
 import { createReferenceSurfaces, renderReference } from "../../tests/browser/editor/heatmap-reference";
+import { makeFloor } from "./floors";
 
 // The heat map alone is timed: the constrained locators' editors are not drawn.
 setEditorHooks({ showConstraintEditor: () => {}, clearConstraintEditors: () => {} });
 
-const MODELS = ["LX430-TOP-M2", "LX210-M2", "LX320-M2", "LX320-V", "LX320-K"];
-
-function makeFloor(width: number, height: number, count: number, seed: number): Floor {
-  let state = seed;
-  const rand = (): number => (state = (state * 1103515245 + 12345) >>> 0) / 2 ** 32;
-  const origin = { x: width / 2, y: height / 2 };
-  const locators: Locator[] = [];
-  for (let i = 0; i < count; i++) {
-    const model = MODELS[Math.floor(rand() * MODELS.length)]!;
-    const z = 2 + rand() * 3;
-    const locator: Locator = {
-      id: (i + 1).toString(16).padStart(24, "0"),
-      name: "L" + i,
-      model,
-      mac: "",
-      locked: false,
-      position: { x: -origin.x + rand() * width, y: -origin.y + rand() * height, z },
-      angles: {
-        yaw: rand() * 360 - 180,
-        pitch: rand() < 0.25 ? rand() * 30 - 15 : 0,
-        roll: rand() < 0.15 ? rand() * 20 - 10 : 0,
-      },
-    };
-    if (rand() < 0.2) locator.constraint = constraintOctagon(model, z * 0.8);
-    locators.push(locator);
-  }
-  return {
-    id: "f" + seed,
-    name: "Bench",
-    width,
-    height,
-    origin,
-    default_locator_height: 3,
-    default_locator_angles: { yaw: 0, pitch: 0, roll: 0 },
-    locators,
-    images: [],
-    dimensions: [],
-  };
-}
+const params = new URLSearchParams(location.search);
+// Rounds of the render figures; each round times every kind of render once.
+const RENDER_ROUNDS = Number(params.get("render-rounds") ?? 5) || 5;
+// Each figure of a round is the mean of enough renders to last this long:
+// WebKit's clock counts whole milliseconds.
+const SAMPLE_MS = 60;
+// How far a moved locator goes, metres.
+const STEP_M = 2;
 
 // Reads one pixel, which makes the canvas finish every pending operation.
 function settle(canvas: HTMLCanvasElement): void {
@@ -78,6 +49,19 @@ function time(run: () => void, minRuns = 7, budgetMs = 400): number {
   return samples[Math.floor(samples.length / 2)]!;
 }
 
+// Mean milliseconds of `count` runs timed together.
+function mean(run: (i: number) => void, count: number): number {
+  const t0 = performance.now();
+  for (let i = 0; i < count; i++) run(i);
+  return (performance.now() - t0) / count;
+}
+
+// How many runs make a sample, from one run timed alone (at least 1 ms).
+function runsPerSample(run: () => void): number {
+  const once = Math.max(1, mean(run, 1));
+  return Math.max(1, Math.min(40, Math.round(SAMPLE_MS / once)));
+}
+
 async function openEditor(floor: Floor): Promise<ProjectEditor> {
   const doc: ProjectDocument = { id: "bench", name: "Bench", floors: [floor] };
   const editor = new ProjectEditor(doc);
@@ -87,12 +71,20 @@ async function openEditor(floor: Floor): Promise<ProjectEditor> {
   return editor;
 }
 
-export interface RenderRow {
-  floor: string;
-  locators: number;
+export interface RenderRound {
+  // The whole picture, the reference, one locator moved, nothing changed.
   fastMs: number;
   referenceMs: number;
-  ratio: number;
+  movedMs: number;
+  unchangedMs: number;
+}
+
+export interface RenderRow {
+  floor: string;
+  width: number;
+  height: number;
+  locators: number;
+  rounds: RenderRound[];
 }
 
 export type ShadowMode = "off" | "bitmap" | "canvas";
@@ -133,6 +125,28 @@ function differingChannels(a: Uint8ClampedArray, b: Uint8ClampedArray): number {
   return differing;
 }
 
+// A fast picture that is not the reference's is no result at all.
+function checkPicture(editor: ProjectEditor, floor: Floor, what: string): void {
+  const reference = renderReference(floor, createReferenceSurfaces(floor)).heatCanvas;
+  const differing = differingChannels(pixelsOf(heatCanvasOf(editor)), pixelsOf(reference));
+  if (differing !== 0) {
+    throw new Error(
+      `the heat map of ${floor.width} x ${floor.height} m with ${floor.locators.length} locators (${what}) ` +
+        `differs from the reference in ${differing} channel values`,
+    );
+  }
+}
+
+// The locator that the `i`th step of a round moves: steps go in pairs, there
+// and back, each pair another locator.
+function stepper(floor: Floor, round: number): (i: number) => void {
+  const n = floor.locators.length;
+  return (i) => {
+    const locator = floor.locators[((round * 97 + (i >> 1)) * 7919) % n]!;
+    locator.position.x += i % 2 === 0 ? STEP_M : -STEP_M;
+  };
+}
+
 async function renderRows(): Promise<RenderRow[]> {
   const rows: RenderRow[] = [];
   for (const [w, h] of [
@@ -143,24 +157,57 @@ async function renderRows(): Promise<RenderRow[]> {
     for (const count of [10, 50, 200]) {
       const floor = makeFloor(w, h, count, w * 1000 + count);
       const editor = await openEditor(floor);
-      const fastMs = time(() => {
+      const surfaces = createReferenceSurfaces(floor);
+      const whole = (): void => {
+        forgetHeatmapPicture();
         renderHeatmap(editor);
         settle(heatCanvasOf(editor));
-      });
-      const surfaces = createReferenceSurfaces(floor);
-      const referenceMs = time(() => {
+      };
+      const reference = (): void => {
         renderReference(floor, surfaces);
         settle(surfaces.heatCanvas);
-      });
-      // A fast picture that is not the reference's is no result at all.
-      const fast = heatCanvasOf(editor);
-      const differing = differingChannels(pixelsOf(fast), pixelsOf(surfaces.heatCanvas));
-      if (differing !== 0) {
-        throw new Error(
-          `the heat map of ${w} x ${h} m with ${count} locators differs from the reference in ${differing} channel values`,
-        );
+      };
+      const render = (): void => {
+        renderHeatmap(editor);
+        settle(heatCanvasOf(editor));
+      };
+      whole();
+      checkPicture(editor, floor, "whole picture");
+      // A step there and one back, each checked.
+      for (let i = 0; i < 2; i++) {
+        stepper(floor, 0)(i);
+        render();
+        checkPicture(editor, floor, i === 0 ? "a locator moved" : "a locator moved back");
       }
-      rows.push({ floor: `${w} x ${h} m`, locators: count, fastMs, referenceMs, ratio: referenceMs / fastMs });
+      render();
+      checkPicture(editor, floor, "nothing changed");
+
+      const runs = { whole: runsPerSample(whole), reference: runsPerSample(reference) };
+      const rounds: RenderRound[] = [];
+      for (let round = 0; round < RENDER_ROUNDS; round++) {
+        const step = stepper(floor, round + 1);
+        const sample = {
+          fastMs: () => mean(whole, runs.whole),
+          referenceMs: () => mean(reference, runs.reference),
+          // Pairs of steps, so that the floor ends each round as it began.
+          movedMs: () =>
+            mean((i) => {
+              step(i);
+              render();
+            }, 2 * runs.whole),
+          unchangedMs: () => mean(render, 4 * runs.whole),
+        };
+        const order = Object.keys(sample) as (keyof RenderRound)[];
+        // Every other round the other way round, so that neither side
+        // always runs first.
+        if (round % 2 === 1) order.reverse();
+        const figures = {} as RenderRound;
+        for (const kind of order) figures[kind] = sample[kind]();
+        rounds.push(figures);
+        await new Promise((resolve) => setTimeout(resolve, 0));
+      }
+      checkPicture(editor, floor, "after the rounds");
+      rows.push({ floor: `${w} x ${h} m`, width: w, height: h, locators: count, rounds });
       editor.destroy();
     }
   }
@@ -228,7 +275,7 @@ function darkening(picture: Uint8ClampedArray, base: Uint8ClampedArray): number 
 const FRAME_ZOOMS = [25, 100, 400];
 // Each figure is the best median of this many rounds, the three kinds of
 // shadow taking turns, so that a busy machine in one round does not decide.
-const FRAME_ROUNDS = Number(new URLSearchParams(location.search).get("rounds") ?? 3) || 3;
+const FRAME_ROUNDS = Number(params.get("rounds") ?? 3) || 3;
 
 async function frameRows(): Promise<{ rows: FrameRow[]; differences: PictureDifference[] }> {
   const rows: FrameRow[] = [];
@@ -299,7 +346,6 @@ async function frameRows(): Promise<{ rows: FrameRow[]; differences: PictureDiff
 }
 
 async function main(): Promise<void> {
-  const params = new URLSearchParams(location.search);
   const render = params.has("frames-only") ? [] : await renderRows();
   const frames = params.has("render-only") ? { rows: [], differences: [] } : await frameRows();
   const page = { width: window.innerWidth - 72, height: window.innerHeight - 60, pixelRatio: window.devicePixelRatio };

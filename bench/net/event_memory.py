@@ -14,6 +14,11 @@ web processes. The growth from the first flood to the last is what the
 shell keeps of the events it has handed over; the first flood is left out
 because it warms up the allocator, the script engines and the caches.
 
+Then (without --check) a burst of --burst datagrams sent at once: the page's
+rate, and how many were lost, dropped by the app's event queue, or dropped by
+the socket's receive buffer in the kernel (as the namespace's /proc/net/udp
+counts them).
+
 With --check (the CTest test net_event_memory) the floods are smaller and the
 exit code says whether the growth stayed below --bound-mb. Needs root, `ip
 netns`, Xvfb, WebKitWebDriver and node; exit code 77 without them.
@@ -72,6 +77,12 @@ def run(app, floods, count, size, burst, rate, timeout):
                 print("burst of %d datagrams at once: %d events in the page, %.0f events/s from the first to the last"
                       % (b["sent"], b["events"], b["events"] / b["seconds"] if b["seconds"] > 0 else float("nan")),
                       flush=True)
+                lost = b["sent"] - b["events"]
+                print("  lost: %d (%d dropped by the app's event queue, %s by the socket's receive buffer, %s"
+                      " unaccounted); receive buffer booked by the kernel: %s bytes (twice what the socket asked for)"
+                      % (lost, b["queueDropped"], b["socketDropped"],
+                         lost - b["queueDropped"] - b["socketDropped"] if b["socketDropped"] is not None else "?",
+                         b["receiveBufferBooked"]), flush=True)
             elif line["flood"] == 0:
                 print("after start:  app %7.1f MB   web processes %7.1f MB" % (line["appKiB"] / 1024,
                                                                            line["webKiB"] / 1024), flush=True)

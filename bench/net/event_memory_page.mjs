@@ -9,10 +9,15 @@
 // Each flood hands the page exactly `count` events: at most `window` of them
 // are on their way at once (so the app's bounded queue never drops one), and
 // datagrams the kernel lost are made up for (and counted) when the page's
-// count stops moving; `rate` sends them at about that many a second instead. Then, with `burst`, that many datagrams at once (few
-// enough for the app's queue): the page's rate from their first event to
-// their last. Prints one JSON line per flood on standard output, then a last
-// line with the whole report.
+// count stops moving; `rate` sends them at about that many a second instead.
+// Then, with `burst`, that many datagrams at once (few enough for the app's
+// queue): the page's rate from their first event to their last, and where
+// any that did not reach the page went: dropped by the app's event queue
+// (its lines on standard error) or by the socket's receive buffer in the
+// kernel (the drops column of /proc/net/udp, which shows the sockets of this
+// script's own namespace). Prints one JSON line per flood on standard output,
+// then a last line with the whole report.
+import { spawnSync } from "node:child_process";
 import { createSocket } from "node:dgram";
 import { readFileSync, readdirSync, readlinkSync, realpathSync } from "node:fs";
 import { appBinary, startApp } from "../../tests/e2e/harness.mjs";
@@ -65,6 +70,25 @@ function webProcesses(appPid) {
   }
   return pids;
 }
+
+// Drops the kernel counted for the UDP socket bound to `port`, and its
+// receive buffer as booked (twice what the socket asked for), from this
+// namespace's socket tables.
+function socketFigures(port) {
+  const hexPort = `:${port.toString(16).toUpperCase().padStart(4, "0")}`;
+  const row = readFileSync("/proc/net/udp", "utf8")
+    .split("\n")
+    .slice(1)
+    .map((line) => line.trim().split(/\s+/))
+    .find((fields) => fields[1]?.endsWith(hexPort));
+  const ss = spawnSync("ss", ["-u", "-a", "-m", "-n", "sport", "=", `:${port}`], { encoding: "utf8" }).stdout ?? "";
+  const booked = ss.match(/skmem:\(r\d+,rb(\d+),/);
+  return { drops: row ? Number(row[row.length - 1]) : NaN, booked: booked ? Number(booked[1]) : NaN };
+}
+
+// Events the app's queue dropped so far, from its lines on standard error.
+const queueDrops = (output) =>
+  [...output.join("").matchAll(/^(\d+) events for the page dropped:/gm)].reduce((sum, m) => sum + Number(m[1]), 0);
 
 const report = { floods: [], lost: 0 };
 let app;
@@ -135,6 +159,7 @@ try {
   }
   if (burst > 0) {
     await app.run("async () => Object.assign(window.__flood, { count: 0, first: 0, last: 0 })");
+    const before = { socket: socketFigures(port), queue: queueDrops(app.output) };
     const data = Buffer.alloc(size, 0x62);
     for (let i = 0; i < burst; i++) await send(data);
     // Done when the count has stood still for a second after the sends.
@@ -144,7 +169,15 @@ try {
       await sleep(1000);
     }
     const times = await app.run("async () => ({ first: window.__flood.first, last: window.__flood.last })");
-    report.burst = { sent: burst, events: seen, seconds: (times.last - times.first) / 1000 };
+    const after = { socket: socketFigures(port), queue: queueDrops(app.output) };
+    report.burst = {
+      sent: burst,
+      events: seen,
+      queueDropped: after.queue - before.queue,
+      socketDropped: after.socket.drops - before.socket.drops,
+      receiveBufferBooked: after.socket.booked,
+      seconds: (times.last - times.first) / 1000,
+    };
     process.stdout.write(JSON.stringify({ burst: report.burst }) + "\n");
   }
 } catch (error) {

@@ -4,74 +4,20 @@
 // the longest the page's main thread was blocked meanwhile, and what a pan
 // and a zoom step then cost (median of 7 frames, layer drawn at once).
 // Usage: node bench/open-limits/run.mjs [scenario ...]
-import { execFileSync } from "node:child_process";
 import { mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { join } from "node:path";
 import { removeDir, startApp, startDisplay } from "../../tests/e2e/harness.mjs";
 import { encodePng } from "../../tests/e2e/png.mjs";
-
-const root = resolve(import.meta.dirname, "../..");
-const reference = join(root, "tests/tools/tw_reference.py");
+import { floor, id, locatorGrid, many, sealProject } from "../project-files.mjs";
 
 // A grey PNG (a large one compresses to little).
 const png = (width, height) => encodePng(width, height, () => [230]);
 
-let counter = 0;
-const id = () => (0x6a000000 + counter++).toString(16).padStart(24, "0");
-const many = (count, make) => Array.from({ length: count }, (_, i) => make(i));
-const MODELS = ["LX430-TOP-M2", "LX210-M2", "LX320-M2", "LX320-V", "LX320-K"];
-
-function floor(fields) {
-  return {
-    id: id(),
-    name: "bench",
-    width: 30,
-    height: 20,
-    origin: { x: 0, y: 0 },
-    default_locator_height: 3,
-    default_locator_angles: { yaw: 0, pitch: 0, roll: 0 },
-    locators: [],
-    images: [],
-    dimensions: [],
-    ...fields,
-  };
-}
-
 // Locators on a square grid over a side x side m floor, every other one
-// with the octagon the drawing would give it when asked.
-function locators(count, side, constrained) {
-  const perRow = Math.ceil(Math.sqrt(count));
-  const step = side / perRow;
-  return many(count, (i) => {
-    const w = 3 * Math.tan((57 * Math.PI) / 180);
-    const d = w - w * Math.cos(4 / Math.PI);
-    const record = {
-      id: id(),
-      name: `L${i}`,
-      model: MODELS[i % MODELS.length],
-      mac: "",
-      locked: false,
-      position: { x: step / 2 + (i % perRow) * step, y: step / 2 + Math.floor(i / perRow) * step, z: 3 },
-      angles: { yaw: (i * 7) % 360, pitch: 0, roll: 0 },
-    };
-    // Every other locator: the floor's polygons then hold as many vertices
-    // as the editor draws.
-    if (constrained && i % 2 === 0) {
-      record.constraint = [
-        [-w, 0],
-        [-d, d],
-        [0, w],
-        [d, d],
-        [w, 0],
-        [d, -d],
-        [0, -w],
-        [-d, -d],
-      ].map(([x, y]) => ({ x, y }));
-    }
-    return record;
-  });
-}
+// with the octagon the drawing would give it when asked: the floor's
+// polygons then hold as many vertices as the editor draws.
+const locators = (count, side, constrained) => locatorGrid(count, side, side, constrained);
 
 const dimensions = (count, side) =>
   many(count, (i) => {
@@ -133,11 +79,7 @@ try {
   for (const name of chosen) {
     const document = { id: id(), name: "Untitled Project", floors: SCENARIOS[name]() };
     document.floors[0].name = `bench ${name}`;
-    const text = join(work, `${name}.json`);
-    const file = join(work, `${name}.tw`);
-    const json = JSON.stringify(document);
-    writeFileSync(text, json);
-    execFileSync("/usr/bin/python3", [reference, "seal", text, file]);
+    const { file, textBytes } = sealProject(work, name, document);
     writeFileSync(answers, JSON.stringify([file]));
     // The page counts its longest pause between timer ticks from the click on.
     await page(`async () => {
@@ -195,7 +137,7 @@ try {
     }
     const f = (v) => v.toFixed(0).padStart(8);
     console.log(
-      `${name.padEnd(24)} ${(json.length / 1e6).toFixed(1).padStart(7)} ${f(result.open)} ${f(result.longest).padStart(18)} ${f(result.pan)} ${f(result.zoom)}`,
+      `${name.padEnd(24)} ${(textBytes / 1e6).toFixed(1).padStart(7)} ${f(result.open)} ${f(result.longest).padStart(18)} ${f(result.pan)} ${f(result.zoom)}`,
     );
   }
 } finally {

@@ -1,8 +1,12 @@
 // Floor-plan benchmark: a project holding an 8,000 x 6,000 px scan under 200
-// locators on a 160 x 120 m floor. Measures the time from opening the floor
-// to its first full draw (the bitmap decoded), and the frame time of a pan
-// and of a zoom step at several zooms, each taken in turn with a pan of the
-// floor without its locators, so that a busy machine slows all of them alike.
+// locators (`?locators=N` for another count) on a 160 x 120 m floor. Measures
+// the time from opening the floor to its first full draw (the bitmap
+// decoded) and on until every look is drawn, and at several zooms the frame
+// time of a pan, of a zoom step (back and forth between two zooms) and of a
+// zoom step to a zoom not drawn before, each taken in turn with a pan of the
+// floor without its locators, so that a busy machine slows all of them alike;
+// and how long the looks a zoom asks for take, with the longest the page
+// waited meanwhile for a task of its own.
 //
 // With `?drawing=shapes` the symbols are drawn by their shapes and the hit
 // graph with every frame, as before symbols were copied from bitmaps; else
@@ -15,12 +19,31 @@ import { ProjectEditor } from "../../ui/editor/project-editor";
 import { looksDrawn } from "../../ui/editor/symbol-looks";
 import { setBitmapSymbols } from "../../ui/editor/symbol-painter";
 import type { ProjectDocument } from "../../ui/project/document";
-import { largeFloor, scanDataUrl } from "../../tests/browser/editor/large-floor";
+import { LARGE_FLOOR_LOCATORS, largeFloor, scanDataUrl } from "../../tests/browser/editor/large-floor";
 import { compareSymbolDrawing, type SymbolComparison } from "../../tests/browser/editor/symbol-comparison";
 
 const SCAN = { width: 8000, height: 6000 };
+const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Waits until every look asked for is drawn; how long that took and the
+// longest a zero-delay timer of the page waited meanwhile, in ms.
+async function looksWithWait(): Promise<{ ms: number; longestWait: number }> {
+  const t0 = performance.now();
+  let longestWait = 0;
+  let done = false;
+  const drawn = looksDrawn().then(() => (done = true));
+  while (!done) {
+    const asked = performance.now();
+    await sleep(0);
+    longestWait = Math.max(longestWait, performance.now() - asked);
+  }
+  await drawn;
+  return { ms: performance.now() - t0, longestWait };
+}
 const ZOOMS = [10, 30, 100, 300];
-const shapes = new URLSearchParams(location.search).get("drawing") === "shapes";
+const query = new URLSearchParams(location.search);
+const shapes = query.get("drawing") === "shapes";
+const locators = Number(query.get("locators") ?? LARGE_FLOOR_LOCATORS);
 
 registerEditorHooks();
 setBitmapSymbols(!shapes);
@@ -46,7 +69,7 @@ function timeInTurn(runs: (() => void)[], budgetMs = 1500): number[] {
 
 async function main(): Promise<void> {
   const dataUrl = scanDataUrl(SCAN.width, SCAN.height);
-  const floor = largeFloor({ dataUrl, ...SCAN });
+  const floor = largeFloor({ dataUrl, ...SCAN }, locators);
   const doc: ProjectDocument = { id: "bench", name: "Bench", floors: [floor] };
   const t0 = performance.now();
   const editor = new ProjectEditor(doc);
@@ -59,7 +82,7 @@ async function main(): Promise<void> {
   settle(canvas);
   const firstDrawMs = performance.now() - t0;
   // Until every symbol is copied from a bitmap.
-  await looksDrawn();
+  const firstLooks = await looksWithWait();
   layer.draw();
   settle(canvas);
   const copiedMs = performance.now() - t0;
@@ -81,15 +104,41 @@ async function main(): Promise<void> {
     editor.locatorLayer!.visible(true);
   };
 
-  const rows: { zoom: number; pan: number; zoomStep: number; panWithout: number; hitGraph: number }[] = [];
+  // A step to a zoom near `percent` not drawn before, so that the symbols
+  // lie apart as in no frame before.
+  const newZoomSteps = (percent: number) => {
+    let k = 0;
+    return frame(() => {
+      k++;
+      editor.zoomTo(percent * (1 + (k % 2 === 0 ? 1 : -1) * 0.001 * k));
+    });
+  };
+
+  const rows: {
+    zoom: number;
+    pan: number;
+    zoomStep: number;
+    newZoomStep: number;
+    panWithout: number;
+    newPanWithout: number;
+    hitGraph: number;
+    looksMs: number;
+    longestWait: number;
+  }[] = [];
   for (const zoom of ZOOMS) {
     editor.zoomTo(zoom);
     editor.centerStage();
+    layer.draw();
+    settle(canvas);
+    const zoomLooks = await looksWithWait();
     // Symbols at both zooms the step alternates between have their looks.
     zoomStep();
     zoomStep();
     await looksDrawn();
     const [panMs, zoomMs, withoutMs] = timeInTurn([pan, zoomStep, withoutLocators(pan)]);
+    const [newZoomMs, newWithoutMs] = timeInTurn([newZoomSteps(zoom), withoutLocators(pan)]);
+    editor.zoomTo(zoom);
+    editor.centerStage();
     // What the first pointer move after a zoom step costs: the hit graph.
     const hits: number[] = [];
     for (let i = 0; i < 15; i++) {
@@ -99,7 +148,18 @@ async function main(): Promise<void> {
       hits.push(performance.now() - t);
     }
     hits.sort((a, b) => a - b);
-    rows.push({ zoom, pan: panMs!, zoomStep: zoomMs!, panWithout: withoutMs!, hitGraph: hits[7]! });
+    rows.push({
+      zoom,
+      pan: panMs!,
+      zoomStep: zoomMs!,
+      newZoomStep: newZoomMs!,
+      panWithout: withoutMs!,
+      newPanWithout: newWithoutMs!,
+      hitGraph: hits[7]!,
+      looksMs: zoomLooks.ms,
+      longestWait: zoomLooks.longestWait,
+    });
+    await looksDrawn();
   }
 
   const comparison: Record<number, SymbolComparison> = {};
@@ -115,6 +175,8 @@ async function main(): Promise<void> {
   (window as unknown as { benchResult: unknown }).benchResult = {
     firstDrawMs,
     copiedMs,
+    firstLooks,
+    locators,
     dataUrlBytes: dataUrl.length,
     rows,
     comparison,

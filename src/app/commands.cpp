@@ -22,12 +22,12 @@ asio::awaitable<Result<Answer>> save_tw(json args) {
   auto data = reader.read("data", &json_read::read_string);
   if (!data) co_return data.failure();
 
-  auto compressed = tw::compress_project(std::string_view(*data));
+  auto compressed = tw::compress_project_buffer(std::string_view(*data));
   if (!compressed) co_return compressed.failure();
   auto written = co_await runtime::run_blocking([&]() -> Status {
     auto sealed = tw::encrypt_project(std::move(*compressed));
     if (!sealed) return sealed.failure();
-    return tw::write_project_file(*path, *sealed);
+    return tw::write_project_file(*path, sealed->bytes());
   });
   if (!written) co_return written.failure();
   co_return Answer{};
@@ -38,16 +38,18 @@ asio::awaitable<Result<Answer>> open_tw(json args) {
   auto path = reader.read("path", &json_read::read_path);
   if (!path) co_return path.failure();
 
-  auto opened = co_await runtime::run_blocking([&]() -> Result<tw::Bytes> {
-    auto file = tw::read_file(*path);
+  // The file's bytes, the opened frame and the text each in memory touched
+  // once (tw::LargeBuffer).
+  auto opened = co_await runtime::run_blocking([&]() -> Result<tw::LargeBuffer> {
+    auto file = tw::read_project_file(*path);
     if (!file) return file.failure();
     return tw::decrypt_project(std::move(*file));
   });
   if (!opened) co_return opened.failure();
-  auto text = tw::decompress_project_text(*opened);
+  auto text = tw::decompress_project_text(opened->bytes());
   if (!text) co_return text.failure();
   // The answer written straight from the decoded text, without a string copy
-  // of it in between.
+  // of it in between; the reply puts its envelope around it in place.
   co_return Answer{json(), tw::project_text_json(text->view())};
 }
 

@@ -37,7 +37,7 @@ void answer(shell::Reply& reply, Result<commands::Answer> result) {
   if (!result) {
     reply.reject(result.error());
   } else if (result->json_text) {
-    reply.resolve_json_text(*result->json_text);
+    reply.resolve_json_text(std::move(*result->json_text));
   } else {
     reply.resolve(std::move(result->value));
   }

@@ -3,6 +3,8 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -176,6 +178,32 @@ TEST(Reply, TextThatIsNotUtf8IsAnsweredWithReplacementCharacters) {
   ASSERT_EQ(channel->answers.size(), 2u);
   EXPECT_EQ(channel->answers[0], json({{"err", "bad \xEF\xBF\xBD byte"}}));
   EXPECT_EQ(channel->answers[1], json({{"ok", "x\xEF\xBF\xBD"}}));
+}
+
+// Keeps each envelope as it came, with where its text lay.
+class RawReply final : public Reply::Channel {
+ public:
+  void answer(std::string envelope) override {
+    at.push_back(envelope.data());
+    envelopes.push_back(std::move(envelope));
+  }
+  std::vector<std::string> envelopes;
+  std::vector<const char*> at;
+};
+
+TEST(Reply, JsonTextHandedOverIsWrappedInItsOwnBuffer) {
+  auto channel = std::make_shared<RawReply>();
+  std::string text = "\"" + std::string(100000, 'a') + "\"";
+  text.reserve(text.size() + 16);
+  const char* buffer = text.data();
+  Reply(channel).resolve_json_text(std::move(text));
+  Reply(channel).resolve_json_text(std::string_view("[1,2]"));
+  Reply(channel).resolve_json_text(std::string("null"));  // no room to spare: still whole
+  ASSERT_EQ(channel->envelopes.size(), 3u);
+  EXPECT_EQ(channel->envelopes[0], "{\"ok\":\"" + std::string(100000, 'a') + "\"}");
+  EXPECT_EQ(channel->at[0], buffer) << "the large answer was copied";
+  EXPECT_EQ(channel->envelopes[1], "{\"ok\":[1,2]}");
+  EXPECT_EQ(channel->envelopes[2], "{\"ok\":null}");
 }
 
 }  // namespace

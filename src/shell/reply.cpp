@@ -21,6 +21,14 @@ void Reply::resolve_json_text(std::string_view json_text) {
   }
 }
 
+void Reply::resolve_json_text(std::string&& json_text) {
+  if (auto channel = std::exchange(channel_, nullptr)) {
+    json_text.insert(0, "{\"ok\":");
+    json_text += '}';
+    channel->answer(std::move(json_text));
+  }
+}
+
 void Reply::reject(std::string text) {
   if (auto channel = std::exchange(channel_, nullptr)) channel->answer(json_text_of(json{{"err", std::move(text)}}));
 }

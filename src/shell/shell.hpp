@@ -42,6 +42,9 @@ class Reply {
   // Resolves with a value given as JSON text that our own code wrote (for
   // numbers whose shortest form nlohmann would not keep).
   void resolve_json_text(std::string_view json_text);
+  // The same, the envelope put around the text in its own buffer (no copy
+  // of a large answer when the buffer has a few bytes to spare).
+  void resolve_json_text(std::string&& json_text);
   void reject(std::string text);
 
  private:

@@ -10,10 +10,14 @@
 // The steps are exported one by one so that a command can run compression in
 // its own task and the sealing and file I/O as blocking jobs:
 //
-//   save: compress_project -> encrypt_project -> write_project_file
-//   open: read_file -> decrypt_project -> decompress_project_text
+//   save: compress_project(_buffer) -> encrypt_project -> write_project_file
+//   open: read_project_file -> decrypt_project -> decompress_project_text
 //         (decompress_project_text = decompress_project + check_utf8, the
 //          decoder writing straight into the text's own buffer)
+//
+// On the way to the page (open_tw) the file's bytes, the opened frame (in
+// place) and the decoded text each live in a LargeBuffer, touched once, and
+// the answer's JSON text is written once from the text (project_text_json).
 //
 // save_project / open_project chain the same steps synchronously.
 #pragma once
@@ -31,6 +35,7 @@
 
 #include "lib/result.hpp"
 #include "lib/utf8.hpp"
+#include "tw/large_buffer.hpp"
 #include "tw/project_password.hpp"
 
 namespace tarnwick::tw {
@@ -49,18 +54,17 @@ using Bytes = std::vector<std::uint8_t>;
 class ProjectText {
  public:
   ProjectText() = default;
-  ProjectText(std::unique_ptr<char[]> data, std::size_t size) : data_(std::move(data)), size_(size) {}
+  explicit ProjectText(LargeBuffer text) : text_(std::move(text)) {}
 
-  std::string_view view() const { return {data_.get(), size_}; }
-  std::size_t size() const { return size_; }
+  std::string_view view() const { return {reinterpret_cast<const char*>(text_.data()), text_.size()}; }
+  std::size_t size() const { return text_.size(); }
   std::string str() const { return std::string(view()); }
 
   friend bool operator==(const ProjectText& text, std::string_view other) { return text.view() == other; }
   friend std::ostream& operator<<(std::ostream& out, const ProjectText& text);
 
  private:
-  std::unique_ptr<char[]> data_;
-  std::size_t size_ = 0;
+  LargeBuffer text_;
 };
 
 // ---- Compression -----------------------------------------------------------
@@ -69,6 +73,9 @@ class ProjectText {
 // input is streamed into the encoder and the frame ended afterwards.
 Result<Bytes> compress_project(std::span<const std::uint8_t> text);
 Result<Bytes> compress_project(std::string_view text);
+// The same frame in a LargeBuffer with room for the seal after it (save_tw).
+Result<LargeBuffer> compress_project_buffer(std::span<const std::uint8_t> text);
+Result<LargeBuffer> compress_project_buffer(std::string_view text);
 
 // Exactly one Zstandard frame, nothing after it, of at most
 // MAX_PROJECT_TEXT_SIZE bytes. The frame header's content size (when it has
@@ -96,8 +103,10 @@ Result<std::string> project_text(Bytes bytes);
 // decompress_project, then check_utf8, decoding straight into the text.
 Result<ProjectText> decompress_project_text(std::span<const std::uint8_t> compressed);
 
-// The text as one JSON string value (what open_tw answers), written in one
-// pass; the same text as nlohmann::json's dump of the string.
+// The text as one JSON string value (what open_tw answers); the same text as
+// nlohmann::json's dump of the string. Its length is counted first, so the
+// answer is written once into memory touched once, with a little room to
+// spare for the answer's envelope.
 std::string project_text_json(std::string_view text);
 
 // ---- Sealing ---------------------------------------------------------------
@@ -106,11 +115,17 @@ std::string project_text_json(std::string_view text);
 Bytes encrypt_project(Bytes compressed, const Key& key);
 // Same under the process-wide project_key; fails only if the key does.
 Result<Bytes> encrypt_project(Bytes compressed);
+// The same on a frame made by compress_project_buffer.
+LargeBuffer encrypt_project(LargeBuffer compressed, const Key& key);
+Result<LargeBuffer> encrypt_project(LargeBuffer compressed);
 
 // Checks the length (at least TAG_SIZE + NONCE_SIZE), verifies the tag
 // ("Unauthenticated aad." on mismatch) and decrypts in place.
 Result<Bytes> decrypt_project(Bytes file, const Key& key);
 Result<Bytes> decrypt_project(Bytes file);
+// The same on a file read by read_project_file.
+Result<LargeBuffer> decrypt_project(LargeBuffer file, const Key& key);
+Result<LargeBuffer> decrypt_project(LargeBuffer file);
 
 // ---- Files -----------------------------------------------------------------
 
@@ -124,14 +139,16 @@ Status write_project_file(std::string_view path, std::span<const std::uint8_t> b
 
 // The whole file. Same error wording as write_project_file.
 Result<Bytes> read_file(std::string_view path);
+// The whole file in a LargeBuffer, for open_tw. Same error wording.
+Result<LargeBuffer> read_project_file(std::string_view path);
 
 // ---- Whole command bodies --------------------------------------------------
 
-// compress_project -> encrypt_project -> write_project_file.
+// compress_project_buffer -> encrypt_project -> write_project_file.
 Status save_project(std::string_view path, std::string_view data);
 Status save_project(std::string_view path, std::string_view data, const Key& key);
 
-// read_file -> decrypt_project -> decompress_project_text.
+// read_project_file -> decrypt_project -> decompress_project_text.
 Result<ProjectText> open_project(std::string_view path);
 Result<ProjectText> open_project(std::string_view path, const Key& key);
 

@@ -35,13 +35,39 @@ Key test_key(std::string_view password = "unit-test-password") { return make_pro
 
 Bytes seal(std::string_view text, const Key& key) { return encrypt_project(compress_project(text).value(), key); }
 
-// Opens a sealed buffer the way open_tw does, minus the file.
-Result<std::string> unseal(Bytes file, const Key& key) {
+// Opens a sealed buffer the way open_tw does, minus the file (the bytes a
+// file would have been read into, then the text checked and answered).
+Result<std::string> unseal_large(const Bytes& file, const Key& key) {
+  LargeBuffer read(file.size());
+  std::copy(file.begin(), file.end(), read.data());
+  read.set_size(file.size());
+  auto compressed = decrypt_project(std::move(read), key);
+  if (!compressed) return compressed.failure();
+  auto text = decompress_project_text(compressed->bytes());
+  if (!text) return text.failure();
+  return text->str();
+}
+
+// Opens a sealed buffer step by step, minus the file.
+Result<std::string> unseal_steps(Bytes file, const Key& key) {
   auto compressed = decrypt_project(std::move(file), key);
   if (!compressed) return compressed.failure();
   auto text = decompress_project(*compressed);
   if (!text) return text.failure();
   return project_text(std::move(*text));
+}
+
+// Both ways, which must agree on the text or the failure.
+Result<std::string> unseal(const Bytes& file, const Key& key) {
+  Result<std::string> steps = unseal_steps(file, key);
+  Result<std::string> large = unseal_large(file, key);
+  EXPECT_EQ(bool(steps), bool(large));
+  if (steps && large) {
+    EXPECT_TRUE(*steps == *large) << "the two ways opened different texts";
+  } else if (!steps && !large) {
+    EXPECT_EQ(steps.error(), large.error());
+  }
+  return steps;
 }
 
 std::string error_of(const Status& s) { return s ? "<ok>" : s.error(); }
@@ -160,6 +186,22 @@ TEST(ProjectFileSeal, FilesShorterThan28BytesAreRefused) {
   }
   // Later work is unaffected.
   EXPECT_EQ(unseal(seal("{}", key), key).value(), "{}");
+}
+
+TEST(ProjectFileSeal, TheSaveRoadInLargeBuffersMakesTheSameFrameAndSeal) {
+  const Key key = test_key();
+  for (const std::string& text : {std::string(), std::string("{}"), sample::project_text(LARGE_BUFFER_THRESHOLD, 5)}) {
+    SCOPED_TRACE(text.size());
+    auto frame = compress_project_buffer(text);
+    ASSERT_TRUE(frame) << frame.error();
+    const Bytes frame_bytes(frame->data(), frame->data() + frame->size());
+    EXPECT_EQ(frame_bytes, compress_project(text).value());
+    LargeBuffer sealed = encrypt_project(std::move(*frame), key);
+    ASSERT_EQ(sealed.size(), frame_bytes.size() + TAG_SIZE + NONCE_SIZE);
+    const Bytes file(sealed.data(), sealed.data() + sealed.size());
+    EXPECT_EQ(decrypt_project(file, key).value(), frame_bytes);
+    EXPECT_EQ(unseal(file, key).value(), text);
+  }
 }
 
 TEST(ProjectFileSeal, ExactlyTheSealOfEmptyInputIs28Bytes) {
@@ -431,7 +473,22 @@ TEST(ProjectFileText, AnswerTextIsTheJsonStringOfTheText) {
       std::string("\0\x1F\x7F", 3),
       sample::project_text(100000, 23),
   };
-  for (const auto& text : texts) {
+  // Every kind of escape at every place of an eight-byte word and past the
+  // last whole word.
+  std::vector<std::string> placed(std::begin(texts), std::end(texts));
+  const std::string escapes[] = {"\"", "\\", "\n", "\t", std::string(1, '\0'), "\x01", "\x1f", "\"\x02\\"};
+  for (const std::string& escaped : escapes) {
+    for (std::size_t at = 0; at <= 19; ++at) {
+      std::string text = "abcdefghijklmnopqrs\xC3\xA9";
+      placed.push_back(text.insert(at, escaped));
+    }
+  }
+  std::string controls;
+  for (int round = 0; round < 3; ++round) {
+    for (int c = 0; c < 0x20; ++c) controls += {static_cast<char>(c), 'x', '"'};
+  }
+  placed.push_back(controls);
+  for (const auto& text : placed) {
     const std::string answer = project_text_json(text);
     EXPECT_EQ(answer, nlohmann::json(text).dump()) << testing::PrintToString(text.substr(0, 40));
     EXPECT_EQ(nlohmann::json::parse(answer).get<std::string>(), text);
@@ -448,6 +505,29 @@ TEST(ProjectFileIo, ReadErrorsUseTheSystemWording) {
   EXPECT_EQ(error_of(read_file(dir.file("plain") + "/inner.tw")), "Not a directory (os error 20)");
   EXPECT_EQ(error_of(open_project(dir.file("missing.tw"), test_key())), "No such file or directory (os error 2)");
   EXPECT_EQ(read_file(dir.file("plain")).value(), bytes_of("x"));
+}
+
+TEST(ProjectFileIo, TheProjectFileReadsAsReadFileDoes) {
+  TempDir dir;
+  write_raw(dir.file("plain"), "x");
+  write_raw(dir.file("empty"), "");
+  std::string large(LARGE_BUFFER_THRESHOLD + 12345, '\0');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 31 + i / 4099);
+  write_raw(dir.file("large"), large);
+  const std::string paths[] = {dir.file("missing.tw"), dir.path().string(), dir.file("plain") + "/inner.tw",
+                               dir.file("plain"),      dir.file("empty"),   dir.file("large"),
+                               "/proc/self/cmdline"};  // a size of 0 that is not its length
+  for (const auto& path : paths) {
+    SCOPED_TRACE(path);
+    auto expected = read_file(path);
+    auto got = read_project_file(path);
+    ASSERT_EQ(bool(got), bool(expected));
+    if (!expected) {
+      EXPECT_EQ(got.error(), expected.error());
+      continue;
+    }
+    EXPECT_EQ(Bytes(got->data(), got->data() + got->size()), *expected);
+  }
 }
 
 TEST(ProjectFileIo, FailedWritesLeaveTheOldFileAndNoTemporaryFile) {

@@ -25,14 +25,6 @@ namespace {
 
 std::atomic<UdpSocket*> socket_cell{nullptr};
 
-// SO_RCVBUFFORCE passes the system limit when the process may; otherwise
-// SO_RCVBUF gets as close to the wish as the limit allows.
-void raise_receive_buffer(int fd) {
-  int wanted = UDP_KERNEL_RECEIVE_BUFFER;
-  if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &wanted, sizeof wanted) == 0) return;
-  (void)::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &wanted, sizeof wanted);
-}
-
 asio::awaitable<void> start_udp_task(asio::io_context& io, std::shared_ptr<shell::EventSink> app, udp::endpoint local) {
   Result<std::unique_ptr<UdpSocket>> bound = UdpSocket::bind(io, local);
   if (!bound) {
@@ -40,11 +32,31 @@ asio::awaitable<void> start_udp_task(asio::io_context& io, std::shared_ptr<shell
     co_return;
   }
   write_console_line(std::cout, "udp socket bound to port " + std::to_string((*bound)->port()));
+  if (auto shortfall = receive_buffer_shortfall((*bound)->receive_buffer())) {
+    write_console_line(std::cerr, std::move(*shortfall));
+  }
   UdpSocket& socket = publish_udp_socket(std::move(*bound));
   asio::co_spawn(socket.strand(), udp_receive_loop(std::move(app)), asio::detached);
 }
 
 }  // namespace
+
+ReceiveBuffer size_receive_buffer(int fd, int wanted) {
+  if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &wanted, sizeof wanted) != 0) {
+    (void)::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &wanted, sizeof wanted);
+  }
+  int booked = 0;
+  socklen_t length = sizeof booked;
+  if (::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &booked, &length) != 0) booked = 0;
+  return {.asked = wanted, .got = booked / 2};
+}
+
+std::optional<std::string> receive_buffer_shortfall(const ReceiveBuffer& buffer) {
+  if (buffer.got >= buffer.asked) return std::nullopt;
+  const long long datagrams = 2LL * buffer.got / KERNEL_DATAGRAM_COST;
+  return "udp receive buffer is " + std::to_string(buffer.got) + " bytes, not " + std::to_string(buffer.asked) +
+         " (net.core.rmem_max): a burst of more than about " + std::to_string(datagrams) + " datagrams may be lost";
+}
 
 nlohmann::json udp_payload(const std::string& addr, std::span<const std::uint8_t> data) {
   nlohmann::json bytes = nlohmann::json::array();
@@ -67,7 +79,7 @@ Result<std::unique_ptr<UdpSocket>> UdpSocket::bind(asio::io_context& io, const u
   error_code ignored;
   socket->socket_.set_option(asio::socket_base::broadcast(true), ignored);
   socket->socket_.non_blocking(true, ignored);  // the receive loop's batch never waits
-  raise_receive_buffer(socket->socket_.native_handle());
+  socket->receive_buffer_ = size_receive_buffer(socket->socket_.native_handle(), UDP_KERNEL_RECEIVE_BUFFER);
   return socket;
 }
 

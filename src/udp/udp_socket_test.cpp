@@ -1,5 +1,11 @@
 #include "udp/udp_socket.hpp"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <optional>
+
 #include <gtest/gtest.h>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -90,6 +96,63 @@ TEST(UdpSocketBind, FailureIsTheSystemText) {
       UdpSocket::bind(runtime.context(), udp::endpoint(boost::asio::ip::address_v4::loopback(), (*first)->port()));
   ASSERT_FALSE(second);
   EXPECT_EQ(second.error(), "Address already in use");
+}
+
+// The system's limit for sockets that may not pass it.
+int rmem_max() {
+  int limit = 0;
+  std::ifstream("/proc/sys/net/core/rmem_max") >> limit;
+  return limit;
+}
+
+// What the kernel grants a socket of its own that asks for `wanted`.
+ReceiveBuffer sized(int wanted) {
+  const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  EXPECT_GE(fd, 0);
+  ReceiveBuffer buffer = size_receive_buffer(fd, wanted);
+  ::close(fd);
+  return buffer;
+}
+
+TEST(UdpSocketBind, AsksTheKernelForRoomForABurst) {
+  runtime::Runtime runtime(1);
+  auto bound = UdpSocket::bind(runtime.context(), loopback_any);
+  ASSERT_TRUE(bound) << bound.error();
+  const ReceiveBuffer buffer = (*bound)->receive_buffer();
+  EXPECT_EQ(buffer.asked, UDP_KERNEL_RECEIVE_BUFFER);
+  EXPECT_GE(2LL * buffer.asked, 1LL * RECEIVE_BURST * KERNEL_DATAGRAM_COST)
+      << "a burst of " << RECEIVE_BURST << " datagrams does not fit";
+  // All of it, or the system's limit when the process may not pass it.
+  EXPECT_TRUE(buffer.got == buffer.asked || buffer.got == rmem_max()) << buffer.got;
+  EXPECT_EQ(receive_buffer_shortfall(buffer).has_value(), buffer.got < buffer.asked);
+}
+
+TEST(UdpReceiveBuffer, TheKernelGrantsWhatIsAskedUpToItsLimit) {
+  const int limit = rmem_max();
+  ASSERT_GT(limit, 8192);
+  for (int wanted : {8192, limit / 2, limit}) EXPECT_EQ(sized(wanted).got, wanted) << wanted;
+  // Past the limit: all of it with the privilege to pass it, else the limit.
+  const ReceiveBuffer beyond = sized(limit * 2);
+  EXPECT_EQ(beyond.asked, limit * 2);
+  EXPECT_TRUE(beyond.got == limit * 2 || beyond.got == limit) << beyond.got;
+}
+
+TEST(UdpReceiveBuffer, ALineOnlyWhenTheSocketGotLess) {
+  struct Case {
+    ReceiveBuffer buffer;
+    std::optional<std::string> line;
+  };
+  const Case cases[] = {
+      {{.asked = 16777216, .got = 16777216}, std::nullopt},
+      {{.asked = 4096, .got = 8192}, std::nullopt},
+      {{.asked = 16777216, .got = 4194304},
+       "udp receive buffer is 4194304 bytes, not 16777216 (net.core.rmem_max): a burst of more than about 3640 "
+       "datagrams may be lost"},
+      {{.asked = 16777216, .got = 0},
+       "udp receive buffer is 0 bytes, not 16777216 (net.core.rmem_max): a burst of more than about 0 datagrams may "
+       "be lost"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(receive_buffer_shortfall(c.buffer), c.line) << c.buffer.got;
 }
 
 TEST(UdpSocketCell, EmptyUntilStartUdpBinds) { EXPECT_EQ(udp_socket(), nullptr); }

@@ -12,6 +12,7 @@ class KeyLabel extends HTMLElement {
   }
 }
 if (customElements.get("qz-i18n") === undefined) customElements.define("qz-i18n", KeyLabel);
+widgets.QzDropdown.register();
 widgets.registerWidgets();
 
 const below = document.getElementById("below");

@@ -534,6 +534,34 @@ describe(
       );
     });
 
+    it("deletes a band's selection of every locator as one step, which one undo brings back whole", async () => {
+      await sleep(GROUPING_MS + 100);
+      await page(`async () => { document.getElementById("titlebar-button-select").click(); return true; }`);
+      await clickAt(await floorPoint(8, -3));
+      await waitDrawing((s) => s.selected.length === 0, "nothing selected");
+      await drag(await floorPoint(-6, -6), await floorPoint(6, 6));
+      await waitDrawing((s) => s.selected.length === 4, "every locator in the band");
+      await keys(KEY.delete);
+      let now = await waitDrawing((s) => s.locators.length === 0 && field(s, "width") === "30", "the locators gone");
+      assert.deepEqual(now.selected, []);
+      // Taken from the front, one after the other: each at index 0.
+      const step = await app.waitFor(async () => {
+        const last = (await steps()).at(-1);
+        return last?.every((op) => op.type === "rm-locator") && last.length === 4 ? last : false;
+      }, "the Delete's step");
+      assert.deepEqual(
+        step.map((op) => [op.id, op.data.index]),
+        ids.map((id) => [id, 0]),
+      );
+      await keys(KEY.ctrl, "z");
+      now = await waitDrawing((s) => s.locators.length === 4 && s.canRedo, "the locators back");
+      assert.deepEqual(
+        now.locators.map((l) => [l.id, l.index]),
+        ids.map((id, index) => [id, index]),
+      );
+      await page(`async () => { document.getElementById("titlebar-button-move").click(); return true; }`);
+    });
+
     it("locks a locator from the title bar: no turn handle, and a drag leaves it in place", async () => {
       await clickAt(await floorPoint(8, -3));
       await waitDrawing((s) => s.selected.length === 0, "nothing selected");

@@ -18,7 +18,7 @@ import json
 import os
 import random
 
-from harness import Sim
+from harness import Sim, start_all
 
 A, B, C, D = "a1:b2:c3:d4:e5:31", "a1:b2:c3:d4:e5:32", "a1:b2:c3:d4:e5:33", "a1:b2:c3:d4:e5:34"
 E = "a1:b2:c3:d4:e5:35"  # a second locator hearing the first tag: its acknowledgements come twice
@@ -61,16 +61,18 @@ def start_locators(topology):
         net.address(topology.loc1, topology.loc1_if, ip + "/24")
     net.address(topology.loc2, topology.loc2_if, "10.77.2.3/24")
     sims = {
-        A: Sim(topology, topology.loc1, "act-a", "--bind", "10.77.1.2", "--mac", A, "--restart-ms", "2000"),
+        A: Sim(topology, topology.loc1, "act-a", "--bind", "10.77.1.2", "--mac", A, "--restart-ms", "2000", wait=False),
         B: Sim(topology, topology.loc1, "act-b", "--bind", "10.77.1.3", "--mac", B, "--model", "LX430-TOP-M2",
-               "--kind", "5", "--restart-ms", "2000"),
-        C: Sim(topology, topology.loc1, "act-c", "--bind", "10.77.1.4", "--mac", C, "--silent-commands"),
+               "--kind", "5", "--restart-ms", "2000", wait=False),
+        C: Sim(topology, topology.loc1, "act-c", "--bind", "10.77.1.4", "--mac", C, "--silent-commands", wait=False),
         D: Sim(topology, topology.loc2, "act-d", "--bind", "10.77.2.2", "--mac", D, "--tags", json.dumps(TAGS),
-               "--tag-report-ms", "1000"),
-        E: Sim(topology, topology.loc2, "act-e", "--bind", "10.77.2.3", "--mac", E, "--tags", json.dumps(TAGS[:1])),
+               "--tag-report-ms", "1000", wait=False),
+        E: Sim(topology, topology.loc2, "act-e", "--bind", "10.77.2.3", "--mac", E, "--tags", json.dumps(TAGS[:1]),
+               wait=False),
     }
     for mac, (ip, flags, _status) in REPLIES.items():
-        sims[mac] = Sim(topology, topology.loc1, "act-" + mac[-2:], "--bind", ip, "--mac", mac, *flags)
+        sims[mac] = Sim(topology, topology.loc1, "act-" + mac[-2:], "--bind", ip, "--mac", mac, *flags, wait=False)
+    start_all(sims.values())  # side by side: each one's start is waited for by its ready line
     firmware = random.Random(11).randbytes(96 * 1024 + 77)
     path = os.path.join(topology.tmp, "locator-firmware.bin")
     with open(path, "wb") as f:

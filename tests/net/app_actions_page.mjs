@@ -6,7 +6,11 @@ import { spawnSync } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { WAIT_LIMIT_MS } from "../e2e/harness.mjs";
 
+// Every wait for something that must happen ends when it happens, within the
+// one generous limit of the real-window tests (a loaded two-core machine);
+// the pauses the scenario makes by design stay as they are.
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const HERE = dirname(fileURLToPath(import.meta.url));
 const ELEMENT = "element-6066-11e4-a5e6-4d1fe3d3b4c0";
@@ -85,12 +89,12 @@ export async function runActions(app, run, config, report, log) {
   const screenshot = async (name) =>
     writeFileSync(join(shots, name), Buffer.from(await app.request("GET", "/screenshot"), "base64"));
   const waitModal = async () => {
-    const end = Date.now() + 3000;
+    const end = Date.now() + WAIT_LIMIT_MS;
     while (!(await run(`async () => !!document.querySelector('qz-modal.showing .footer')`)) && Date.now() < end)
       await sleep(50);
     await sleep(400);
   };
-  const click = async (selector, timeoutMs = 3000) => {
+  const click = async (selector, timeoutMs = WAIT_LIMIT_MS) => {
     const end = Date.now() + timeoutMs;
     for (;;) {
       try {
@@ -117,7 +121,7 @@ export async function runActions(app, run, config, report, log) {
   // The menu takes its place a frame after it opens: click it only then.
   const menu = async (list, macs, entry) => {
     await run(SELECT, list, macs);
-    const end = Date.now() + 3000;
+    const end = Date.now() + WAIT_LIMIT_MS;
     while (
       !(await run(`async () => { const m = document.querySelector('qz-context-menu');
         return !!m && /(left|right):/.test(m.style.cssText); }`)) &&
@@ -126,8 +130,8 @@ export async function runActions(app, run, config, report, log) {
       await sleep(50);
     await click(`qz-context-menu #${entry}`);
   };
-  const waitRows = async (list, macs, timeoutMs) => {
-    const end = Date.now() + timeoutMs;
+  const waitRows = async (list, macs) => {
+    const end = Date.now() + WAIT_LIMIT_MS;
     let rows = await read(list);
     while (!macs.every((mac) => mac in rows) && Date.now() < end) {
       await sleep(150);
@@ -135,8 +139,8 @@ export async function runActions(app, run, config, report, log) {
     }
     return rows;
   };
-  const waitStatus = async (list, want, timeoutMs) => {
-    const end = Date.now() + timeoutMs;
+  const waitStatus = async (list, want) => {
+    const end = Date.now() + WAIT_LIMIT_MS;
     let rows = await read(list);
     while (!Object.entries(want).every(([mac, s]) => rows[mac]?.status === s) && Date.now() < end) {
       await sleep(150);
@@ -148,13 +152,13 @@ export async function runActions(app, run, config, report, log) {
   const [a, b, c, d] = config.macs;
 
   await click("#sidebar-item-devices");
-  steps.discovered = await waitRows("locators", [...config.macs, ...config.replies], 8000);
+  steps.discovered = await waitRows("locators", [...config.macs, ...config.replies]);
   log("discovered");
 
   // Restart three, one of which never answers.
   await menu("locators", [a, b, c], "restart");
-  steps.restart = await waitStatus("locators", { [a]: "Restarting", [b]: "Restarting", [c]: "Restart timeout" }, 4000);
-  steps.restarted = await waitStatus("locators", { [a]: "Restarted", [b]: "Restarted" }, 9000);
+  steps.restart = await waitStatus("locators", { [a]: "Restarting", [b]: "Restarting", [c]: "Restart timeout" });
+  steps.restarted = await waitStatus("locators", { [a]: "Restarted", [b]: "Restarted" });
   log("restart done");
 
   // Replies late, from another port, or to another command.
@@ -162,7 +166,6 @@ export async function runActions(app, run, config, report, log) {
   steps.replies = await waitStatus(
     "locators",
     Object.fromEntries(config.replies.map((mac, i) => [mac, config.replyOutcomes[i]])),
-    4000,
   );
 
   // Channels of A: its row shows 2401,2426,2480; take 2480 away.
@@ -172,7 +175,7 @@ export async function runActions(app, run, config, report, log) {
   await screenshot("channel-settings.png");
   await click('qz-modal qz-checkbox[data-channel="2480"]');
   await click("qz-modal #ok");
-  steps.channel = await waitStatus("locators", { [a]: "Configured successfully" }, 4000);
+  steps.channel = await waitStatus("locators", { [a]: "Configured successfully" });
 
   // Network of B: an invalid address first, then a fixed one.
   await menu("locators", [b], "network");
@@ -185,18 +188,18 @@ export async function runActions(app, run, config, report, log) {
   await type("#subnet", "255.255.255.0");
   await type("#default-gateway", "10.77.1.254");
   await click("qz-modal #ok");
-  steps.network = await waitStatus("locators", { [b]: "Configured successfully" }, 4000);
+  steps.network = await waitStatus("locators", { [b]: "Configured successfully" });
 
   // Heartbeat of A.
   await menu("locators", [a], "heartbeat");
   await type("#heartbeat-address", "10.0.0.5:9000");
   await type("#heartbeat-interval", "12.5");
   await click("qz-modal #ok");
-  steps.heartbeat = await waitStatus("locators", { [a]: "Configured successfully" }, 4000);
+  steps.heartbeat = await waitStatus("locators", { [a]: "Configured successfully" });
 
   // Firmware of A (network 1) and D (network 2) from the file the dialog answers with.
   await menu("locators", [a, d], "dfu");
-  steps.firmware = await waitStatus("locators", { [a]: "SUCCESS", [d]: "SUCCESS" }, 20000);
+  steps.firmware = await waitStatus("locators", { [a]: "SUCCESS", [d]: "SUCCESS" });
   log("firmware done");
 
   // Copy MAC of B, read back from the display's clipboard. B alone: with
@@ -208,7 +211,7 @@ export async function runActions(app, run, config, report, log) {
   const reader = spawnSync("/usr/bin/python3", [join(HERE, "read_clipboard.py")], {
     env: { ...process.env, DISPLAY: config.display },
     encoding: "utf8",
-    timeout: 10000,
+    timeout: WAIT_LIMIT_MS,
   });
   // 77: GTK's Python bindings are missing (scripts/setup.sh --tests installs
   // them); any other failure is a failed read, not a skip.
@@ -222,7 +225,7 @@ export async function runActions(app, run, config, report, log) {
   // Factory reset of B, confirmed.
   await menu("locators", [b], "reset-factory");
   await click("qz-modal #ok");
-  steps.reset = await waitStatus("locators", { [b]: "Reset successfully" }, 4000);
+  steps.reset = await waitStatus("locators", { [b]: "Reset successfully" });
 
   // The tags behind D: switch the view to the tag list. The device-type
   // menu is placed a frame after it opens and then slides in, and a click
@@ -250,7 +253,7 @@ export async function runActions(app, run, config, report, log) {
     if (resting) await click("#select-device-management-beacons");
     for (let end = Date.now() + 3000; Date.now() < end && !(await inTagsMode());) await sleep(100);
   }
-  steps.tags = await waitRows("tags", config.tags, 8000);
+  steps.tags = await waitRows("tags", config.tags);
   steps.deviceBar = await run(DEVICE_BAR);
   await screenshot("tags-titlebar.png");
   log("tags listed");
@@ -267,7 +270,7 @@ export async function runActions(app, run, config, report, log) {
   steps.configureShown = await run(`async () => ['selected-channel', 'selected-frequency', 'selected-power']
     .map((id) => document.querySelector('qz-modal #' + id).textContent)`);
   await run(`async () => document.querySelector('qz-modal #ok').click()`);
-  steps.configure = await waitStatus("tags", { [config.tags[0]]: "Success" }, 8000);
+  steps.configure = await waitStatus("tags", { [config.tags[0]]: "Success" });
   await sleep(5200); // its acknowledgement window closes before the next command
 
   await menu("tags", config.tags, "height");
@@ -298,7 +301,7 @@ export async function runActions(app, run, config, report, log) {
     dialogAfterCancel: await run(`async () => !!document.querySelector('qz-modal .footer')`),
   };
   const want = Object.fromEntries(config.tags.map((mac, i) => [mac, config.tagOutcomes[i]]));
-  steps.height = await waitStatus("tags", want, 25000);
+  steps.height = await waitStatus("tags", want);
   log("height done");
 
   // 450 bytes of custom data, the first tag's progress sampled as it goes.
@@ -324,7 +327,7 @@ export async function runActions(app, run, config, report, log) {
     config.customTags[0],
   );
   await click("qz-modal #ok");
-  const end = Date.now() + 40000;
+  const end = Date.now() + WAIT_LIMIT_MS;
   const [first, second] = config.customTags;
   let rows = await read("tags");
   while (

@@ -11,7 +11,7 @@ discovery broadcasts' timing.
 
 import json
 
-from harness import Sim
+from harness import Sim, start_all
 
 INFO = "AT+BLEDEVICE_INFO=?"
 TABLE = "01:02:1a:50:51:19:1b:4f"
@@ -62,7 +62,8 @@ def start_locators(topology):
         if ip not in ("10.77.1.2", "10.77.2.2"):
             topology.net.address(ns, getattr(topology, key + "_if"), ip + "/24")
         sims[ip] = Sim(topology, ns, "dev-" + ip.replace(".", "-"), "--bind", ip, "--mac", mac or "00:00:00:00:00:00",
-                       "--fields", json.dumps(reply))
+                       "--fields", json.dumps(reply), wait=False)
+    start_all(sims.values())  # side by side: each one's start is waited for by its ready line
     return sims
 
 

@@ -2,6 +2,8 @@
 // clicks through WebKitWebDriver on the sidebar and the title bar, and the
 // locator list's cells read back as text. Wall-clock times of each step go
 // into the report so that the locators' logs can be lined up with them.
+import { WAIT_LIMIT_MS } from "../e2e/harness.mjs";
+
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const ELEMENT = "element-6066-11e4-a5e6-4d1fe3d3b4c0";
 
@@ -29,8 +31,9 @@ export async function runDevices(app, run, config, report, log) {
   };
   const read = () => run(READ_LIST);
   const complete = (list) => list !== null && config.macs.every((mac) => list.rows.some((row) => row.left[0] === mac));
-  const waitComplete = async (timeoutMs) => {
-    const end = Date.now() + timeoutMs;
+  // Until every locator is listed (or the generous limit passes).
+  const waitComplete = async () => {
+    const end = Date.now() + WAIT_LIMIT_MS;
     let list = await read();
     while (!complete(list) && Date.now() < end) {
       await sleep(100);
@@ -59,7 +62,11 @@ export async function runDevices(app, run, config, report, log) {
   });
   await app.request("DELETE", "/actions");
   let selected = await run(SELECTED);
-  for (const end = Date.now() + 5000; selected.length === 0 && Date.now() < end; selected = await run(SELECTED)) {
+  for (
+    const end = Date.now() + WAIT_LIMIT_MS;
+    selected.length === 0 && Date.now() < end;
+    selected = await run(SELECTED)
+  ) {
     await sleep(100);
   }
   steps.selected = { id: symbol.id, selected };
@@ -69,7 +76,7 @@ export async function runDevices(app, run, config, report, log) {
   await click("#sidebar-item-devices");
   // The click's answer may take a while: the polls are counted from here.
   const clickedAt = Date.now();
-  const shown = await waitComplete(8000);
+  const shown = await waitComplete();
   steps.shown = { at: shownAt, clickedAt, ...shown };
   log("devices shown");
   await sleep(Math.max(0, clickedAt + 11000 - Date.now()));
@@ -99,7 +106,7 @@ export async function runDevices(app, run, config, report, log) {
     document.querySelector('#device-management-refresh').click();
     return document.querySelectorAll('qz-table[data-list="locators"] .table.left .body .row').length;
   }`);
-  const refilled = await waitComplete(8000);
+  const refilled = await waitComplete();
   steps.refresh = { at: refreshAt, rowsRightAfter, rows: refilled?.rows ?? [] };
   log("refresh done");
 }

@@ -10,7 +10,7 @@
 //
 // TARNWICK_TEST_BINARY names the app; APP_PAGE_ECHO=1 copies the app's
 // console to standard error as it comes (for a run that hangs).
-import { startApp } from "../e2e/harness.mjs";
+import { WAIT_LIMIT_MS, startApp } from "../e2e/harness.mjs";
 import { runActions } from "./app_actions_page.mjs";
 import { runDevices } from "./app_devices_page.mjs";
 
@@ -22,7 +22,12 @@ const textOf = (data) => Buffer.from(data).toString("latin1");
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // A window whose main loop is stuck answers no WebDriver request at all, not
-// even with the script time-out: every request here has its own limit.
+// even with the script time-out: every request here has its own limit. The
+// limits only stop what hangs: each is the real-window tests' generous one.
+// The start has three steps, each waited for by its own progress
+// (WebKitWebDriver answering, the session with the app's window, the page
+// loaded), so it may take up to three of them.
+const START_LIMIT_MS = 3 * WAIT_LIMIT_MS;
 const within = (promise, ms, what) =>
   Promise.race([
     promise,
@@ -39,9 +44,11 @@ const sameSubnet = (a, b, mask) => (a & mask) >>> 0 === (b & mask) >>> 0;
 const report = { steps: {}, output: "" };
 let app;
 try {
-  app = await within(startApp({ display: config.display, home: config.home }), 30000, "the app's start");
-  const run = (body, ...args) => within(app.run(body, ...args), 10000, "a script in the page");
-  const invoke = (name, args) => within(app.invoke(name, args), 10000, `invoke ${name}`);
+  app = await within(startApp({ display: config.display, home: config.home }), START_LIMIT_MS, "the app's start");
+  const run = (body, ...args) => within(app.run(body, ...args), WAIT_LIMIT_MS, "a script in the page");
+  const invoke = (name, args) => within(app.invoke(name, args), WAIT_LIMIT_MS, `invoke ${name}`);
+  // The scenario's checks mean something only from here on.
+  report.started = true;
   log("session started");
   if (process.env.APP_PAGE_ECHO) {
     let shown = 0;
@@ -76,7 +83,7 @@ try {
     broadcast.events = await collect(
       [],
       (events) => config.locators.every((ip) => fromLocator(events, ip).length > 0),
-      5000,
+      WAIT_LIMIT_MS,
     );
     // Let late duplicates arrive so that extra events are seen.
     await sleep(400);
@@ -87,7 +94,7 @@ try {
     // 2. a direct query, and an address without a port
     const [first] = config.locators;
     const direct = { answer: await invoke("send_udp", { addr: `${first}:${LOCATOR_PORT}`, data: INFO }) };
-    direct.events = await collect([], (events) => fromLocator(events, first).length > 0, 3000);
+    direct.events = await collect([], (events) => fromLocator(events, first).length > 0, WAIT_LIMIT_MS);
     await sleep(200);
     direct.events.push(...(await take()));
     direct.noPort = await invoke("send_udp", { addr: first, data: INFO });
@@ -113,7 +120,7 @@ try {
       Object.keys(update.urls).every((ip) =>
         fromLocator(events, ip).some((e) => /^\+OKBLE_UPDATE=(SUCCESS|FAIL)$/.test(textOf(e.data))),
       );
-    update.events = await collect([], finished, 15000);
+    update.events = await collect([], finished, WAIT_LIMIT_MS);
     await sleep(200);
     update.events.push(...(await take()));
     report.steps.update = update;
@@ -125,7 +132,7 @@ try {
   if (app) {
     // A stuck window does not end its session; app_test.py then ends the
     // driver and the app by pid.
-    await within(app.close(), 5000, "the end of the session").catch((error) => {
+    await within(app.close(), WAIT_LIMIT_MS, "the end of the session").catch((error) => {
       report.error ??= String(error.message);
     });
     // The app's lines reach the driver's output, which the harness collects.

@@ -23,6 +23,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import threading
 import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
@@ -30,14 +31,17 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import app_actions  # noqa: E402
 import app_devices  # noqa: E402
-from harness import HERE, Checker, Sim, Topology, ip_number, mask_number  # noqa: E402
+from harness import HERE, Checker, Sim, StartFailure, Topology, ip_number, mask_number, start_all  # noqa: E402
 from netns import SKIP, unavailable_reason  # noqa: E402
 
 PAGE = os.path.join(HERE, "app_page.mjs")
 INFO = b"AT+BLEDEVICE_INFO=?"
 INFO_LIST = "[" + ", ".join(str(b) for b in INFO) + "]"
 LOCATORS = {"10.77.1.2": "a1:b2:c3:d4:e5:21", "10.77.2.2": "a1:b2:c3:d4:e5:22"}
-PAGE_TIMEOUT = 60
+# The page script reports each step it reaches on standard error; it is
+# ended when none comes for this long. Its own waits (the app's start, each
+# script in the page) have shorter limits, so it reports a hang itself first.
+PAGE_STALL = 300
 
 
 def skip_reason(app):
@@ -123,21 +127,39 @@ def end_namespace_processes(topology):
         print("      ended processes left in the test namespaces: %s" % ", ".join(named))
 
 
-def run_page(topology, display, app, scenario, timeout=PAGE_TIMEOUT, env_extra=None):
+def run_page(topology, display, app, scenario, env_extra=None):
+    """Runs app_page.mjs for a scenario and answers its report. It runs as
+    long as it makes progress: every line it writes on standard error (passed
+    on to ours) is a step reached; PAGE_STALL seconds without one end it."""
     home = os.path.join(topology.tmp, "home")  # the app's data folders, removed with the topology
     config = dict(scenario, display=display, home=home)
     env = dict(os.environ, TARNWICK_TEST_BINARY=app, **(env_extra or {}))
     env.pop("TARNWICK_DISPLAY", None)
     page = topology.net.spawn(topology.app, ["node", PAGE, json.dumps(config)], env=env,
-                              stdout=subprocess.PIPE, stderr=None)
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     topology.page_pid = page.pid
-    try:
-        out, _ = page.communicate(timeout=timeout)
-    except subprocess.TimeoutExpired:
-        page.kill()
-        page.communicate()
-        raise RuntimeError("app_page.mjs did not finish within %d s" % timeout)
-    lines = out.decode("utf-8", "replace").strip().splitlines()
+    progress = {"at": time.monotonic()}
+
+    def pass_on():
+        for raw in page.stderr:
+            progress["at"] = time.monotonic()
+            sys.stderr.write(raw.decode("utf-8", "replace"))
+            sys.stderr.flush()
+
+    chunks = []
+    readers = [threading.Thread(target=pass_on, daemon=True),
+               threading.Thread(target=lambda: chunks.append(page.stdout.read()), daemon=True)]
+    for reader in readers:
+        reader.start()
+    while page.poll() is None:
+        if time.monotonic() - progress["at"] > PAGE_STALL:
+            page.kill()
+            page.wait()
+            raise RuntimeError("app_page.mjs made no progress for %d s" % PAGE_STALL)
+        time.sleep(0.2)
+    for reader in readers:
+        reader.join()
+    lines = b"".join(chunks).decode("utf-8", "replace").strip().splitlines()
     if not lines:
         raise RuntimeError("app_page.mjs gave no report (exit %s)" % page.returncode)
     return json.loads(lines[-1])
@@ -205,7 +227,7 @@ def check_update(check, step, sims, firmware, name, http_port, networks):
         check.equal(step["urls"].get(ip), url, "download address for %s, on its own network" % ip)
         check.equal(step["sends"].get(ip), {"ok": None}, "send_udp of AT+BLE_UPDATE to %s" % ip)
         sim = sims[ip]
-        sim.wait(lambda: sim.records("update"), timeout=5)
+        sim.wait(lambda: sim.records("update"))
         done = sim.records("update")
         check.equal([(d["status"], d.get("url"), d.get("size"), d.get("sha256")) for d in done],
                     [("done", url, len(firmware), digest)], "%s downloaded exactly the file" % ip)
@@ -229,12 +251,25 @@ def check_console(check, output_lines, http_port):
     check.equal(http, ["HTTP Server listening on 0.0.0.0:%d" % http_port], "the HTTP server's line")
 
 
+def app_started(check, report):
+    """One check for the app's start: when it never came, the scenario's
+    checks are not run (each of them would fail for that one cause)."""
+    if check.expect(report.get("started"), "the app started in the test network", report.get("error", "")):
+        return True
+    if report.get("output"):
+        print("      the app's console (with WebKitWebDriver's):\n        "
+              + "\n        ".join(report["output"].splitlines()[-40:]))
+    return False
+
+
 def run_devices(check, topology, app):
     sims = app_devices.start_locators(topology)
     display = start_display(topology)
     check.section("the Devices view of the app in the test network (display %s)" % display)
     # The scenario waits 11 s, 7 s and 2.5 s between its steps by design.
-    report = run_page(topology, display, app, app_devices.page_config(), timeout=PAGE_TIMEOUT + 30)
+    report = run_page(topology, display, app, app_devices.page_config())
+    if not app_started(check, report):
+        return
     check.expect("error" not in report, "the page's steps ran to their end", report.get("error", ""))
     app_devices.check_devices(check, report, sims)
     if check.failures:
@@ -247,8 +282,9 @@ def run_actions(check, topology, app):
     display = start_display(topology)
     check.section("the locator and tag menus of the app in the test network (display %s)" % display)
     # Restarts, a firmware download and a height's three 5 s attempts run in turn.
-    report = run_page(topology, display, app, app_actions.page_config(), timeout=PAGE_TIMEOUT + 60,
-                      env_extra={"TARNWICK_TEST_DIALOGS": answers})
+    report = run_page(topology, display, app, app_actions.page_config(), env_extra={"TARNWICK_TEST_DIALOGS": answers})
+    if not app_started(check, report):
+        return
     check.expect("error" not in report, "the page's steps ran to their end", report.get("error", ""))
     app_actions.check_actions(check, report, sims, firmware)
     if check.failures:
@@ -282,8 +318,9 @@ def main():
         if options.scenario == "actions":
             run_actions(check, topology, options.app)
             return check.finish(started)
-        sims = {ip: Sim(topology, ns, "app%d" % i, "--mac", LOCATORS[ip])
+        sims = {ip: Sim(topology, ns, "app%d" % i, "--mac", LOCATORS[ip], wait=False)
                 for i, (ip, ns) in enumerate((("10.77.1.2", topology.loc1), ("10.77.2.2", topology.loc2)))}
+        start_all(sims.values())
         display = start_display(topology)
         rng = random.Random(7)
         firmware = rng.randbytes(200 * 1024 + 333)  # a short last block
@@ -298,6 +335,8 @@ def main():
         check.section("the app in the test network, driven through WebKitWebDriver (display %s)" % display)
         config = {"locators": sorted(LOCATORS), "firmware": path, "fileName": name}
         report = run_page(topology, display, options.app, config)
+        if not app_started(check, report):
+            return check.finish(started)
         lines = report.get("output", "").splitlines()
         check.expect("error" not in report, "the page's steps ran to their end", report.get("error", ""))
         ports = [int(m.group(1)) for m in (re.fullmatch(r"HTTP Server listening on 0\.0\.0\.0:(\d+)", l) for l in lines) if m]
@@ -314,11 +353,13 @@ def main():
             check_update(check, steps["update"], sims, firmware, name, http_port, networks)
         if check.failures:
             print("      the app's console (with WebKitWebDriver's):\n        " + "\n        ".join(lines))
+    except StartFailure as error:  # one failure: nothing after it could be checked
+        check.expect(False, "the simulated locators started", str(error))
     except Exception as error:  # a broken step fails the test, with its cause
         import traceback
 
         traceback.print_exc()
-        check.expect(False, "net_app ran to its end", repr(error))
+        check.expect(False, "%s ran to its end" % check.group, repr(error))
     finally:
         end_namespace_processes(topology)
         topology.close()

@@ -14,6 +14,12 @@ from netns import TestNet
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PYTHON = "/usr/bin/python3"
+# Upper bound of every wait for something that must happen (a program's
+# start, a reply, a download's end). A wait ends as soon as it happens, or as
+# soon as the program that was to make it progress has ended: the checks look
+# at what happened, never at how soon, so a loaded two-core machine only
+# makes them slower.
+WAIT = 120
 SIM = os.path.join(HERE, "sim_locator.py")
 CLIENTS = os.path.join(HERE, "clients.py")
 
@@ -76,33 +82,67 @@ class Topology:
 
 
 class Reader(threading.Thread):
-    """Reads a pipe line by line into a callback."""
+    """Reads a pipe line by line into a callback, then calls `on_end`."""
 
-    def __init__(self, stream, on_line):
+    def __init__(self, stream, on_line, on_end=lambda: None):
         super().__init__(daemon=True)
-        self.stream, self.on_line = stream, on_line
+        self.stream, self.on_line, self.on_end = stream, on_line, on_end
         self.start()
 
     def run(self):
-        for raw in self.stream:
-            self.on_line(raw.decode("utf-8", "replace").rstrip("\n"))
+        try:
+            for raw in self.stream:
+                self.on_line(raw.decode("utf-8", "replace").rstrip("\n"))
+        finally:
+            self.on_end()
 
 
-class Probe:
+class StartFailure(RuntimeError):
+    """A program of the test (a simulated locator, the app) that never came
+    up: one failure of the run, whose later checks would mean nothing."""
+
+
+class Watched:
+    """Output of a started program, waited on by its progress: a wait ends
+    when its condition holds, when the program's output has ended (it can
+    make no more progress), or after its bound."""
+
+    def _watch(self, process, on_stdout, on_stderr):
+        self.lock = threading.Condition()
+        self.streams_open = 2
+
+        def ended():
+            with self.lock:
+                self.streams_open -= 1
+                self.lock.notify_all()
+
+        Reader(process.stdout, on_stdout, ended)
+        Reader(process.stderr, on_stderr, ended)
+
+    def wait(self, predicate, timeout=WAIT):
+        deadline = time.monotonic() + timeout
+        with self.lock:
+            while True:
+                value = predicate()
+                left = deadline - time.monotonic()
+                if value or left <= 0 or self.streams_open == 0:
+                    return value
+                self.lock.wait(left)
+
+
+class Probe(Watched):
     """tarnwick-devices-probe in a namespace: calls, events, console lines."""
 
     def __init__(self, topology, path, ns=None, flags=()):
         self.topology = topology
         self.process = topology.net.spawn(ns or topology.app, [path, *flags], stdin=subprocess.PIPE,
                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        self.lock = threading.Condition()
         self.replies = {}
         self.events = []
         self.stdout = []  # console lines (not JSON)
         self.stderr = []
         self.next_id = 1
-        Reader(self.process.stdout, self._on_stdout)
-        Reader(self.process.stderr, self._on_stderr)
+        self._watch(self.process, self._on_stdout, self._on_stderr)
 
     def _on_stdout(self, line):
         with self.lock:
@@ -121,19 +161,7 @@ class Probe:
             self.stderr.append(line)
             self.lock.notify_all()
 
-    def wait(self, predicate, timeout=5.0):
-        deadline = time.monotonic() + timeout
-        with self.lock:
-            while True:
-                value = predicate()
-                if value:
-                    return value
-                left = deadline - time.monotonic()
-                if left <= 0:
-                    return value
-                self.lock.wait(left)
-
-    def started(self, timeout=5.0):
+    def started(self, timeout=WAIT):
         """(udp port or None, http port or None) once both services reported."""
 
         def ports():
@@ -158,20 +186,20 @@ class Probe:
         self.process.stdin.flush()
         return call_id
 
-    def result(self, call_id, timeout=10.0):
+    def result(self, call_id, timeout=WAIT):
         reply = self.wait(lambda: self.replies.get(call_id), timeout)
         if not reply:
             return ("timeout", None)
         return ("ok", reply["ok"]) if "ok" in reply else ("err", reply["err"])
 
-    def call(self, name, args=None, timeout=10.0):
+    def call(self, name, args=None, timeout=WAIT):
         return self.result(self.send(name, args), timeout)
 
     def udp_events(self, predicate=lambda payload: True):
         with self.lock:
             return [(t, r["payload"]) for t, r in self.events if r["event"] == "udp" and predicate(r["payload"])]
 
-    def wait_events(self, count, predicate=lambda payload: True, timeout=5.0):
+    def wait_events(self, count, predicate=lambda payload: True, timeout=WAIT):
         self.wait(lambda: len(self.udp_events(predicate)) >= count, timeout)
         return self.udp_events(predicate)
 
@@ -188,36 +216,38 @@ def text_of(payload):
     return bytes(payload["data"]).decode("utf-8", "replace")
 
 
-class Sim:
-    """A simulated locator (or, with --record-only, a listener) in a namespace."""
+class Sim(Watched):
+    """A simulated locator (or, with --record-only, a listener) in a namespace.
 
-    def __init__(self, topology, ns, name, *flags):
+    Started with wait=False, it is waited for later by `started()`, so that
+    many can start side by side (see start_all)."""
+
+    def __init__(self, topology, ns, name, *flags, wait=True):
         self.topology = topology
+        self.name = name
         self.control_path = os.path.join(topology.tmp, name + ".ctl")
         argv = [PYTHON, SIM, "--control", self.control_path, *flags]
         self.process = topology.net.spawn(ns, argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        self.lock = threading.Condition()
         self.log = []
         self.errors = []
-        Reader(self.process.stdout, self._on_line)
-        Reader(self.process.stderr, lambda line: self.errors.append(line))
-        if not self.wait(lambda: any(r["event"] == "ready" for r in self.log)):
-            raise RuntimeError("simulated locator %s did not start: %s" % (name, self.errors))
+        self._watch(self.process, self._on_line, self.errors.append)
+        if wait:
+            self.started()
+
+    def started(self):
+        """Waits for the locator's "ready" line while it runs; a locator that
+        ended or never got there is a StartFailure."""
+        if self.wait(lambda: any(r["event"] == "ready" for r in self.log)):
+            return self
+        state = "ended with exit code %s" % self.process.poll() if self.process.poll() is not None \
+            else "printed no ready line within %d s" % WAIT
+        raise StartFailure("simulated locator %s did not start: it %s; its errors: %s"
+                           % (self.name, state, self.errors[-5:]))
 
     def _on_line(self, line):
         with self.lock:
             self.log.append(json.loads(line))
             self.lock.notify_all()
-
-    def wait(self, predicate, timeout=5.0):
-        deadline = time.monotonic() + timeout
-        with self.lock:
-            while not predicate():
-                left = deadline - time.monotonic()
-                if left <= 0:
-                    return False
-                self.lock.wait(left)
-            return True
 
     def records(self, event):
         with self.lock:
@@ -231,6 +261,14 @@ class Sim:
         with socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM) as s:
             s.sendto(json.dumps(message).encode(), self.control_path)
         self.wait(lambda: len(self.records(key)) > count)
+
+
+def start_all(sims):
+    """Waits for simulated locators started side by side (wait=False); the
+    first that did not start is a StartFailure."""
+    for sim in sims:
+        sim.started()
+    return sims
 
 
 class Checker:
@@ -264,7 +302,7 @@ class Checker:
         return 0
 
 
-def clients(topology, ns, *args, timeout=60, stdin=None):
+def clients(topology, ns, *args, timeout=WAIT, stdin=None):
     """Runs clients.py in a namespace and answers its last JSON line."""
     done = topology.net.run_in(ns, [PYTHON, CLIENTS, *args], timeout=timeout, input=stdin)
     if done.returncode != 0:
@@ -281,7 +319,7 @@ def curl(topology, ns, url, *args):
         if os.path.exists(path):
             os.unlink(path)
     done = topology.net.run_in(ns, ["curl", "-s", "--noproxy", "*", "-D", head, "-o", body, *args, url],
-                               text=False, timeout=20)
+                               text=False, timeout=WAIT)
     if done.returncode not in (0, 18):  # 18: body shorter than Content-Length (HEAD via -X)
         raise RuntimeError("curl failed (%d): %s" % (done.returncode, done.stderr))
     with open(head, "rb") as f:

@@ -21,13 +21,10 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import harness  # noqa: E402
-from harness import Checker, Probe, Sim, Topology, clients, curl, header, ip_number, mask_number, text_of  # noqa: E402
+from harness import (WAIT, Checker, Probe, Sim, Topology, clients, curl, header, ip_number, mask_number,  # noqa: E402
+                     text_of)
 
 INFO = list(b"AT+BLEDEVICE_INFO=?")
-# Upper bound of every wait for something that must happen (a reply, a
-# download's end): the checks look at what happened, never at how soon, so a
-# loaded two-core machine only makes them slower.
-WAIT = 120
 CALL_TEXT = "[" + ", ".join(str(b) for b in INFO) + "]"
 
 
@@ -77,7 +74,7 @@ def group_udp(check, topology, probe_path):
         if payload["addr"].startswith("10.77.2.2"):
             check.equal(fields[:3], ["LX430-TOP-M2", "10.77.2.2", "a1:b2:c3:d4:e5:02"], "locator 2's fields")
             check.equal(fields[10], "255.255.255.0", "locator 2's subnet mask from its interface")
-    listener.wait(lambda: "10.77.2.9" in [r["to"] for r in listener.records("rx")], 2.0)
+    listener.wait(lambda: "10.77.2.9" in [r["to"] for r in listener.records("rx")])
     time.sleep(0.2)
     heard = sorted(set(r["to"] for r in listener.records("rx")))
     print("      heard in the application's namespace: %s" % ", ".join(heard))
@@ -391,6 +388,8 @@ def main():
         topology = Topology()
         try:
             GROUPS[group](check, topology, options.probe)
+        except harness.StartFailure as error:  # one failure: nothing after it could be checked
+            check.expect(False, "the simulated locators started", str(error))
         except Exception as error:  # a broken step fails the group, with its cause
             import traceback
 

@@ -254,12 +254,8 @@ function statusReporter(list: HTMLElement): DeployReporter {
   };
 }
 
-let deploying = false;
-
 // True while a deployment runs, from its first click to its end.
-export function deploymentRunning(): boolean {
-  return deploying;
-}
+let deploying = false;
 
 // What Deploy takes in its turn: the saved server settings and the saved
 // file's bytes (or why they could not be read), which belong together.

@@ -7,10 +7,6 @@ export function setPanelRoot(element: HTMLElement | null): void {
   root = element;
 }
 
-export function panelRoot(): HTMLElement | null {
-  return root;
-}
-
 // The panel's element with `id`; throws when the markup lacks it (a bug).
 export function byId<T extends HTMLElement = HTMLElement>(id: string): T {
   const found = root?.querySelector<T>(`#${id}`);

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ProjectDocument } from "../project/document";
+import { emptyFloor } from "../project/samples";
 
 // Every test loads the panel's modules afresh; on a loaded machine that alone
 // can take seconds.
@@ -13,26 +14,19 @@ interface FakeHistory {
 }
 
 function makeDocument(fields: Partial<ProjectDocument> = {}): ProjectDocument {
-  const floor = (id: string, name: string, macs: string[]) => ({
-    id,
-    name,
-    width: 30,
-    height: 20,
-    origin: { x: 0, y: 0 },
-    default_locator_height: 3,
-    default_locator_angles: { yaw: 0, pitch: 0, roll: 0 },
-    locators: macs.map((mac, i) => ({
-      id: `${id}l${i}`,
-      name: "L",
-      model: "LX210-M2",
-      mac,
-      locked: false,
-      position: { x: 0, y: 0, z: 3 },
-      angles: { yaw: 0, pitch: 0, roll: 0 },
-    })),
-    images: [],
-    dimensions: [],
-  });
+  const floor = (id: string, name: string, macs: string[]) =>
+    emptyFloor(id, {
+      name,
+      locators: macs.map((mac, i) => ({
+        id: `${id}l${i}`,
+        name: "L",
+        model: "LX210-M2",
+        mac,
+        locked: false,
+        position: { x: 0, y: 0, z: 3 },
+        angles: { yaw: 0, pitch: 0, roll: 0 },
+      })),
+    });
   return {
     id: "p",
     name: "Site",

@@ -149,10 +149,6 @@ export class ConstraintGroup extends Konva.Group {
     this.preview = undefined;
   }
 
-  hasPreview(): boolean {
-    return this.preview !== undefined;
-  }
-
   private insertAtPreview(preview: Konva.Circle): void {
     if (pendingConstraintLocatorId !== this.locator.id || pendingConstraintEdge === undefined) return;
     if (this.preview !== preview) return;
@@ -317,9 +313,4 @@ export function showConstraintEditor(project: ProjectEditor, floor: Floor, locat
     child.destroy();
   }
   layer.add(new ConstraintGroup(project, floor, locator));
-}
-
-// True while some editor of the open floor shows an insert preview.
-export function constraintPreviewShown(project: ProjectEditor | undefined): boolean {
-  return groupsOf(project).some((group) => group.hasPreview());
 }

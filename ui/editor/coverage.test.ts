@@ -146,3 +146,84 @@ describe("computeCoverage", () => {
     expect(c.dGood).toBeCloseTo(Math.tan((80 * Math.PI) / 180) * 9, 9);
   });
 });
+
+// The computation as the helpers spell it out, one record per step.
+function stepwise(locator: CoverageInput) {
+  const k = K;
+  const deg = Math.PI / 180;
+  const L = { x: k * locator.position.x, y: k * locator.position.y, z: k * locator.position.z };
+  const params = coverageParameters(locator.model);
+  const { tilt, dir } = tiltFromPitchRoll(locator.angles.pitch * deg, locator.angles.roll * deg);
+  const heading = dir + locator.angles.yaw * deg;
+  const axis = { p1: L, p2: { x: L.x + Math.cos(heading), y: L.y + Math.sin(heading), z: L.z } };
+  const rMax = Math.tan(params.angle.max * deg) * L.z;
+  const reach = k * params.distance.max;
+  let dMax = 0;
+  const max = circlePoints({ x: L.x, y: L.y }, rMax, 32).map((e) => {
+    const n = rotateAroundAxis(e, axis, tilt);
+    const r = { x: n.x - L.x, y: n.y - L.y, z: n.z - L.z };
+    const w = normalizeVector(r);
+    let A = r.z < 0 ? intersectGround(n, r) : { x: L.x + w.x * reach, y: L.y + w.y * reach, z: 0 };
+    if (spatialDistance(A, L) > reach) {
+      const q = normalizeVector({ x: A.x - L.x, y: A.y - L.y, z: A.z - L.z });
+      A = { x: L.x + q.x * reach, y: L.y + q.y * reach, z: 0 };
+    }
+    dMax = Math.max(dMax, planarDistance(A, L));
+    return { x: A.x, y: A.y, z: 0 };
+  });
+  const goodAngle = Math.min(params.angle.good + tilt / deg, 80);
+  const rGood = Math.tan(params.angle.good * deg) * L.z;
+  return { max, point: L, rMax, rGood, dMax, dGood: Math.tan(goodAngle * deg) * L.z };
+}
+
+describe("computeCoverage against the helpers step by step", () => {
+  it("gives their numbers to the last bit", () => {
+    let seed = 99;
+    const rand = () => (seed = (seed * 1103515245 + 12345) >>> 0) / 2 ** 32;
+    const inputs: CoverageInput[] = [];
+    for (let i = 0; i < 400; i++) {
+      inputs.push({
+        model: i % 3 === 0 ? "LX430-TOP-M2" : "LX320-V",
+        position: { x: rand() * 200 - 100, y: rand() * 200 - 100, z: i % 17 === 0 ? 0 : rand() * 40 },
+        angles: {
+          yaw: rand() * 720 - 360,
+          pitch: i % 2 ? rand() * 180 - 90 : 0,
+          roll: i % 5 ? rand() * 180 - 90 : 0,
+        },
+      });
+    }
+    for (const [pitch, roll, z] of [
+      [90, 0, 3],
+      [0, 90, 3],
+      [90, 90, 3],
+      [-90, 45, 3],
+      [0, 0, -2],
+      [NaN, 0, 3],
+      [0, 0, NaN],
+    ]) {
+      inputs.push({
+        model: "LX320-V",
+        position: { x: 1, y: 2, z: z! },
+        angles: { yaw: 30, pitch: pitch!, roll: roll! },
+      });
+    }
+    const bits = (c: ReturnType<typeof stepwise>) => [
+      c.point.x,
+      c.point.y,
+      c.point.z,
+      c.rMax,
+      c.rGood,
+      c.dMax,
+      c.dGood,
+      ...c.max.flatMap((p) => [p.x, p.y, p.z]),
+    ];
+    for (const input of inputs) {
+      const fast = bits(computeCoverage(input));
+      const slow = bits(stepwise(input));
+      expect(fast.length).toBe(slow.length);
+      fast.forEach((v, i) => {
+        if (!Object.is(v, slow[i])) throw new Error(`${JSON.stringify(input)}: value ${i} is ${v}, not ${slow[i]}`);
+      });
+    }
+  });
+});

@@ -130,43 +130,104 @@ export function spatialDistance(a: Vec3, b: Vec3): number {
   return Math.sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+// Cosine and sine of each ring point's angle, as circlePoints takes them.
+const RING_ANGLES = Array.from({ length: FOOTPRINT_POINTS }, (_, i) => (i / FOOTPRINT_POINTS) * Math.PI * 2);
+const RING_COS = RING_ANGLES.map(Math.cos);
+const RING_SIN = RING_ANGLES.map(Math.sin);
+
+// The helpers above, step by step, without a record per step: every
+// operation is the one the helpers do, in the same order, so the numbers are
+// theirs to the last bit (the tests hold them to it). A heat-map render runs
+// this for every locator whose footprint it has not met before.
 export function computeCoverage(locator: CoverageInput): Coverage {
   const k = RASTER_PIXELS_PER_METRE;
-  const L: Vec3 = { x: k * locator.position.x, y: k * locator.position.y, z: k * locator.position.z };
+  const Lx = k * locator.position.x;
+  const Ly = k * locator.position.y;
+  const Lz = k * locator.position.z;
   const yaw = locator.angles.yaw * DEG;
   const pitch = locator.angles.pitch * DEG;
   const roll = locator.angles.roll * DEG;
-  const params = coverageParameters(locator.model);
-  const aMax = params.angle.max * DEG;
-  const aGood = params.angle.good * DEG;
+  const { angle, distance } = locatorModelEntry(locator.model)?.coverage ?? STANDARD_COVERAGE;
+  const aMax = angle.max * DEG;
+  const aGood = angle.good * DEG;
 
-  const { tilt, dir } = tiltFromPitchRoll(pitch, roll);
+  // tiltFromPitchRoll
+  const tilt = Math.acos(Math.cos(pitch) * Math.cos(roll));
+  const dir = Math.atan2(Math.tan(roll), Math.tan(pitch));
   const heading = dir + yaw;
-  const axis: Axis = { p1: L, p2: { x: L.x + Math.cos(heading), y: L.y + Math.sin(heading), z: L.z } };
+  // The tilt axis through L towards the heading, normalised (normalizeVector).
+  const ax = Lx + Math.cos(heading) - Lx;
+  const ay = Ly + Math.sin(heading) - Ly;
+  const az = Lz - Lz;
+  const axisLength = Math.sqrt(ax * ax + ay * ay + az * az);
+  const axisOk = axisLength >= 1e-6;
+  const ux = axisOk ? ax / axisLength : 0;
+  const uy = axisOk ? ay / axisLength : 0;
+  const uz = axisOk ? az / axisLength : 1;
+  // rotationAbout
+  const c = Math.cos(tilt);
+  const s = Math.sin(tilt);
+  const t = 1 - c;
+  const m00 = c + t * ux * ux;
+  const m01 = t * ux * uy - uz * s;
+  const m02 = t * ux * uz + uy * s;
+  const m10 = t * ux * uy + uz * s;
+  const m11 = c + t * uy * uy;
+  const m12 = t * uy * uz - ux * s;
+  const m20 = t * ux * uz - uy * s;
+  const m21 = t * uy * uz + ux * s;
+  const m22 = c + t * uz * uz;
 
-  const rMax = Math.tan(aMax) * L.z;
-  const ring = circlePoints({ x: L.x, y: L.y }, rMax, FOOTPRINT_POINTS);
-  const rGood = Math.tan(aGood) * L.z;
-  const reach = k * params.distance.max;
+  const rMax = Math.tan(aMax) * Lz;
+  const rGood = Math.tan(aGood) * Lz;
+  const reach = k * distance.max;
   let dMax = 0;
-
-  const tiltRing = rotationAbout(axis, tilt);
-  for (const e of ring) {
-    const n = tiltRing(e);
-    const r = { x: n.x - L.x, y: n.y - L.y, z: n.z - L.z };
-    const w = normalizeVector(r);
-    let A: Vec3 = r.z < 0 ? intersectGround(n, r) : { x: L.x + w.x * reach, y: L.y + w.y * reach, z: 0 };
-    if (spatialDistance(A, L) > reach) {
-      const q = normalizeVector({ x: A.x - L.x, y: A.y - L.y, z: A.z - L.z });
-      A = { x: L.x + q.x * reach, y: L.y + q.y * reach, z: 0 };
+  const ring: Vec3[] = [];
+  for (let i = 0; i < FOOTPRINT_POINTS; i++) {
+    // circlePoints
+    const ex = Lx + RING_COS[i]! * rMax;
+    const ey = Ly + RING_SIN[i]! * rMax;
+    // n = the ring point turned about the axis; r = n − L; w = r normalised
+    const vx = ex - Lx;
+    const vy = ey - Ly;
+    const vz = 0 - Lz;
+    const nx = Lx + m00 * vx + m01 * vy + m02 * vz;
+    const ny = Ly + m10 * vx + m11 * vy + m12 * vz;
+    const nz = Lz + m20 * vx + m21 * vy + m22 * vz;
+    const rx = nx - Lx;
+    const ry = ny - Ly;
+    const rz = nz - Lz;
+    let Ax: number;
+    let Ay: number;
+    if (rz < 0) {
+      // intersectGround
+      const g = -nz / rz;
+      Ax = nx + rx * g;
+      Ay = ny + ry * g;
+    } else {
+      const rLength = Math.sqrt(rx * rx + ry * ry + rz * rz);
+      const rOk = rLength >= 1e-6;
+      Ax = Lx + (rOk ? rx / rLength : 0) * reach;
+      Ay = Ly + (rOk ? ry / rLength : 0) * reach;
     }
-    dMax = Math.max(dMax, planarDistance(A, L));
-    e.x = A.x;
-    e.y = A.y;
-    e.z = 0;
+    // spatialDistance(A, L) with A.z = 0, then the pull to the reach
+    let dx = Ax - Lx;
+    let dy = Ay - Ly;
+    const dz = 0 - Lz;
+    const slant = Math.sqrt(dx * dx + dy * dy + dz * dz);
+    if (slant > reach) {
+      const qOk = slant >= 1e-6;
+      Ax = Lx + (qOk ? dx / slant : 0) * reach;
+      Ay = Ly + (qOk ? dy / slant : 0) * reach;
+      dx = Ax - Lx;
+      dy = Ay - Ly;
+    }
+    // planarDistance
+    dMax = Math.max(dMax, Math.sqrt(dx * dx + dy * dy));
+    ring.push({ x: Ax, y: Ay, z: 0 });
   }
 
-  const goodAngle = Math.min(params.angle.good + tilt / DEG, GOOD_ANGLE_CAP_DEG);
-  const dGood = Math.tan(goodAngle * DEG) * L.z;
-  return { max: ring, point: L, rMax, rGood, dMax, dGood };
+  const goodAngle = Math.min(angle.good + tilt / DEG, GOOD_ANGLE_CAP_DEG);
+  const dGood = Math.tan(goodAngle * DEG) * Lz;
+  return { max: ring, point: { x: Lx, y: Ly, z: Lz }, rMax, rGood, dMax, dGood };
 }

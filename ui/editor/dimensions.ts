@@ -6,7 +6,7 @@
 import Konva from "konva";
 import { fourPoints as copyPoints } from "../project/copy";
 import { DIMENSION_FIELDS } from "../project/dimension-fields";
-import type { Dimension, Floor } from "../project/document";
+import { floorById, type Dimension, type Floor } from "../project/document";
 import { writeFields } from "../project/fields";
 import { getHistory } from "../project/history";
 import { dimensionOp, type DimensionChange } from "../project/ops";
@@ -199,17 +199,14 @@ function findGroup(floorLayers: FloorLayers, id: string): DimensionGroup | undef
   return node instanceof DimensionGroup ? node : undefined;
 }
 
-function floorOf(floorId: string): Floor | undefined {
-  return getProject()?.twData.floors.find((floor) => floor.id === floorId);
-}
-
 export function createDimensionNode(
   floorLayers: FloorLayers,
   floorId: string,
   index: number,
   dimension: Dimension,
 ): DimensionGroup {
-  const group = new DimensionGroup(getProject(), floorOf(floorId), dimension, stageScale(floorLayers));
+  const project = getProject();
+  const group = new DimensionGroup(project, floorById(project?.twData, floorId), dimension, stageScale(floorLayers));
   const children = floorLayers.dimensionLayer.getChildren();
   floorLayers.dimensionLayer.add(group);
   if (index >= 0 && index < children.length - 1) group.zIndex(index);

@@ -17,20 +17,11 @@ function missing(): never {
   throw new Error("the constraint editors are not plugged into the heat map (registerEditorHooks)");
 }
 
-function defaults(): EditorHooks {
-  return { showConstraintEditor: missing, clearConstraintEditors: missing };
-}
-
-const current: EditorHooks = defaults();
+const current: EditorHooks = { showConstraintEditor: missing, clearConstraintEditors: missing };
 
 // Read at call time; do not keep copies.
 export const editorHooks: Readonly<EditorHooks> = current;
 
 export function setEditorHooks(next: Partial<EditorHooks>): void {
   Object.assign(current, next);
-}
-
-// Back to the state before any module plugged in (tests).
-export function resetEditorHooks(): void {
-  Object.assign(current, defaults());
 }

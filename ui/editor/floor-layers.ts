@@ -1,10 +1,11 @@
 // One floor's canvas layer and its groups, back to front: pictures, grid and
 // axes, heat map, constraint editors, locator symbols, dimensions; the
-// selection's transformer and band follow them (added by the selection).
+// selection's transformer follows them (added by the selection, which draws
+// its band on a layer of its own above the floor's).
 
 import Konva from "konva";
 import { FloorLayer } from "./hit-graph";
-import { LocatorSymbolGroup } from "./symbol-painter";
+import { LocatorLayerGroup } from "./symbol-painter";
 
 export interface SelectionMachinery {
   transformer: Konva.Transformer;
@@ -40,7 +41,7 @@ export function createFloorLayer(): { layer: Konva.Layer; groups: FloorGroups } 
     helperLayer: new Konva.Group({ name: "helper" }),
     heatmapLayer: new Konva.Group({ name: "heatmap", listening: false }),
     constraintLayer: new Konva.Group({ name: "constraints" }),
-    locatorLayer: new LocatorSymbolGroup({ name: "locators" }),
+    locatorLayer: new LocatorLayerGroup({ name: "locators" }),
     dimensionLayer: new Konva.Group({ name: "dimensions" }),
   };
   layer.add(

@@ -2,22 +2,10 @@ import { insertFloor, removeFloor, type FloorHost } from "./floors";
 
 import { afterEach, describe, expect, it } from "vitest";
 import type { Floor } from "../project/document";
+import { emptyFloor } from "../project/samples";
 import { AppEvents, eventBus } from "../platform/events";
 
-function floor(id: string): Floor {
-  return {
-    id,
-    name: id,
-    width: 30,
-    height: 20,
-    origin: { x: 0, y: 0 },
-    default_locator_height: 3,
-    default_locator_angles: { yaw: 0, pitch: 0, roll: 0 },
-    locators: [],
-    images: [],
-    dimensions: [],
-  };
-}
+const floor = (id: string): Floor => emptyFloor(id);
 
 // An editor that records what the operations asked of it.
 function editor(ids: string[], open: string | null): FloorHost & { calls: string[] } {

@@ -2,11 +2,13 @@ import { describe, expect, it } from "vitest";
 import type { Locator } from "../project/document";
 import { computeCoverage } from "./coverage";
 import {
-  batchFootprints,
   boundingBox,
+  boxContains,
+  boxesOverlap,
   constraintPath,
   drawableSurface,
   floorExtent,
+  footprintLevels,
   gradientStops,
   intersectBoxes,
   planFootprint,
@@ -227,7 +229,7 @@ describe("planFootprint", () => {
   });
 });
 
-describe("batchFootprints", () => {
+describe("footprintLevels", () => {
   // 60 x 40 m, origin in the middle; a level locator at 3 m reaches 5.41 m.
   const wide = { width: 60, height: 40, origin: { x: 30, y: 20 } };
   const wideExtent = floorExtent(wide);
@@ -235,24 +237,23 @@ describe("batchFootprints", () => {
   const at = (x: number, y: number, extra: Partial<Locator> = {}) =>
     planFootprint(locator(3, { position: { x, y, z: 3 }, ...extra }), wideExtent, wideSize)!;
 
-  it("keeps consecutive locators together while no two write the same pixel", () => {
+  it("puts each locator one level above the highest earlier one it shares a pixel with", () => {
     const a = at(-20, 0);
     const b = at(-5, 0);
     const c = at(10, 0);
     const overlapsC = at(14, 0);
-    const d = at(-20, 10);
-    expect(batchFootprints([a, b, c, overlapsC, d])).toEqual([
-      [a, b, c],
-      [overlapsC, d],
-    ]);
+    const d = at(-20, 14);
+    const onBoth = at(18, 4);
+    // d shares no pixel with anything before it: level 0, though it comes late.
+    expect(footprintLevels([a, b, c, overlapsC, d, onBoth])).toEqual([[a, b, c, d], [overlapsC], [onBoth]]);
   });
 
-  it("never moves a locator past one it overlaps, nor reorders a run", () => {
+  it("keeps the order of every two locators that share a pixel, and of each level", () => {
     const a = at(0, 0);
     const b = at(2, 0);
     const c = at(20, 0);
-    // c lies apart from both, but stays after b.
-    expect(batchFootprints([a, b, c])).toEqual([[a], [b, c]]);
+    const onA = at(-2, 0);
+    expect(footprintLevels([a, b, c, onA])).toEqual([[a, c], [b], [onA]]);
   });
 
   it("counts the polygon's box, which its cut writes, as the locator's", () => {
@@ -267,11 +268,27 @@ describe("batchFootprints", () => {
     });
     expect(cut.reach.x).toBeLessThan(cut.box.x);
     const neighbour = at(-14, 0);
-    expect(batchFootprints([cut, neighbour])).toEqual([[cut], [neighbour]]);
-    expect(batchFootprints([at(0, 0), neighbour]).length).toBe(1);
+    expect(footprintLevels([cut, neighbour])).toEqual([[cut], [neighbour]]);
+    expect(footprintLevels([at(0, 0), neighbour]).length).toBe(1);
   });
 
-  it("has no runs for no plans", () => {
-    expect(batchFootprints([])).toEqual([]);
+  it("has no levels for no plans", () => {
+    expect(footprintLevels([])).toEqual([]);
+  });
+});
+
+describe("box tests", () => {
+  const a = { x: 0, y: 0, width: 10, height: 10 };
+  it.each([
+    ["inside", { x: 2, y: 2, width: 3, height: 3 }, true, true],
+    ["the same box", a, true, true],
+    ["crossing an edge", { x: 8, y: 8, width: 5, height: 5 }, true, false],
+    ["touching the right edge", { x: 10, y: 0, width: 3, height: 3 }, false, false],
+    ["touching the bottom edge", { x: 0, y: 10, width: 3, height: 3 }, false, false],
+    ["apart", { x: 20, y: 20, width: 3, height: 3 }, false, false],
+  ])("a box %s overlaps: %s, lies within: %s", (_what, b, overlaps, within) => {
+    expect(boxesOverlap(a, b)).toBe(overlaps);
+    expect(boxesOverlap(b, a)).toBe(overlaps);
+    expect(boxContains(a, b)).toBe(within);
   });
 });

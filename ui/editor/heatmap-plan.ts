@@ -207,20 +207,35 @@ export function planFootprint(locator: Locator, extent: FloorExtent, size: Surfa
   return { coverage, centre, radius: coverage.dMax, stops, path, clip, box, clipBox, reach };
 }
 
-// The plans cut into runs, in order, within which no two locators write the
-// same pixel of the footprint surface: a run's footprints can share that
-// surface and be copied from it together, each pixel then receiving what it
-// would receive locator by locator, in the same order.
-export function batchFootprints(plans: readonly FootprintPlan[]): FootprintPlan[][] {
-  const runs: FootprintPlan[][] = [];
-  let run: FootprintPlan[] = [];
-  for (const plan of plans) {
-    if (run.some((other) => intersectBoxes(other.reach, plan.reach) !== null)) {
-      runs.push(run);
-      run = [];
+export function boxesOverlap(a: PixelBox, b: PixelBox): boolean {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+export function boxContains(outer: PixelBox, inner: PixelBox): boolean {
+  return (
+    inner.x >= outer.x &&
+    inner.y >= outer.y &&
+    inner.x + inner.width <= outer.x + outer.width &&
+    inner.y + inner.height <= outer.y + outer.height
+  );
+}
+
+// The plans in levels: each goes one level above the highest earlier plan
+// whose reach it shares. Within a level no two plans write the same pixel, so
+// they can share the footprint surface and be copied from it together; two
+// plans that share a pixel keep their order, so every pixel receives the same
+// passes in the same order as locator by locator. A plan of level 0 shares no
+// pixel with any plan before it.
+export function footprintLevels(plans: readonly FootprintPlan[]): FootprintPlan[][] {
+  const levels: FootprintPlan[][] = [];
+  const levelOf: number[] = [];
+  plans.forEach((plan, j) => {
+    let level = 0;
+    for (let i = 0; i < j; i++) {
+      if (levelOf[i]! >= level && boxesOverlap(plans[i]!.reach, plan.reach)) level = levelOf[i]! + 1;
     }
-    run.push(plan);
-  }
-  if (run.length > 0) runs.push(run);
-  return runs;
+    levelOf.push(level);
+    (levels[level] ??= []).push(plan);
+  });
+  return levels;
 }

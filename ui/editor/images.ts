@@ -11,7 +11,7 @@
 // stay as stored; they are filled in from the bitmap only when absent.
 
 import Konva from "konva";
-import type { Floor, PlanImage } from "../project/document";
+import { floorById, type Floor, type PlanImage } from "../project/document";
 import { readFields, writeFields } from "../project/fields";
 import { getHistory } from "../project/history";
 import { IMAGE_FIELDS } from "../project/image-fields";
@@ -20,6 +20,7 @@ import { imageOp, type ImageChange } from "../project/ops";
 import { readPictureHeader, type PictureHeader } from "../project/picture-header";
 import { roundDecimals } from "../widgets/round-decimals";
 import { getProject } from "./current-project";
+import { endDrag, placeNow, type Draggable } from "./drag-end";
 import type { FloorLayers } from "./floor-layers";
 import { PictureBudget } from "./picture-budget";
 import { takeOffDrawing } from "./take-off";
@@ -202,36 +203,19 @@ function findNode(floorLayers: FloorLayers, id: string): PictureNode | undefined
   return node instanceof PictureNode ? node : undefined;
 }
 
-function floorOf(floorId: string): Floor | undefined {
-  return getProject()?.twData.floors.find((floor) => floor.id === floorId);
-}
+const imagesOf = (floor: Floor): readonly PlanImage[] => floor.images;
 
-function currentIndex(floorId: string, image: PlanImage, fallback: number): number {
-  const index = floorOf(floorId)?.images.indexOf(image) ?? -1;
-  return index >= 0 ? index : fallback;
-}
-
-function onDragEnd(
-  node: PictureNode,
-  floorLayers: FloorLayers,
-  floorId: string,
-  index: number,
-  image: PlanImage,
-): void {
-  const at = currentIndex(floorId, image, index);
-  const moved = { x: roundDecimals(node.x(), 3), y: roundDecimals(node.y(), 3) };
-  const before = readFields(IMAGE_FIELDS, image, ["x", "y"]);
-  const op = imageOp(image.id, { floorId, index: at, ...before }, { floorId, index: at, ...moved });
-  writeFields(IMAGE_FIELDS, image, moved);
-  node.position(moved);
-  getHistory()?.push([op]);
-  if (!floorLayers.transformer.nodes().includes(node)) floorLayers.select([node]);
-}
+const DRAGGED: Draggable<PlanImage> = {
+  x: IMAGE_FIELDS.x,
+  y: IMAGE_FIELDS.y,
+  list: imagesOf,
+  op: (image, prev, curr) => imageOp(image.id, prev, curr),
+};
 
 // Position and rotation are stored to three decimals; the scale as drawn, so
 // that small scales (a large scan) neither collapse to 0 nor jump.
 function onTransformEnd(node: PictureNode, floorId: string, index: number, image: PlanImage): void {
-  const at = currentIndex(floorId, image, index);
+  const at = placeNow(floorId, imagesOf, image, index);
   const now = readFields(IMAGE_FIELDS, image, ["rotation", "x", "y", "width", "height", "scaleX", "scaleY"]);
   const prev: ImageChange = {
     floorId,
@@ -266,7 +250,7 @@ function onTransformEnd(node: PictureNode, floorId: string, index: number, image
 function placeInListOrder(floorLayers: FloorLayers, node: PictureNode, floorId: string, image: PlanImage): void {
   const group = floorLayers.accessoryLayer;
   group.add(node);
-  const list = floorOf(floorId)?.images;
+  const list = floorById(getProject()?.twData, floorId)?.images;
   if (!list) return;
   const mine = list.indexOf(image);
   if (mine < 0) return;
@@ -358,7 +342,7 @@ async function buildImageNode(
   node.scale({ x: image.scaleX, y: image.scaleY });
   node.rotation(image.rotation);
   node.on("dragend", (event) => {
-    if ((event.target as Konva.Node) === node) onDragEnd(node, floorLayers, floorId, index, image);
+    if ((event.target as Konva.Node) === node) endDrag(DRAGGED, node, floorLayers, floorId, index, image);
   });
   node.on("transformend", (event) => {
     if ((event.target as Konva.Node) === node) onTransformEnd(node, floorId, index, image);

@@ -4,6 +4,7 @@ import { languages } from "../i18n/languages";
 import { QzI18n } from "../i18n/qz-i18n";
 import type { Floor } from "../project/document";
 import { roomForOneMore, roomForPicture, roomForVertices } from "../project/limits";
+import { emptyFloor } from "../project/samples";
 import { QzModal } from "../widgets/modal";
 import { addDimension, addLocator, addPicture } from "./add-actions";
 import { showAddFloorDialog } from "./add-floor";
@@ -13,18 +14,11 @@ import type { ProjectEditor } from "./project-editor";
 const many = <T>(count: number, make: () => T): T[] => Array.from({ length: count }, make);
 
 function floor(counts: { locators?: number; dimensions?: number; images?: number }): Floor {
-  return {
-    id: "f",
-    name: "f",
-    width: 30,
-    height: 20,
-    origin: { x: 0, y: 0 },
-    default_locator_height: 3,
-    default_locator_angles: { yaw: 0, pitch: 0, roll: 0 },
+  return emptyFloor("f", {
     locators: many(counts.locators ?? 0, () => ({}) as Floor["locators"][number]),
     images: many(counts.images ?? 0, () => ({}) as Floor["images"][number]),
     dimensions: many(counts.dimensions ?? 0, () => ({}) as Floor["dimensions"][number]),
-  };
+  });
 }
 
 // Just what the add actions read before they refuse.

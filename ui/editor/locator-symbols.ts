@@ -5,6 +5,7 @@
 
 import Konva from "konva";
 import { isLargeModel, LARGE_SYMBOL_SIZE, modelLabel, STANDARD_SYMBOL_SIZE } from "./locator-models";
+import { alphaBounds, touchesEdge } from "./symbol-pixels";
 
 export const LOCATOR_NODE_NAME = "editable";
 export const LOCATOR_EDIT_TYPE = "locator";
@@ -161,35 +162,6 @@ function turnedBy(linear: Linear, turn: number): Linear {
   const cos = Math.cos(turn);
   const sin = Math.sin(turn);
   return [cos * a - sin * b, sin * a + cos * b, cos * c - sin * d, sin * c + cos * d];
-}
-
-function alphaBounds(data: Uint8ClampedArray, width: number, height: number) {
-  let left = width;
-  let top = height;
-  let right = -1;
-  let bottom = -1;
-  for (let y = 0; y < height; y++) {
-    const row = y * width;
-    for (let x = 0; x < width; x++) {
-      if (data[(row + x) * 4 + 3] === 0) continue;
-      if (x < left) left = x;
-      if (x > right) right = x;
-      if (y < top) top = y;
-      bottom = y;
-    }
-  }
-  return right < 0 ? null : { left, top, width: right - left + 1, height: bottom - top + 1 };
-}
-
-// Whether any pixel of the outermost ring of a w × h picture is not clear.
-function touchesEdge(alpha: Uint8ClampedArray, width: number, height: number): boolean {
-  for (let x = 0; x < width; x++) {
-    if (alpha[x * 4 + 3] !== 0 || alpha[((height - 1) * width + x) * 4 + 3] !== 0) return true;
-  }
-  for (let y = 0; y < height; y++) {
-    if (alpha[y * width * 4 + 3] !== 0 || alpha[(y * width + width - 1) * 4 + 3] !== 0) return true;
-  }
-  return false;
 }
 
 // The shadow of `shape` under `linear`, blurred by the canvas once and cut

@@ -3,7 +3,7 @@
 // and the property editors redraw, insert, remove and rebuild them.
 
 import type Konva from "konva";
-import type { Floor, Locator } from "../project/document";
+import { floorById, type Floor, type Locator } from "../project/document";
 import { getHistory } from "../project/history";
 import { readFields, writeFields } from "../project/fields";
 import { roomForVertices } from "../project/limits";
@@ -11,6 +11,7 @@ import { LOCATOR_FIELDS } from "../project/locator-fields";
 import { addConstraintOp, locatorOp, rmConstraintOp } from "../project/ops";
 import { roundDecimals } from "../widgets/round-decimals";
 import { getProject } from "./current-project";
+import { endDrag, placeNow, type Draggable } from "./drag-end";
 import type { FloorLayers } from "./floor-layers";
 import { renderHeatmap } from "./heatmap";
 import { tellLimitReached } from "./limit-message";
@@ -24,41 +25,19 @@ function findNode(floorLayers: FloorLayers, id: string): LocatorGroup | undefine
   return node instanceof LocatorGroup ? node : undefined;
 }
 
-function floorOf(floorId: string): Floor | undefined {
-  return getProject()?.twData.floors.find((floor) => floor.id === floorId);
-}
+const locatorsOf = (floor: Floor): readonly Locator[] => floor.locators;
 
-// The locator's place in its floor's list now, or `fallback` when it is not
-// in the list (any more).
-function currentIndex(floorId: string, locator: Locator, fallback: number): number {
-  const index = floorOf(floorId)?.locators.indexOf(locator) ?? -1;
-  return index >= 0 ? index : fallback;
-}
-
-function onDragEnd(
-  node: LocatorGroup,
-  floorLayers: FloorLayers,
-  floorId: string,
-  index: number,
-  locator: Locator,
-): void {
-  const at = currentIndex(floorId, locator, index);
-  const moved = { x: roundDecimals(node.x(), 3), y: roundDecimals(node.y(), 3) };
-  const op = locatorOp(
-    locator.id,
-    { floorId, index: at, ...readFields(LOCATOR_FIELDS, locator, ["x", "y"]) },
-    { floorId, index: at, ...moved },
-  );
-  writeFields(LOCATOR_FIELDS, locator, moved);
-  node.position(moved);
-  getHistory()?.push([op]);
-  if (!floorLayers.transformer.nodes().includes(node)) floorLayers.select([node]);
-}
+const DRAGGED: Draggable<Locator> = {
+  x: LOCATOR_FIELDS.x,
+  y: LOCATOR_FIELDS.y,
+  list: locatorsOf,
+  op: (locator, prev, curr) => locatorOp(locator.id, prev, curr),
+};
 
 // A turn changes the yaw alone: the position is recorded unchanged (the op
 // keeps its `x` and `y`, equal on both sides).
 function onTurnEnd(node: LocatorGroup, floorId: string, index: number, locator: Locator): void {
-  const at = currentIndex(floorId, locator, index);
+  const at = placeNow(floorId, locatorsOf, locator, index);
   const yaw = roundDecimals(node.rotation(), 3);
   const { x, y } = readFields(LOCATOR_FIELDS, locator, ["x", "y"]);
   const op = locatorOp(
@@ -80,8 +59,7 @@ export function toggleLocatorConstraint(floorId: string, locator: Locator): void
   } else {
     const octagon = constraintOctagon(locator.model, locator.position.z);
     // The floor's polygons together stay within what the editor draws.
-    const floor = getProject()?.twData.floors.find((one) => one.id === floorId);
-    const full = roomForVertices(floor?.locators ?? [], 0, octagon.length);
+    const full = roomForVertices(floorById(getProject()?.twData, floorId)?.locators ?? [], 0, octagon.length);
     if (full !== null) {
       tellLimitReached(full);
       return;
@@ -101,7 +79,7 @@ function installGestures(
   locator: Locator,
 ): void {
   node.on("dragend", (event) => {
-    if ((event.target as Konva.Node) === node) onDragEnd(node, floorLayers, floorId, index, locator);
+    if ((event.target as Konva.Node) === node) endDrag(DRAGGED, node, floorLayers, floorId, index, locator);
   });
   // The transformer turns its box about the box's middle, which need not be
   // the locator's position (the symbol's parts do not lie exactly even about

@@ -5,7 +5,7 @@
 
 import Konva from "konva";
 import { editState } from "../platform/edit-state";
-import type { Floor, ProjectDocument } from "../project/document";
+import { floorById, type Floor, type ProjectDocument } from "../project/document";
 import { AppEvents, emitAppEvent } from "../platform/events";
 import { installProjectContextMenu, showStageContextMenu } from "./context-menus";
 import { createDimensionNode, layoutDimensionText } from "./dimensions";
@@ -163,7 +163,7 @@ export class ProjectEditor {
 
   async openFloorById(id: string): Promise<void> {
     if (this.floor?.id === id) return;
-    const floor = this.twData.floors.find((candidate) => candidate.id === id);
+    const floor = floorById(this.twData, id);
     if (floor) await this.openFloor(floor);
   }
 

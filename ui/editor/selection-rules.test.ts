@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Dimension, Floor, Locator, PlanImage } from "../project/document";
+import { emptyFloor } from "../project/samples";
 import {
   boxesMeet,
   clickedSelection,
@@ -22,18 +23,11 @@ const locator = (id: string): Locator => ({
 const image = (id: string): PlanImage => ({ id, name: id, dataUrl: "", locked: false, x: 0, y: 0 });
 const dimension = (id: string): Dimension => ({ id, name: id, points: [0, 0, 1, 0], locked: false });
 
-const floor: Floor = {
-  id: "F",
-  name: "F",
-  width: 30,
-  height: 20,
-  origin: { x: 0, y: 0 },
-  default_locator_height: 3,
-  default_locator_angles: { yaw: 0, pitch: 0, roll: 0 },
+const floor: Floor = emptyFloor("F", {
   locators: [locator("L1"), locator("L2")],
   images: [image("I1"), image("I2")],
   dimensions: [dimension("D1"), dimension("D2")],
-};
+});
 
 const entry = (id: string, editType: string, locked = false): SelectedEntry => ({ id, editType, locked });
 const L1 = entry("L1", "locator");

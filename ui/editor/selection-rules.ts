@@ -6,6 +6,9 @@ import type { Dimension, Floor, Locator, PlanImage } from "../project/document";
 
 export type SelectableKind = "locator" | "image" | "dimension";
 
+// The name every selectable node carries.
+export const EDITABLE_NAME = "editable";
+
 // What the selection knows of one selected node.
 export interface SelectedEntry {
   id: string;
@@ -39,10 +42,17 @@ export interface SelectionView {
 
 const OFF: TransformerOptions = { rotate: false, resize: false, frame: false };
 
+// The records of the entries, in the entries' order; an entry whose record is
+// not in the list is left out. The list is indexed once (its first record of
+// each id), so a band over a thousand elements costs a thousand look-ups, not
+// a million comparisons.
 function recordsOf<T extends { id: string }>(list: readonly T[] | undefined, entries: readonly SelectedEntry[]): T[] {
+  if (!list) return [];
+  const byId = new Map<string, T>();
+  for (const record of list) if (!byId.has(record.id)) byId.set(record.id, record);
   const found: T[] = [];
   for (const entry of entries) {
-    const record = list?.find((candidate) => candidate.id === entry.id);
+    const record = byId.get(entry.id);
     if (record) found.push(record);
   }
   return found;

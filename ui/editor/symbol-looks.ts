@@ -1,119 +1,103 @@
 // What the symbol painter copies: each symbol's look (its shapes drawn once
-// for a model, device scale and turn) in an atlas of bitmaps, and each
-// model's halo (the shadow its shapes cast, as the canvas blurs it).
+// for a model, device scale and turn), its silhouette and its darker copies,
+// on the pages of one atlas of bitmaps.
 //
 // Looks are drawn by copies of the model's template, so they are the
 // template's pixels; a look is keyed by the template's node id, so a new
 // template (symbols built with or without shadows) never meets an old look.
+//
+// A frame asks for what it copies; what is not there yet is drawn in
+// background tasks of a few milliseconds each, and the layers that asked are
+// drawn again once all of it is. Meanwhile the frame draws those symbols by
+// their shapes, or darkens a look by its silhouette until its darker copy is
+// there. A halo, which may take a canvas a tenth of a second, is drawn alone
+// in a task of its own, and a look is ready once its halo is. A canvas draws
+// a few large bitmaps far faster than many small ones, and reading pixels
+// back or putting them on a canvas costs far more than either: so looks are
+// drawn several at a time and read back at once, each page keeps its pixels
+// in memory while entries are put on it, and its canvas and bitmap are
+// renewed when the page is full, when the work runs out and every 150 ms.
+//
+// The pages (shelf-atlas.ts) hold looks, each with its silhouette beside it,
+// on pages of their own, and darker copies on others. When the atlas holds
+// its most pages, a page the last frame did not draw from makes room, darker
+// copies before looks. An entry the atlas has no room for (every page drawn
+// from by the frame) is asked for again after a frame that left a page
+// unused; meanwhile its symbol is drawn by its shapes, or darkened by its
+// silhouette.
 
-import Konva from "konva";
-import type { SceneCanvas } from "konva/lib/Canvas";
+import type Konva from "konva";
 import { symbolSize } from "./locator-models";
 import type { LocatorGroup } from "./locator-symbols";
+import { type AtlasPage, ShelfAtlas } from "./shelf-atlas";
+import { haloDrawn, haloOf } from "./symbol-halos";
+import {
+  alphaBounds,
+  cropPixels,
+  darkened,
+  MOST_DARKER_STEPS,
+  type PixelBounds,
+  type Pixels,
+  silhouette,
+  touchesEdge,
+} from "./symbol-pixels";
+import { type Sprite, spriteOf } from "./symbol-compose";
+import { type Cell, templateDrawing } from "./template-drawing";
 
-// ---- drawing a template -------------------------------------------------------
-
-// A canvas of one pixel per device pixel, as a layer of its own has one, and
-// no smaller than SCRATCH_SIDE on each side: WebKitGTK draws on a small
-// canvas otherwise than on a large one (it smooths the edges of lines
-// differently), and a look must be drawn as the layer's canvas draws it.
-const SCRATCH_SIDE = 512;
-let scratch: SceneCanvas | undefined;
-
-function scratchCanvas(side: number): SceneCanvas {
-  if (!scratch) {
-    scratch = new Konva.Layer().getCanvas();
-    scratch.setPixelRatio(1);
-  }
-  // Setting the size clears the canvas, even to the size it has.
-  scratch.setSize(Math.max(side, SCRATCH_SIDE), Math.max(side, SCRATCH_SIDE));
-  return scratch;
-}
-
-// For each template, a copy that draws without its halo and one that draws
-// nothing but its halo.
-const plainPainters = new WeakMap<LocatorGroup, LocatorGroup>();
-const haloPainters = new WeakMap<LocatorGroup, LocatorGroup>();
-
-function painterOf(template: LocatorGroup, halo: boolean): LocatorGroup {
-  const painters = halo ? haloPainters : plainPainters;
-  let painter = painters.get(template);
-  if (!painter) {
-    painter = template.clone() as LocatorGroup;
-    for (const part of painter.getChildren() as Konva.Node[]) {
-      if (!halo) part.setAttr("shadowEnabled", false);
-      else if (part.name() === "text") part.visible(false);
-      else part.setAttrs({ fillEnabled: false, strokeEnabled: false });
-    }
-    painters.set(template, painter);
-  }
-  return painter;
-}
-
-// The template's look (or halo) with its middle at the middle of a square of
-// `side` device pixels: its pixels.
-function drawCentred(template: LocatorGroup, halo: boolean, side: number, scale: number, angle: number): ImageData {
-  const canvas = scratchCanvas(side);
-  const painter = painterOf(template, halo);
-  painter.setAttrs({ x: side / 2, y: side / 2, rotation: angle, scaleX: scale, scaleY: scale });
-  painter.drawScene(canvas);
-  const pixels = canvas.getContext()._context.getImageData(0, 0, side, side);
-  // A scratch canvas grown for a halo shrinks back at once.
-  if (side > SCRATCH_SIDE) canvas.setSize(SCRATCH_SIDE, SCRATCH_SIDE);
-  return pixels;
-}
-
-// The smallest rectangle holding every pixel that is not clear; null when
-// none is.
-function alphaBounds({ data, width: across, height: down }: ImageData) {
-  let left = across;
-  let top = down;
-  let right = -1;
-  let bottom = -1;
-  for (let y = 0; y < down; y++) {
-    for (let x = 0; x < across; x++) {
-      if (data[(y * across + x) * 4 + 3] === 0) continue;
-      if (x < left) left = x;
-      if (x > right) right = x;
-      if (y < top) top = y;
-      bottom = y;
-    }
-  }
-  return right < 0 ? null : { left, top, width: right - left + 1, height: bottom - top + 1 };
-}
-
-// ---- the atlas ------------------------------------------------------------------
-//
-// A canvas draws a few large bitmaps far faster than many small ones, so the
-// looks sit side by side on atlas pages, on shelves of about equal height:
-// each look drawn from a template, then its silhouette (its alpha in black,
-// drawn over the look to darken it), and the darker copies of looks. A page
-// is drawn from a bitmap snapshot, taken anew after each batch of looks
-// added. When the pages are full, the one drawn from least recently makes
-// room, if it was not drawn from within the last second.
-
+// 1,000 locators (a floor's most) with as many turns need some 18 pages of
+// looks with their silhouettes at one device pixel per screen pixel, and
+// about 8 of darker copies for each zoom they are seen at: 64 pages hold
+// them at two zooms with room to spare, at 1 MiB of bitmap a page.
 const PAGE_SIDE = 512;
-const MAX_PAGES = 32;
-const KEEP_PAGE_MS = 1000;
+const MOST_PAGES = 64;
+
+// Looks known to be too large for a page, at most (a floor's symbols).
+const MOST_TOO_LARGE = 1000;
+
+// Shelves are this many pixels apart in height, so that looks of nearly the
+// same height share them.
+const SHELF_STEP = 8;
+
+// How long one task may spend drawing looks and darker copies; putting the
+// pages it changed on their canvases comes on top (a few milliseconds).
+const TASK_MS = 8;
+
+// While a run of tasks draws looks, the pages they change are put on their
+// canvases when they take nothing more, when the run ends, and at least this
+// often (so that frames meanwhile find what is drawn).
+const BITMAPS_EVERY_MS = 150;
+
+// Pages taking entries at once: one of each kind; their memory is kept for
+// the next ones.
+const SPARE_PAGES = 2;
+
+type PageKind = "looks" | "darker";
 
 interface Page {
-  canvas: OffscreenCanvas;
+  readonly place: AtlasPage<PageKind>;
+  // The page's pixels while entries are put on it, and the canvas they are
+  // put on; both go once the page takes nothing more and its bitmap is taken.
+  pixels: ImageData | null;
+  canvas: OffscreenCanvas | null;
+  // What frames copy from; null until its first entries are put on it.
   bitmap: ImageBitmap | null;
-  shelves: { y: number; height: number; x: number }[];
-  top: number;
+  // Entries put on it, and how many of them its bitmap holds.
+  entries: number;
+  inBitmap: number;
+  // Whether its pixels changed since its bitmap was taken.
   changed: boolean;
-  // False once the page has made room: its looks are gone.
+  // False once dropped: its entries are gone.
   live: boolean;
-  // When a look on it was last drawn (performance.now()), set by the painter.
-  usedAt: number;
-  // The keys of the looks drawn from templates on it.
-  keys: string[];
+  // The keys of the looks on it.
+  readonly keys: string[];
 }
 
 // Where a look sits on its page, cropped to the pixels it covers; the
 // silhouette of a look drawn from a template lies right of it.
 export interface Look {
   page: Page;
+  // Its number among its page's entries.
+  entry: number;
   x: number;
   y: number;
   width: number;
@@ -121,411 +105,413 @@ export interface Look {
   // From the symbol's middle to the look's top-left corner.
   dx: number;
   dy: number;
-  // Its pixels and its darker copies, by `DARKER_STEP`s of darkening (those
-  // of a look drawn from a template).
-  pixels: ImageData | null;
-  darker: Map<number, Look>;
+  // Its pixels in runs, and its darker copies by steps of
+  // darkening (those of a look drawn from a template; null for a darker
+  // copy).
+  sprite: Sprite | null;
+  darker: Map<number, Look> | null;
 }
 
-// Whether a look can be drawn: its page holds it and has a snapshot.
+interface WantedLook {
+  template: LocatorGroup;
+  scale: number;
+  rotation: number;
+}
+
+// Whether a look can be drawn: its page holds it and its page's bitmap has
+// it.
 export function lookReady(look: Look): boolean {
-  return look.page.live && look.page.bitmap !== null;
+  return look.page.live && look.page.inBitmap >= look.entry;
 }
-
-const pages: Page[] = [];
-const looks = new Map<string, Look>();
-const wanted = new Map<string, { template: LocatorGroup; scale: number; rotation: number }>();
-const wantedDarker = new Map<Look, Set<number>>();
-// Looks larger than a page (with their silhouette): their symbols are drawn
-// by their shapes.
-const tooLarge = new Set<string>();
-let batchQueued = false;
-const waitingLayers = new Set<Konva.Layer>();
-// When a look last found no room: for a while after, looks are not drawn,
-// and the symbols that want them are drawn by their shapes.
-let fullAt = -Infinity;
 
 function lookKey(template: LocatorGroup, scale: number, rotation: number): string {
   return `${template._id}|${scale}|${rotation}`;
 }
 
-function queueBatch(layer: Konva.Layer | null): void {
-  if (layer) waitingLayers.add(layer);
-  if (!batchQueued) {
-    batchQueued = true;
-    setTimeout(drawWantedLooks, 0);
+class LookAtlas {
+  private readonly shelves = new ShelfAtlas<PageKind>(PAGE_SIDE, MOST_PAGES, SHELF_STEP, ["darker"]);
+  private readonly pages = new Map<AtlasPage<PageKind>, Page>();
+  private readonly looks = new Map<string, Look>();
+  private readonly wanted = new Map<string, WantedLook>();
+  private readonly wantedDarker = new Map<Look, Set<number>>();
+  private readonly wantedHalos = new Map<string, WantedLook>();
+  // Asked for when the atlas had no room: asked again after a frame that
+  // left a page unused.
+  private readonly refused = new Map<string, WantedLook>();
+  private readonly refusedDarker = new Map<Look, Set<number>>();
+  // Looks larger than a page (with their silhouette): their symbols are
+  // drawn by their shapes.
+  private readonly tooLarge = new Set<string>();
+  private readonly waitingLayers = new Set<Konva.Layer>();
+  // The faces being loaded, as CSS fonts.
+  private readonly facesLoading = new Set<string>();
+  // Pixels and canvases of pages that took nothing more, for new pages.
+  private readonly spare: { pixels: ImageData; canvas: OffscreenCanvas }[] = [];
+  private taskQueued = false;
+  private channel: MessageChannel | undefined;
+  // How long drawing a look has taken, on average, and reading a batch of
+  // them back, in milliseconds.
+  private msPerLook = 0.3;
+  private msPerRead = 2;
+  // When the pages were last put on their canvases.
+  private bitmapsAt = -Infinity;
+
+  // ---- what frames ask for -------------------------------------------------------
+
+  // A frame begins drawing; it marks what it copies with `use`.
+  beginFrame(): void {
+    this.shelves.beginFrame();
   }
-}
 
-// The look of a model's template at a device scale and rotation (in degrees,
-// as the node has it: a canvas places a glyph on a grid of its own, so the
-// slightest turn may move a label's stroke by a pixel), or null while it is
-// not drawn yet: it is then drawn in the next task, and `layer` drawn again.
-export function lookOf(
-  template: LocatorGroup,
-  scale: number,
-  rotation: number,
-  layer: Konva.Layer | null,
-): Look | null {
-  const key = lookKey(template, scale, rotation);
-  const look = looks.get(key);
-  if (look && lookReady(look)) return look;
-  if (tooLarge.has(key)) return null;
-  if (!look) wanted.set(key, { template, scale, rotation });
-  queueBatch(layer);
-  return null;
-}
-
-// A look is darkened in steps of this many levels (of white).
-export const DARKER_STEP = 4;
-
-// The look darkened by `steps` DARKER_STEPs, as by its silhouette drawn over
-// it; null while it is not drawn yet, as for `lookOf`.
-export function darkerLookOf(look: Look, steps: number, layer: Konva.Layer | null): Look | null {
-  const darker = look.darker.get(steps);
-  if (darker && lookReady(darker)) return darker;
-  if (darker?.page.live === false) look.darker.delete(steps);
-  if (!look.darker.has(steps) && look.pixels) {
-    let asked = wantedDarker.get(look);
-    if (!asked) wantedDarker.set(look, (asked = new Set()));
-    asked.add(steps);
+  use(look: Look): void {
+    this.shelves.use(look.page.place);
   }
-  queueBatch(layer);
-  return null;
-}
 
-// Shelves are this many pixels apart in height, so that looks of nearly the
-// same height share them.
-const SHELF_STEP = 8;
+  // A frame is drawn: entries refused for want of room are asked for again
+  // when it left a page that may make room.
+  endFrame(layer: Konva.Layer): void {
+    if ((this.refused.size === 0 && this.refusedDarker.size === 0) || !this.shelves.mayMakeRoom()) return;
+    for (const [key, wanted] of this.refused) this.wanted.set(key, wanted);
+    this.refused.clear();
+    for (const [look, steps] of this.refusedDarker) this.askDarker(look, steps);
+    this.refusedDarker.clear();
+    this.queueTask(layer);
+  }
 
-function dropPage(page: Page): void {
-  page.live = false;
-  page.bitmap?.close();
-  page.bitmap = null;
-  for (const key of page.keys) looks.delete(key);
-  pages.splice(pages.indexOf(page), 1);
-}
+  // The look of a model's template at a device scale and rotation (in
+  // degrees, as the node has it: a canvas places a glyph on a grid of its
+  // own, so the slightest turn may move a label's stroke by a pixel), or null
+  // while it is not drawn yet: it is then drawn in a task to come, and
+  // `layer` drawn again.
+  lookOf(template: LocatorGroup, scale: number, rotation: number, layer: Konva.Layer | null): Look | null {
+    const key = lookKey(template, scale, rotation);
+    const look = this.looks.get(key);
+    if (look && lookReady(look)) {
+      if (haloDrawn(template, scale, rotation % 90 === 0)) return look;
+      this.askHalo(template, scale, rotation);
+      this.queueTask(layer);
+      return null;
+    }
+    if (this.tooLarge.has(key) || this.refused.has(key)) return null;
+    if (!look) this.wanted.set(key, { template, scale, rotation });
+    this.queueTask(layer);
+    return null;
+  }
 
-function fitsOnPage(width: number, height: number): boolean {
-  return width <= PAGE_SIDE && Math.ceil(height / SHELF_STEP) * SHELF_STEP <= PAGE_SIDE;
-}
+  // The look darkened by `steps` DARKER_STEPs (its silhouette at
+  // MOST_DARKER_STEPS); null while it is not drawn yet, as for `lookOf`.
+  darkerLookOf(look: Look, steps: number, layer: Konva.Layer | null): Look | null {
+    const copies = look.darker!;
+    let darker = copies.get(steps);
+    if (!darker && steps >= MOST_DARKER_STEPS) {
+      darker = { ...look, x: look.x + look.width, sprite: null, darker: null };
+      copies.set(steps, darker);
+    }
+    if (darker && lookReady(darker)) return darker;
+    if (darker?.page.live === false) copies.delete(steps);
+    if (!copies.has(steps) && !this.refusedDarker.get(look)?.has(steps)) {
+      this.askDarker(look, new Set([steps]));
+      this.queueTask(layer);
+    }
+    return null;
+  }
 
-// A place `width` x `height` pixels on a page (which it fits); null when
-// there is no room.
-function place(width: number, height: number): { page: Page; x: number; y: number } | null {
-  const shelfHeight = Math.ceil(height / SHELF_STEP) * SHELF_STEP;
-  for (const page of pages) {
-    for (const shelf of page.shelves) {
-      if (shelf.height === shelfHeight && shelf.x + width <= PAGE_SIDE) {
-        const at = { page, x: shelf.x, y: shelf.y };
-        shelf.x += width;
-        return at;
+  private askHalo(template: LocatorGroup, scale: number, rotation: number): void {
+    this.wantedHalos.set(`${template._id}|${scale}|${rotation % 90 === 0}`, { template, scale, rotation });
+  }
+
+  private askDarker(look: Look, steps: Set<number>): void {
+    let asked = this.wantedDarker.get(look);
+    if (!asked) this.wantedDarker.set(look, (asked = new Set()));
+    for (const step of steps) asked.add(step);
+  }
+
+  // Forgets every look; they are drawn anew as they are asked for.
+  forget(): void {
+    for (const place of this.shelves.clear()) this.dropPage(place);
+    this.looks.clear();
+    this.wantedDarker.clear();
+    this.refused.clear();
+    this.refusedDarker.clear();
+    this.tooLarge.clear();
+  }
+
+  // What is asked for and not drawn yet, for tests that find a wait stuck.
+  waiting(): { looks: number; darker: number; refused: number; queued: boolean; pages: number } {
+    let darker = 0;
+    for (const steps of this.wantedDarker.values()) darker += steps.size;
+    return {
+      looks: this.wanted.size + this.wantedHalos.size,
+      darker,
+      refused: this.refused.size + this.refusedDarker.size,
+      queued: this.taskQueued,
+      pages: this.pages.size,
+    };
+  }
+
+  // Whether anything asked for may still be drawn.
+  busy(): boolean {
+    return this.taskQueued || this.wanted.size > 0 || this.wantedDarker.size > 0 || this.wantedHalos.size > 0;
+  }
+
+  // Whether the face of the template's label is there to draw with. A label
+  // drawn before its face has loaded shows another face, and its symbol is
+  // drawn by its shapes until the face has loaded, as the canvas does.
+  private faceReady(template: LocatorGroup): boolean {
+    const family = template.findOne(".text")?.getAttr("fontFamily") as string | undefined;
+    if (!family || typeof document === "undefined" || !("fonts" in document)) return true;
+    const font = `16px "${family}"`;
+    if (document.fonts.check(font)) return true;
+    if (!this.facesLoading.has(font)) {
+      this.facesLoading.add(font);
+      void document.fonts
+        .load(font)
+        .catch(() => {})
+        .then(() => {
+          this.facesLoading.delete(font);
+          this.queueTask(null);
+        });
+    }
+    return false;
+  }
+
+  // ---- the tasks -----------------------------------------------------------------
+
+  queueTask(layer: Konva.Layer | null): void {
+    if (layer) this.waitingLayers.add(layer);
+    if (!this.taskQueued) {
+      this.taskQueued = true;
+      this.nextTask();
+    }
+  }
+
+  // Runs the next task as soon as the page has answered what waits: a
+  // message, since timers that set timers wait 4 ms each past the fifth.
+  private nextTask(): void {
+    if (typeof MessageChannel === "undefined") {
+      setTimeout(() => this.drawWanted(), 0);
+      return;
+    }
+    if (!this.channel) {
+      this.channel = new MessageChannel();
+      this.channel.port1.onmessage = () => this.drawWanted();
+    }
+    this.channel.port2.postMessage(null);
+  }
+
+  private drawWanted(): void {
+    this.taskQueued = false;
+    const until = performance.now() + TASK_MS;
+    // One halo at least, more while there is time.
+    for (const [key, { template, scale, rotation }] of this.wantedHalos) {
+      this.wantedHalos.delete(key);
+      haloOf(template, scale, rotation % 90 === 0);
+      if (performance.now() > until) break;
+    }
+    this.drawWantedLooks(until);
+    for (const [look, asked] of this.wantedDarker) {
+      if (performance.now() > until) break;
+      this.wantedDarker.delete(look);
+      // A look forgotten since is not darkened.
+      if (!look.page.live) continue;
+      for (const steps of asked) if (!look.darker!.has(steps)) this.drawDarker(look, steps);
+    }
+    const more =
+      this.wantedHalos.size > 0 ||
+      this.wantedDarker.size > 0 ||
+      [...this.wanted.values()].some(({ template }) => this.faceReady(template));
+    const now = performance.now();
+    const every = !more || now - this.bitmapsAt >= BITMAPS_EVERY_MS;
+    if (every) this.bitmapsAt = now;
+    this.takeBitmaps(every);
+    if (more) {
+      this.queueTask(null);
+      return;
+    }
+    // Looks waiting for a face are drawn once it has loaded.
+    if (this.wanted.size > 0) return;
+    for (const layer of this.waitingLayers) layer.batchDraw();
+    this.waitingLayers.clear();
+  }
+
+  // Draws wanted looks, as many at a time as fit in the time left.
+  private drawWantedLooks(until: number): void {
+    for (;;) {
+      const left = until - performance.now();
+      if (left <= 0) return;
+      const batch: [string, WantedLook][] = [];
+      const most = Math.max(1, Math.floor((left - this.msPerRead) / this.msPerLook));
+      for (const entry of this.wanted) {
+        if (batch.length >= most) break;
+        const [key, { template }] = entry;
+        if (!this.faceReady(template)) continue;
+        this.wanted.delete(key);
+        if (!this.looks.has(key)) batch.push(entry);
+      }
+      if (batch.length === 0) return;
+      const started = performance.now();
+      const cells = batch.map(([, wanted]) => ({ ...wanted, side: firstSide(wanted) }));
+      templateDrawing.looks(cells).forEach(({ rgba, side }, i) => {
+        const [key, wanted] = batch[i]!;
+        this.putLook(key, wanted, touchesEdge(rgba, side, side) ? redrawnLarger(cells[i]!) : { rgba, side });
+      });
+      const readMs = templateDrawing.lastReadMs;
+      this.msPerRead = 0.8 * this.msPerRead + 0.2 * readMs;
+      this.msPerLook = 0.8 * this.msPerLook + (0.2 * Math.max(0, performance.now() - started - readMs)) / batch.length;
+    }
+  }
+
+  // Puts a look drawn on a square of `side` pixels on a page; a look too
+  // large for a page is not put at all.
+  private putLook(key: string, { template, scale, rotation }: WantedLook, drawn: { rgba: Pixels; side: number }) {
+    const { rgba, side } = drawn;
+    // A look of no pixels at all keeps one, clear.
+    const bounds: PixelBounds = alphaBounds(rgba, side, side) ?? { left: 0, top: 0, width: 1, height: 1 };
+    const { width, height } = bounds;
+    if (!this.shelves.fits(2 * width, height)) {
+      // Forgotten past a floor's worth, to be found too large anew.
+      if (this.tooLarge.size >= MOST_TOO_LARGE) this.tooLarge.clear();
+      this.tooLarge.add(key);
+      return;
+    }
+    const pixels = cropPixels(rgba, side, bounds);
+    const at = this.putOnPage("looks", width, height, [pixels, silhouette(pixels)]);
+    if (!at) {
+      this.refused.set(key, { template, scale, rotation });
+      return;
+    }
+    // Its halo too, for a frame to find it drawn.
+    if (!haloDrawn(template, scale, rotation % 90 === 0)) this.askHalo(template, scale, rotation);
+    at.page.keys.push(key);
+    this.looks.set(key, {
+      ...at,
+      width,
+      height,
+      dx: bounds.left - side / 2,
+      dy: bounds.top - side / 2,
+      sprite: spriteOf(pixels, width, height),
+      darker: new Map(),
+    });
+  }
+
+  private drawDarker(look: Look, steps: number): void {
+    const at = this.putOnPage("darker", look.width, look.height, [darkened(look.sprite!.pixels, steps)]);
+    if (!at) {
+      let refused = this.refusedDarker.get(look);
+      if (!refused) this.refusedDarker.set(look, (refused = new Set()));
+      refused.add(steps);
+      return;
+    }
+    const { width, height, dx, dy } = look;
+    look.darker!.set(steps, { ...at, width, height, dx, dy, sprite: null, darker: null });
+  }
+
+  // Puts pictures `width` x `height` side by side on a page of `kind`;
+  // where they went, or null when there is no room.
+  private putOnPage(
+    kind: PageKind,
+    width: number,
+    height: number,
+    pictures: Pixels[],
+  ): { page: Page; entry: number; x: number; y: number } | null {
+    const at = this.shelves.place(pictures.length * width, height, kind, (place) => this.dropPage(place));
+    if (!at) return null;
+    let page = this.pages.get(at.page);
+    if (!page) {
+      // The pixels and canvas of a page that takes nothing more serve the
+      // next: fresh memory costs more to touch than clear memory to clear.
+      const spare = this.spare.pop();
+      page = {
+        place: at.page,
+        pixels: spare?.pixels ?? new ImageData(PAGE_SIDE, PAGE_SIDE),
+        canvas: spare?.canvas ?? new OffscreenCanvas(PAGE_SIDE, PAGE_SIDE),
+        bitmap: null,
+        entries: 0,
+        inBitmap: 0,
+        changed: false,
+        live: true,
+        keys: [],
+      };
+      this.pages.set(at.page, page);
+    }
+    const data = page.pixels!.data;
+    pictures.forEach((picture, i) => {
+      for (let row = 0; row < height; row++) {
+        const from = row * width * 4;
+        data.set(picture.subarray(from, from + width * 4), ((at.y + row) * PAGE_SIDE + at.x + i * width) * 4);
+      }
+    });
+    page.changed = true;
+    return { page, entry: ++page.entries, x: at.x, y: at.y };
+  }
+
+  private dropPage(place: AtlasPage<PageKind>): void {
+    const page = this.pages.get(place);
+    if (!page) return;
+    this.pages.delete(place);
+    page.live = false;
+    page.bitmap?.close();
+    page.bitmap = null;
+    page.pixels = null;
+    page.canvas = null;
+    for (const key of page.keys) this.looks.delete(key);
+  }
+
+  // Takes a bitmap of each page that changed and takes nothing more, or with
+  // `all` of every page that changed; a page that takes nothing more keeps
+  // only its bitmap.
+  private takeBitmaps(all: boolean): void {
+    for (const page of this.pages.values()) {
+      if (page.changed && (all || !page.place.open)) {
+        const ctx = page.canvas!.getContext("2d")!;
+        ctx.putImageData(page.pixels!, 0, 0, 0, 0, PAGE_SIDE, page.place.top);
+        page.bitmap?.close();
+        // The bitmap empties the canvas, which gets all the page's pixels
+        // again next time.
+        page.bitmap = page.canvas!.transferToImageBitmap();
+        page.inBitmap = page.entries;
+        page.changed = false;
+      }
+      if (!page.place.open && page.pixels) {
+        if (this.spare.length < SPARE_PAGES) {
+          page.pixels.data.fill(0);
+          this.spare.push({ pixels: page.pixels, canvas: page.canvas! });
+        }
+        page.pixels = null;
+        page.canvas = null;
       }
     }
-    if (page.top + shelfHeight <= PAGE_SIDE) {
-      page.shelves.push({ y: page.top, height: shelfHeight, x: width });
-      const at = { page, x: 0, y: page.top };
-      page.top += shelfHeight;
-      return at;
-    }
   }
-  if (pages.length >= MAX_PAGES) {
-    const oldest = pages.reduce((a, b) => (b.usedAt < a.usedAt ? b : a));
-    if (oldest.usedAt > performance.now() - KEEP_PAGE_MS || oldest.changed) return null;
-    dropPage(oldest);
-  }
-  pages.push({
-    canvas: new OffscreenCanvas(PAGE_SIDE, PAGE_SIDE),
-    bitmap: null,
-    shelves: [],
-    top: 0,
-    changed: false,
-    live: true,
-    usedAt: performance.now(),
-    keys: [],
-  });
-  return place(width, height);
 }
 
-// Forgets every look; pages are drawn anew as looks are asked for.
-export function forgetLooks(): void {
-  while (pages.length > 0) dropPage(pages[0]!);
-  looks.clear();
-  wantedDarker.clear();
-  tooLarge.clear();
-  fullAt = -Infinity;
+// The body's corners lie within 0.71 of its side from the middle; a label in
+// a wide face may reach further, and is then drawn on a larger square.
+function firstSide({ template, scale }: WantedLook): number {
+  return 2 * (Math.ceil(symbolSize(template.symbolModel()) * scale * 0.75) + 3);
 }
 
-// How long one task may spend drawing looks.
-const BATCH_MS = 12;
-
-// Puts `pixels` on a page, with their silhouette beside them when asked;
-// where they went, or null when there is no room.
-function putOnPage(pixels: ImageData, silhouette: boolean): { page: Page; x: number; y: number } | null {
-  const { width, height } = pixels;
-  const at = place(silhouette ? 2 * width : width, height);
-  if (!at) return null;
-  const ctx = at.page.canvas.getContext("2d")!;
-  if (at.page.bitmap && !at.page.changed) ctx.drawImage(at.page.bitmap, 0, 0);
-  ctx.putImageData(pixels, at.x, at.y);
-  if (silhouette) {
-    const black = new ImageData(width, height);
-    for (let i = 3; i < black.data.length; i += 4) black.data[i] = pixels.data[i]!;
-    ctx.putImageData(black, at.x + width, at.y);
+// A look that reached its square's edge, drawn alone on squares twice as
+// large, up to three times.
+function redrawnLarger(cell: Cell): { rgba: Pixels; side: number } {
+  let drawn = { rgba: new Uint8ClampedArray(0), side: cell.side };
+  for (let tries = 0, side = cell.side * 2; tries < 3; tries++, side *= 2) {
+    drawn = templateDrawing.one("look", { ...cell, side });
+    if (!touchesEdge(drawn.rgba, side, side)) break;
   }
-  at.page.changed = true;
-  return at;
+  return drawn;
 }
 
-// Whether any pixel on the border of a square of pixels is not clear.
-function touchesEdge({ data, width: side }: ImageData): boolean {
-  const clear = (x: number, y: number): boolean => data[(y * side + x) * 4 + 3] === 0;
-  for (let i = 0; i < side; i++) {
-    if (!clear(i, 0) || !clear(i, side - 1) || !clear(0, i) || !clear(side - 1, i)) return true;
-  }
-  return false;
-}
+// The page's one atlas.
+export const lookAtlas = new LookAtlas();
 
-// Draws a look from its template; false when there was no room for it.
-// A look too large for a page is not drawn at all.
-function drawLook(key: string, template: LocatorGroup, scale: number, rotation: number): boolean {
-  // The body's corners lie within 0.71 of its side from the middle; a label
-  // in a wide face may reach further, and is then drawn on a larger square.
-  let side = 2 * (Math.ceil(symbolSize(template.symbolModel()) * scale * 0.75) + 3);
-  let drawn = drawCentred(template, false, side, scale, rotation);
-  for (let tries = 0; tries < 3 && touchesEdge(drawn); tries++) {
-    side *= 2;
-    drawn = drawCentred(template, false, side, scale, rotation);
-  }
-  // A look of no pixels at all keeps one, clear.
-  const { left, top, width, height } = alphaBounds(drawn) ?? { left: 0, top: 0, width: 1, height: 1 };
-  if (!fitsOnPage(2 * width, height)) {
-    tooLarge.add(key);
-    return true;
-  }
-  const pixels = new ImageData(width, height);
-  for (let row = 0; row < height; row++) {
-    const from = ((top + row) * side + left) * 4;
-    pixels.data.set(drawn.data.subarray(from, from + width * 4), row * width * 4);
-  }
-  const at = putOnPage(pixels, true);
-  if (!at) return false;
-  // Its halo too, for a frame to find it drawn.
-  haloOf(template, scale, rotation % 90 === 0);
-  at.page.keys.push(key);
-  looks.set(key, { ...at, width, height, dx: left - side / 2, dy: top - side / 2, pixels, darker: new Map() });
-  return true;
-}
-
-function drawDarkerLook(look: Look, steps: number): boolean {
-  const pixels = new ImageData(new Uint8ClampedArray(look.pixels!.data), look.width, look.height);
-  const keep = 1 - (steps * DARKER_STEP) / 255;
-  const data = pixels.data;
-  for (let i = 0; i < data.length; i += 4) {
-    data[i] = data[i]! * keep;
-    data[i + 1] = data[i + 1]! * keep;
-    data[i + 2] = data[i + 2]! * keep;
-  }
-  const at = putOnPage(pixels, false);
-  if (!at) return false;
-  const { width, height, dx, dy } = look;
-  look.darker.set(steps, { ...at, width, height, dx, dy, pixels: null, darker: new Map() });
-  return true;
-}
-
-function drawWantedLooks(): void {
-  batchQueued = false;
-  const until = performance.now() + BATCH_MS;
-  if (performance.now() - fullAt < KEEP_PAGE_MS) {
-    // The symbols waiting are drawn by their shapes meanwhile, as they are.
-    wanted.clear();
-    wantedDarker.clear();
-    waitingLayers.clear();
-    return;
-  }
-  for (const [key, { template, scale, rotation }] of wanted) {
-    if (performance.now() > until) break;
-    if (!faceReady(template)) continue;
-    wanted.delete(key);
-    if (looks.has(key)) continue;
-    if (!drawLook(key, template, scale, rotation)) {
-      fullAt = performance.now();
-      break;
-    }
-  }
-  for (const [look, asked] of wantedDarker) {
-    if (performance.now() > until) break;
-    wantedDarker.delete(look);
-    // A look forgotten since is not darkened.
-    if (!look.page.live) continue;
-    for (const steps of asked) {
-      if (!look.darker.has(steps) && !drawDarkerLook(look, steps)) fullAt = performance.now();
-    }
-    if (performance.now() - fullAt < KEEP_PAGE_MS) break;
-  }
-  for (const page of pages) {
-    if (!page.changed) continue;
-    // The snapshot empties the page canvas, which gets it back before the
-    // next look is put on it.
-    page.bitmap?.close();
-    page.bitmap = page.canvas.transferToImageBitmap();
-    page.changed = false;
-  }
-  if ([...wanted.values()].some(({ template }) => faceReady(template)) || wantedDarker.size > 0) {
-    batchQueued = true;
-    setTimeout(drawWantedLooks, 0);
-    return;
-  }
-  // Looks waiting for a face are drawn once it has loaded.
-  if (wanted.size > 0) return;
-  for (const layer of waitingLayers) layer.batchDraw();
-  waitingLayers.clear();
-}
-
-// The looks asked for and not drawn yet, and whether a task to draw them is
-// queued (for tests that find a wait stuck).
-export function looksWaiting(): { looks: number; darker: number; queued: boolean; fullMsAgo: number } {
-  return { looks: wanted.size, darker: wantedDarker.size, queued: batchQueued, fullMsAgo: performance.now() - fullAt };
-}
-
-// Resolves once every look asked for so far is drawn (for tests and benches).
+// Resolves once every look asked for so far is drawn, or refused for want of
+// room (for tests and benches).
 export async function looksDrawn(): Promise<void> {
-  while (batchQueued || wanted.size > 0 || wantedDarker.size > 0)
-    await new Promise((resolve) => setTimeout(resolve, 5));
+  while (lookAtlas.busy()) await new Promise((resolve) => setTimeout(resolve, 5));
 }
 
-// Whether the face of the template's label is there to draw with. A label
-// drawn before its face has loaded shows another face, and its symbol is
-// drawn by its shapes until the face has loaded, as the canvas does.
-const facesLoading = new Set<string>();
-
-function faceReady(template: LocatorGroup): boolean {
-  const family = template.findOne(".text")?.getAttr("fontFamily") as string | undefined;
-  if (!family || typeof document === "undefined" || !("fonts" in document)) return true;
-  const font = `16px "${family}"`;
-  if (document.fonts.check(font)) return true;
-  if (!facesLoading.has(font)) {
-    facesLoading.add(font);
-    void document.fonts
-      .load(font)
-      .catch(() => {})
-      .then(() => {
-        facesLoading.delete(font);
-        queueBatch(null);
-      });
-  }
-  return false;
-}
-
-// Looks drawn before a face had loaded (a face a template does not name)
-// are drawn anew.
+// Looks drawn before a face had loaded (a face a template does not name) are
+// drawn anew.
 if (typeof document !== "undefined" && "fonts" in document) {
-  document.fonts.addEventListener("loadingdone", forgetLooks);
-}
-
-// ---- halos ----------------------------------------------------------------------
-
-// The halos' resolution, device pixels per halo pixel: a halo changes by
-// less than a level over that many pixels.
-export const HALO_STEP = 16;
-
-export interface Halo {
-  // The halo as the canvas blurs it, cropped to the pixels it darkens: its
-  // alpha, row by row, and its top-left corner from the symbol's middle.
-  alpha: Uint8Array;
-  width: number;
-  height: number;
-  dx: number;
-  dy: number;
-  // Its alpha, as a share of full, averaged over HALO_STEP x HALO_STEP
-  // pixels, from its top-left corner.
-  coarse: Float32Array;
-  coarseWidth: number;
-  coarseHeight: number;
-}
-
-const halos = new Map<string, Halo | null>();
-
-// The halo of a symbol square to the pixels, or at any other angle (the
-// canvas blurs a turned rectangle's shadow in a way of its own, the same at
-// every angle but quarter turns); null when it darkens nothing.
-export function haloOf(template: LocatorGroup, scale: number, square: boolean): Halo | null {
-  const model = template.symbolModel();
-  const key = `${template._id}|${scale}|${square}`;
-  const known = halos.get(key);
-  if (known !== undefined) return known;
-  const body = template.findOne<Konva.Rect>(".rect");
-  const blur = body?.shadowEnabled() ? body.shadowBlur() * scale : 0;
-  let halo: Halo | null = null;
-  if (blur > 0) {
-    // A canvas blur reaches three sigmas (half the blur each) past the shape;
-    // most canvases cap the sigma and reach less far, which is tried first,
-    // on a square of a fifth of the pixels to draw and read.
-    for (const reach of [0.6, 1.5]) {
-      const half = Math.min(2048, Math.ceil(symbolSize(model) * scale * 0.75 + reach * blur + 8));
-      const pixels = drawCentred(template, true, 2 * half, scale, square ? 0 : 45);
-      if (reach < 1.5 && touchesEdge(pixels)) continue;
-      halo = cropHalo(pixels, half);
-      break;
-    }
-  }
-  halos.set(key, halo);
-  return halo;
-}
-
-function cropHalo(pixels: ImageData, half: number): Halo | null {
-  const bounds = alphaBounds(pixels);
-  if (!bounds) return null;
-  const { left, top, width, height } = bounds;
-  const side = pixels.width;
-  const data = pixels.data;
-  const alpha = new Uint8Array(width * height);
-  const coarseWidth = Math.ceil(width / HALO_STEP);
-  const coarseHeight = Math.ceil(height / HALO_STEP);
-  const coarse = new Float32Array(coarseWidth * coarseHeight);
-  for (let y = 0; y < height; y++) {
-    for (let x = 0; x < width; x++) {
-      const a = data[((top + y) * side + left + x) * 4 + 3]!;
-      alpha[y * width + x] = a;
-      coarse[Math.floor(y / HALO_STEP) * coarseWidth + Math.floor(x / HALO_STEP)]! += a / 255 / HALO_STEP ** 2;
-    }
-  }
-  return { alpha, width, height, dx: left - half, dy: top - half, coarse, coarseWidth, coarseHeight };
-}
-
-// ---- the canvas's own blending ------------------------------------------------------
-
-// What the canvas makes of a level under black of alpha a, for a up to
-// BLEND_ROWS - 1: measured once on a canvas like the layers'.
-const BLEND_ROWS = 64;
-let blendTable: Uint8Array | undefined;
-
-function measureBlending(): Uint8Array {
-  const canvas = document.createElement("canvas");
-  canvas.width = 256;
-  canvas.height = BLEND_ROWS;
-  const ctx = canvas.getContext("2d")!;
-  const under = new ImageData(256, BLEND_ROWS);
-  const over = new ImageData(256, BLEND_ROWS);
-  for (let a = 0; a < BLEND_ROWS; a++) {
-    for (let d = 0; d < 256; d++) {
-      under.data.set([d, d, d, 255], (a * 256 + d) * 4);
-      over.data.set([0, 0, 0, a], (a * 256 + d) * 4);
-    }
-  }
-  ctx.putImageData(under, 0, 0);
-  const top = new OffscreenCanvas(256, BLEND_ROWS);
-  top.getContext("2d")!.putImageData(over, 0, 0);
-  ctx.drawImage(top.transferToImageBitmap(), 0, 0);
-  const read = ctx.getImageData(0, 0, 256, BLEND_ROWS).data;
-  const table = new Uint8Array(256 * BLEND_ROWS);
-  for (let i = 0; i < table.length; i++) table[i] = read[i * 4]!;
-  return table;
-}
-
-// The level d once black of alpha a is drawn over it.
-export function blended(d: number, a: number): number {
-  if (a >= BLEND_ROWS) return Math.floor((d * (256 - a)) / 256);
-  blendTable ??= measureBlending();
-  return blendTable[a * 256 + d]!;
+  document.fonts.addEventListener("loadingdone", () => lookAtlas.forget());
 }

@@ -1,4 +1,5 @@
-import { createDefaultProject, type ProjectDocument } from "./document";
+import { createDefaultProject, floorById, type ProjectDocument } from "./document";
+import { emptyFloor } from "./samples";
 import { IdGenerator, setIdGenerator } from "./ids";
 import { beforeEach, describe, expect, it } from "vitest";
 
@@ -105,5 +106,21 @@ describe("createDefaultProject", () => {
     const document = createDefaultProject();
     expect(JSON.parse(JSON.stringify(document))).toEqual(document);
     expect(document.name).toBe("Untitled Project");
+  });
+});
+
+describe("floorById", () => {
+  const project = { floors: [emptyFloor("a"), emptyFloor("b"), emptyFloor("b", { name: "second b" })] };
+  it.each([
+    ["a", "a"],
+    ["b", "b"],
+    ["c", undefined],
+    ["__proto__", undefined],
+  ])("finds %s", (id, name) => {
+    expect(floorById(project, id)?.name).toBe(name);
+  });
+
+  it("finds nothing without a project", () => {
+    expect(floorById(undefined, "a")).toBeUndefined();
   });
 });

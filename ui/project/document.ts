@@ -119,6 +119,11 @@ export interface ProjectDocument {
   floor3d?: Record<string, FloorPlacement>;
 }
 
+// The project's floor with `id`, if there is a project and it has one.
+export function floorById(project: Pick<ProjectDocument, "floors"> | undefined, id: string): Floor | undefined {
+  return project?.floors.find((floor) => floor.id === id);
+}
+
 export const DEFAULT_PROJECT_NAME = "Untitled Project";
 export const DEFAULT_FLOOR_NAME = "Untitled Floor";
 export const DEFAULT_LOCATOR_NAME = "Untitled Locator";

@@ -33,8 +33,10 @@ describe("the floor's fields", () => {
     expect(committedFloorFields().map(([name]) => name)).toEqual(
       fieldNames(FLOOR_FIELDS).filter((name) => !name.startsWith("origin")),
     );
-    const width = FLOOR_FIELDS.width.commit!.accepts!;
+    const width = FLOOR_FIELDS.width.accepts!;
     expect([width(30), width(0), width("30")]).toEqual([true, false, false]);
+    // The commits are held to the field's own rule.
+    expect(committedFloorFields().find(([name]) => name === "width")![1].accepts).toBe(width);
   });
 });
 

@@ -14,7 +14,13 @@ export interface Field<R, V> {
   // What an op's value becomes in a record built from the op (a value a
   // record of this kind must have the type of).
   fromOp?(value: V): V;
+  // The values it may be given by an edit, where it has a bound: the
+  // property editors refuse anything else as typed (`field-rules.ts`).
+  accepts?: ValueRule;
 }
+
+// Whether a value is one a field may be given.
+export type ValueRule = (value: unknown) => boolean;
 
 // One entry per flattened field, in the order ops list them.
 export type FieldTable<R> = { readonly [name: string]: Field<R, unknown> };

@@ -4,8 +4,8 @@
 
 import { copyPlain } from "./copy";
 import type { Floor } from "./document";
-import { fieldNames, flattenFields, recordFromFields, writeChangedFields, type Field } from "./fields";
-import { acceptableFloorSide } from "./floor-size";
+import { coordinateValue, floorSideValue, nameValue } from "./field-rules";
+import { fieldNames, flattenFields, recordFromFields, writeChangedFields, type Field, type ValueRule } from "./fields";
 import type { FloorListOpData } from "./ops";
 
 export interface FloorFields {
@@ -23,8 +23,9 @@ export interface FloorFields {
 export interface FloorCommitRule {
   // A commit that changes it draws the grid and axes again.
   redraw: boolean;
-  // The values the floor may take; a commit holding any other changes nothing.
-  accepts?: (value: unknown) => boolean;
+  // The values the floor may take (the field's `accepts`); a commit holding
+  // any other changes nothing.
+  accepts?: ValueRule;
 }
 
 export interface FloorField<V> extends Field<Floor, V> {
@@ -33,20 +34,18 @@ export interface FloorField<V> extends Field<Floor, V> {
   grid: boolean;
   // How the floor's property editor commits it; none: the editor offers no
   // such field (the origin moves by the drawing's context menu).
-  commit?: FloorCommitRule;
+  commit?: Pick<FloorCommitRule, "redraw">;
 }
 
 export type FloorFieldName = keyof FloorFields;
-
-// A floor's size as the add-floor form accepts it.
-const floorSide = (value: unknown): boolean => typeof value === "number" && acceptableFloorSide(value);
 
 // The floor's width or height: the grid is drawn over it.
 const side = (name: "width" | "height"): FloorField<number> => ({
   get: (f) => f[name],
   set: (f, v) => void (f[name] = v),
   grid: true,
-  commit: { redraw: true, accepts: floorSide },
+  accepts: floorSideValue,
+  commit: { redraw: true },
 });
 
 // An angle new locators get; a commit of it redraws, an undo does not.
@@ -58,7 +57,13 @@ const defaultAngle = (axis: "yaw" | "pitch" | "roll"): FloorField<number> => ({
 });
 
 export const FLOOR_FIELDS: { readonly [K in FloorFieldName]: FloorField<FloorFields[K]> } = {
-  name: { get: (f) => f.name, set: (f, v) => void (f.name = v), grid: false, commit: { redraw: false } },
+  name: {
+    get: (f) => f.name,
+    set: (f, v) => void (f.name = v),
+    grid: false,
+    accepts: nameValue,
+    commit: { redraw: false },
+  },
   width: side("width"),
   height: side("height"),
   originX: { get: (f) => f.origin.x, set: (f, v) => void (f.origin.x = v), grid: true },
@@ -67,6 +72,7 @@ export const FLOOR_FIELDS: { readonly [K in FloorFieldName]: FloorField<FloorFie
     get: (f) => f.default_locator_height,
     set: (f, v) => void (f.default_locator_height = v),
     grid: false,
+    accepts: coordinateValue,
     commit: { redraw: false },
   },
   defaultLocatorAnglesYaw: defaultAngle("yaw"),
@@ -78,8 +84,8 @@ export const FLOOR_FIELDS: { readonly [K in FloorFieldName]: FloorField<FloorFie
 export function committedFloorFields(): [FloorFieldName, FloorCommitRule][] {
   const rules: [FloorFieldName, FloorCommitRule][] = [];
   for (const name of fieldNames(FLOOR_FIELDS)) {
-    const commit = FLOOR_FIELDS[name].commit;
-    if (commit) rules.push([name, commit]);
+    const { commit, accepts } = FLOOR_FIELDS[name];
+    if (commit) rules.push([name, accepts ? { ...commit, accepts } : { ...commit }]);
   }
   return rules;
 }

@@ -3,7 +3,6 @@ import {
   HISTORY_CHANGE,
   NO_SAVED_STATE,
   ProjectHistory,
-  applyStep,
   configureHistory,
   createHistory,
   getHistory,
@@ -14,6 +13,7 @@ import {
   type HistoryOptions,
   type HistoryProject,
   type ProjectFiles,
+  type StepApplier,
 } from "./history";
 import { createDefaultProject } from "./document";
 import { currentOpenProject, replaceOpenProject } from "./open-project";
@@ -23,6 +23,14 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 // A project as the history sees it, with its file path.
 const project = (filePath: string): HistoryProject => ({ filePath, twData: createDefaultProject() });
+
+// A step applier over one applier per op, in the order the page's applies
+// them (undo: last to first), stopping at the first that throws.
+function inOrder(apply: (op: HistoryOp, direction: HistoryDirection) => void): StepApplier {
+  return (step, direction) => {
+    for (const o of direction === "undo" ? [...step].reverse() : step) apply(o, direction);
+  };
+}
 
 // A floor op whose name tells the ops apart in the recording.
 const op = (name: string): HistoryOp => floorOp("F1", { name: `${name}-before` }, { name });
@@ -43,9 +51,9 @@ function harness(options: HistoryOptions = {}): Harness {
     logger: { log: vi.fn(), error: vi.fn() },
   };
   h.history = new ProjectHistory({
-    apply: (o, direction) => {
+    apply: inOrder((o, direction) => {
       h.applied.push([names([o])[0]!, direction]);
-    },
+    }),
     emit: (event, history) => {
       expect(event).toBe(HISTORY_CHANGE);
       expect(history).toBe(h.history);
@@ -124,6 +132,17 @@ describe("grouping", () => {
     expect(h.logger.log).toHaveBeenCalledWith("history", [[expect.anything(), expect.anything()]]);
   });
 
+  it("lists every step in each console line, copying each step once", () => {
+    const h = harness();
+    steps(h.history, "a", "b", "c");
+    const lines = h.logger.log.mock.calls.map(([, logged]) => logged as unknown[]);
+    expect(lines.map((line) => line.length)).toEqual([1, 2, 3]);
+    expect(lines.at(-1)).toEqual(summarizeSteps(h.history.items));
+    // The earlier steps are the copies the earlier lines held.
+    expect(lines[2]![0]).toBe(lines[0]![0]);
+    expect(lines[2]![1]).toBe(lines[1]![1]);
+  });
+
   it("ignores an empty push", () => {
     const h = harness();
     h.history.push([]);
@@ -195,21 +214,6 @@ describe("undo and redo", () => {
     expect(await first).toBe(true);
     expect(h.history.busy).toBe(false);
     expect(h.history.index).toBe(0);
-  });
-
-  it("waits for each op before applying the next", async () => {
-    const order: string[] = [];
-    const pending = gate();
-    await Promise.all([
-      applyStep([op("a"), op("b")], "redo", async (o) => {
-        const [name] = names([o]);
-        order.push(`start ${name}`);
-        if (name === "a") await pending.promise;
-        order.push(`end ${name}`);
-      }),
-      Promise.resolve().then(() => pending.open()),
-    ]);
-    expect(order).toEqual(["start a", "end a", "start b", "end b"]);
   });
 });
 
@@ -350,11 +354,11 @@ describe("mended faults", () => {
     let failing = true;
     const seen: string[] = [];
     const h = harness({
-      apply: (o) => {
+      apply: inOrder((o) => {
         const [name] = names([o]);
         seen.push(name!);
         if (failing && name === "b") throw new Error("applier broke");
-      },
+      }),
     });
     h.history.push([op("a"), op("b"), op("c")]);
     vi.advanceTimersByTime(GROUP_DELAY_MS);
@@ -473,7 +477,7 @@ describe("current history", () => {
     expect(emit).toHaveBeenCalledWith(HISTORY_CHANGE, history);
     steps(history, "a");
     await history.undo();
-    expect(apply).toHaveBeenCalledWith(expect.objectContaining({ type: "floor" }), "undo");
+    expect(apply).toHaveBeenCalledWith([expect.objectContaining({ type: "floor" })], "undo");
   });
 
   it("drops the previous history whole", () => {

@@ -32,8 +32,9 @@ export const NO_SAVED_STATE = -2;
 
 export type HistoryDirection = "undo" | "redo";
 
-// Applies one op in one direction; may wait (a picture's bitmap loading).
-export type StepApplier = (op: HistoryOp, direction: HistoryDirection) => void | Promise<void>;
+// Applies one step in one direction (undo: its ops last to first, redo:
+// first to last); may wait (a picture's bitmap loading).
+export type StepApplier = (step: HistoryStep, direction: HistoryDirection) => void | Promise<void>;
 
 export type HistoryEmitter = (event: HistoryChangeEvent, history: ProjectHistory) => void;
 
@@ -81,17 +82,15 @@ export interface SaveMark {
   readonly step: HistoryStep | undefined;
 }
 
-// Applies a step's ops in the order of the direction, waiting for each.
-export async function applyStep(step: HistoryStep, direction: HistoryDirection, apply: StepApplier): Promise<void> {
-  const ops = direction === "undo" ? [...step].reverse() : step;
-  for (const op of ops) await apply(op, direction);
-}
-
 const LOGGED_DATA_URL_HEAD = 48;
 
 // A copy of the steps for the console, with picture data URLs cut short.
 export function summarizeSteps(items: readonly HistoryStep[]): unknown[] {
-  return items.map((step) => step.map((op) => ({ type: op.type, id: op.id, data: shortenForLog(op.data) })));
+  return items.map(summarizeStep);
+}
+
+export function summarizeStep(step: HistoryStep): unknown[] {
+  return step.map((op) => ({ type: op.type, id: op.id, data: shortenForLog(op.data) }));
 }
 
 function shortenForLog(value: unknown): unknown {
@@ -130,6 +129,11 @@ export class ProjectHistory {
   private readonly logger: HistoryLogger;
   // The grouping timer ran out while an undo or redo was being applied.
   private commitWhenIdle = false;
+  // The console's copy of each step, made once, when the step is formed: the
+  // console line of every new step lists all the steps, and copying them all
+  // again each time cost time in proportion to the whole history (about
+  // 0.3 s a step once it held fifty steps of a thousand ops).
+  private readonly summaries = new WeakMap<HistoryStep, unknown[]>();
   private disposed = false;
 
   constructor(options: HistoryOptions = {}) {
@@ -298,7 +302,7 @@ export class ProjectHistory {
     try {
       try {
         if (!this.applier) throw new Error("no step applier installed");
-        await applyStep(step, direction, this.applier);
+        await this.applier(step, direction);
         applied = true;
       } catch (error) {
         this.logger.error(`history ${direction} failed`, error);
@@ -330,8 +334,20 @@ export class ProjectHistory {
     this.buffer = [];
     this.index += 1;
     this.notifyChange();
-    this.logger.log("history", summarizeSteps(this.items));
+    this.logger.log("history", this.summarized());
     return true;
+  }
+
+  // Every step's console copy, oldest first.
+  private summarized(): unknown[] {
+    return this.items.map((step) => {
+      let summary = this.summaries.get(step);
+      if (!summary) {
+        summary = summarizeStep(step);
+        this.summaries.set(step, summary);
+      }
+      return summary;
+    });
   }
 
   private currentMark(): SaveMark {

@@ -4,6 +4,7 @@
 // all read and write a picture through it.
 
 import type { PlanImage } from "./document";
+import { coordinateValue, nameValue, positiveValue } from "./field-rules";
 import { recordFunctions, type Field } from "./fields";
 
 // A picture's own fields: all of the record but its id. Size, scale and
@@ -27,7 +28,7 @@ export interface ImageField<V> extends Field<PlanImage, V> {
 export type ImageFieldName = keyof ImageFields;
 
 export const IMAGE_FIELDS: { readonly [K in ImageFieldName]-?: ImageField<ImageFields[K]> } = {
-  name: { get: (i) => i.name, set: (i, v) => void (i.name = v), commit: { redraw: false } },
+  name: { get: (i) => i.name, set: (i, v) => void (i.name = v), accepts: nameValue, commit: { redraw: false } },
   dataUrl: { get: (i) => i.dataUrl, set: (i, v) => void (i.dataUrl = v) },
   locked: {
     get: (i) => i.locked,
@@ -35,12 +36,14 @@ export const IMAGE_FIELDS: { readonly [K in ImageFieldName]-?: ImageField<ImageF
     fromOp: (v) => v === true,
     commit: { redraw: true },
   },
-  x: { get: (i) => i.x, set: (i, v) => void (i.x = v), commit: { redraw: true } },
-  y: { get: (i) => i.y, set: (i, v) => void (i.y = v), commit: { redraw: true } },
+  x: { get: (i) => i.x, set: (i, v) => void (i.x = v), accepts: coordinateValue, commit: { redraw: true } },
+  y: { get: (i) => i.y, set: (i, v) => void (i.y = v), accepts: coordinateValue, commit: { redraw: true } },
   width: { get: (i) => i.width, set: (i, v) => void (i.width = v), optional: true },
   height: { get: (i) => i.height, set: (i, v) => void (i.height = v), optional: true },
-  scaleX: { get: (i) => i.scaleX, set: (i, v) => void (i.scaleX = v), optional: true },
-  scaleY: { get: (i) => i.scaleY, set: (i, v) => void (i.scaleY = v), optional: true },
+  // The property editors show the size in metres and commit it as the
+  // scale, which stays above 0 with it.
+  scaleX: { get: (i) => i.scaleX, set: (i, v) => void (i.scaleX = v), optional: true, accepts: positiveValue },
+  scaleY: { get: (i) => i.scaleY, set: (i, v) => void (i.scaleY = v), optional: true, accepts: positiveValue },
   rotation: {
     get: (i) => i.rotation,
     set: (i, v) => void (i.rotation = v),

@@ -5,6 +5,7 @@
 
 import { copyPolygon } from "./copy";
 import type { Locator } from "./document";
+import { codeValue, coordinateValue, nameValue } from "./field-rules";
 import { recordFunctions, type Field } from "./fields";
 import type { LocatorListOpData } from "./ops";
 
@@ -30,13 +31,13 @@ export interface LocatorField<V> extends Field<Locator, V> {
 export type LocatorFieldName = keyof LocatorFields;
 
 export const LOCATOR_FIELDS: { readonly [K in LocatorFieldName]: LocatorField<LocatorFields[K]> } = {
-  name: { get: (l) => l.name, set: (l, v) => void (l.name = v), redraw: false },
+  name: { get: (l) => l.name, set: (l, v) => void (l.name = v), redraw: false, accepts: nameValue },
   model: { get: (l) => l.model, set: (l, v) => void (l.model = v), redraw: true },
-  mac: { get: (l) => l.mac, set: (l, v) => void (l.mac = v), redraw: false },
+  mac: { get: (l) => l.mac, set: (l, v) => void (l.mac = v), redraw: false, accepts: codeValue },
   locked: { get: (l) => l.locked, set: (l, v) => void (l.locked = v), redraw: true },
-  x: { get: (l) => l.position.x, set: (l, v) => void (l.position.x = v), redraw: true },
-  y: { get: (l) => l.position.y, set: (l, v) => void (l.position.y = v), redraw: true },
-  z: { get: (l) => l.position.z, set: (l, v) => void (l.position.z = v), redraw: true },
+  x: { get: (l) => l.position.x, set: (l, v) => void (l.position.x = v), redraw: true, accepts: coordinateValue },
+  y: { get: (l) => l.position.y, set: (l, v) => void (l.position.y = v), redraw: true, accepts: coordinateValue },
+  z: { get: (l) => l.position.z, set: (l, v) => void (l.position.z = v), redraw: true, accepts: coordinateValue },
   yaw: { get: (l) => l.angles.yaw, set: (l, v) => void (l.angles.yaw = v), redraw: true },
   pitch: { get: (l) => l.angles.pitch, set: (l, v) => void (l.angles.pitch = v), redraw: true },
   roll: { get: (l) => l.angles.roll, set: (l, v) => void (l.angles.roll = v), redraw: true },

@@ -1,8 +1,9 @@
-// Sample records for the model's tests: one of each element, and a floor
-// holding a locator and a dimension.
+// Sample records for tests: one of each element, a floor holding a locator
+// and a dimension, and a floor without elements. Each takes the fields a
+// test sets on top of the sample's.
 import type { Dimension, Floor, Locator, PlanImage } from "./document";
 
-export function sampleLocator(withConstraint: boolean): Locator {
+export function sampleLocator(withConstraint = false, fields: Partial<Locator> = {}): Locator {
   const locator: Locator = {
     id: "L1",
     name: "Locator",
@@ -18,10 +19,10 @@ export function sampleLocator(withConstraint: boolean): Locator {
       { x: 1, y: -1 },
       { x: 0, y: 1 },
     ];
-  return locator;
+  return { ...locator, ...fields };
 }
 
-export function samplePicture(): PlanImage {
+export function samplePicture(fields: Partial<PlanImage> = {}): PlanImage {
   return {
     id: "I1",
     name: "Picture",
@@ -34,14 +35,15 @@ export function samplePicture(): PlanImage {
     scaleX: 0.02,
     scaleY: 0.02,
     rotation: 15,
+    ...fields,
   };
 }
 
-export function sampleDimension(): Dimension {
-  return { id: "D1", name: "", points: [0, 1, 2, 3], locked: false };
+export function sampleDimension(fields: Partial<Dimension> = {}): Dimension {
+  return { id: "D1", name: "", points: [0, 1, 2, 3], locked: false, ...fields };
 }
 
-export function sampleFloor(): Floor {
+export function sampleFloor(fields: Partial<Floor> = {}): Floor {
   return {
     id: "F1",
     name: "Ground",
@@ -53,5 +55,24 @@ export function sampleFloor(): Floor {
     locators: [sampleLocator(false)],
     images: [],
     dimensions: [sampleDimension()],
+    ...fields,
+  };
+}
+
+// A floor named by its id, 30 m by 20 m with its origin at the corner, new
+// locators 3 m up and not turned, and no elements.
+export function emptyFloor(id: string, fields: Partial<Floor> = {}): Floor {
+  return {
+    id,
+    name: id,
+    width: 30,
+    height: 20,
+    origin: { x: 0, y: 0 },
+    default_locator_height: 3,
+    default_locator_angles: { yaw: 0, pitch: 0, roll: 0 },
+    locators: [],
+    images: [],
+    dimensions: [],
+    ...fields,
   };
 }

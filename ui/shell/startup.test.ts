@@ -1,4 +1,5 @@
-import { onDocumentLoaded, startPage, startupPlatform, WIDGETS } from "./startup";
+import { onDocumentLoaded, startPage, startupPlatform } from "./startup";
+import { WIDGETS } from "../widgets";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { LANG_STORAGE_KEY, QzI18n } from "../i18n/qz-i18n";
 import { AppEvents, emitAppEvent, eventBus } from "../platform/events";

@@ -14,36 +14,13 @@ import { dictionary } from "../i18n/dictionary";
 import { languages } from "../i18n/languages";
 import { QzI18n } from "../i18n/qz-i18n";
 import { platformName } from "../platform/bridge";
-import { QzCheckbox } from "../widgets/checkbox";
-import { QzContextMenu } from "../widgets/context-menu";
-import { QzEditable } from "../widgets/editable";
-import { QzModal } from "../widgets/modal";
-import { QzTable } from "../widgets/table";
-import { QzToggle } from "../widgets/toggle";
-
-// The widgets registered after `QzI18n.register` (which registers the
-// dropdown its language menu is), in this order.
-export const WIDGETS: readonly (readonly [name: string, widget: { register(): void }])[] = [
-  ["qz-context-menu", QzContextMenu],
-  ["qz-editable", QzEditable],
-  ["qz-table", QzTable],
-  ["qz-modal", QzModal],
-  ["qz-toggle", QzToggle],
-  ["qz-checkbox", QzCheckbox],
-];
+import { registerWidgets } from "../widgets";
 
 let platform = "";
 
 // The platform name read at start-up ("macos" is the only value tested).
 export function startupPlatform(): string {
   return platform;
-}
-
-function registerWidgets(): void {
-  QzI18n.register();
-  for (const [name, widget] of WIDGETS) {
-    if (customElements.get(name) === undefined) widget.register();
-  }
 }
 
 // Runs once, when the page's script loads (after the document was parsed and
@@ -57,6 +34,8 @@ export function startPage(doc: Document = document): void {
   platform = platformName();
   console.log(platform);
   QzI18n.init(languages, dictionary);
+  // The language menu's element first: it registers the dropdown.
+  QzI18n.register();
   registerWidgets();
   initTitlebar();
   initSidebar();

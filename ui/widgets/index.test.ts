@@ -1,10 +1,12 @@
 import { describe, expect, it } from "vitest";
 import { QzCheckbox, QzContextMenu, QzDropdown, QzEditable, QzModal, QzToggle, registerWidgets } from "./index";
+import { QzTable } from "./table";
 
 const widgets: Array<[string, CustomElementConstructor]> = [
   ["qz-dropdown", QzDropdown],
   ["qz-context-menu", QzContextMenu],
   ["qz-editable", QzEditable],
+  ["qz-table", QzTable],
   ["qz-modal", QzModal],
   ["qz-toggle", QzToggle],
   ["qz-checkbox", QzCheckbox],

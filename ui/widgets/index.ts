@@ -4,6 +4,7 @@ import { QzContextMenu } from "./context-menu";
 import { QzDropdown } from "./dropdown";
 import { QzEditable } from "./editable";
 import { QzModal } from "./modal";
+import { QzTable } from "./table";
 import { QzToggle } from "./toggle";
 
 export { QzCheckbox } from "./checkbox";
@@ -22,15 +23,24 @@ export { childIndexOf } from "./child-index";
 export { flagOn, flagText } from "./flags";
 export { iconNodes } from "./icon-nodes";
 
-// Registers every widget of this folder, each only if no element of its name
-// is defined yet; calling it again, or after QzDropdown.register(), is harmless.
+// The widgets the page registers at start-up, in this order. The dropdown is
+// not among them: its first user, the language menu's element
+// (`QzI18n.register`), registers it before them.
+export const WIDGETS: readonly (readonly [name: string, widget: { register(): void }])[] = [
+  ["qz-context-menu", QzContextMenu],
+  ["qz-editable", QzEditable],
+  ["qz-table", QzTable],
+  ["qz-modal", QzModal],
+  ["qz-toggle", QzToggle],
+  ["qz-checkbox", QzCheckbox],
+];
+
+// Registers each of them whose element is not defined yet; calling it again
+// is harmless.
 export function registerWidgets(): void {
-  QzDropdown.register();
-  QzContextMenu.register();
-  QzEditable.register();
-  QzModal.register();
-  QzToggle.register();
-  QzCheckbox.register();
+  for (const [name, widget] of WIDGETS) {
+    if (customElements.get(name) === undefined) widget.register();
+  }
 }
 
 declare global {

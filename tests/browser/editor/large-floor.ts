@@ -1,12 +1,12 @@
 // A large site, for the floor-plan benchmark and the symbol comparison: 200
-// locators of five models, turned every way, on a 160 x 120 m floor under a
-// scan-like picture.
+// locators (or as many as asked for) of five models, turned every way, on a
+// 160 x 120 m floor under a scan-like picture.
 
 import type { Floor, Locator } from "../../../ui/project/document";
 
 export const FLOOR_SIZE = { width: 160, height: 120 };
 const MODELS = ["LX430-TOP-M2", "LX210-M2", "LX320-M2", "LX320-V", "LX320-K"];
-const LOCATORS = 200;
+export const LARGE_FLOOR_LOCATORS = 200;
 
 // A scan-like picture of `width` x `height` pixels, walls and a grid, as a
 // JPEG data URL.
@@ -32,17 +32,21 @@ export function scanDataUrl(width: number, height: number): string {
   return canvas.toDataURL("image/jpeg", 0.85);
 }
 
-// The floor, with the picture `dataUrl` of `pixels` across when given. The
-// locators stand on a 0.2 m grid, so that with the floor's origin on a whole
-// pixel their middles are on whole pixels too at 10 % and at 100 %.
-export function largeFloor(picture?: { dataUrl: string; width: number; height: number }): Floor {
+// The floor, with the picture `dataUrl` of `pixels` across when given, and
+// `count` locators. The locators stand on a 0.2 m grid, so that with the
+// floor's origin on a whole pixel their middles are on whole pixels too at
+// 10 % and at 100 %.
+export function largeFloor(
+  picture?: { dataUrl: string; width: number; height: number },
+  count = LARGE_FLOOR_LOCATORS,
+): Floor {
   let state = 4242;
   const rand = (): number => (state = (state * 1103515245 + 12345) >>> 0) / 2 ** 32;
   const { width, height } = FLOOR_SIZE;
   const origin = { x: width / 2, y: height / 2 };
   const onGrid = (metres: number): number => Math.round(metres * 5) / 5;
   const locators: Locator[] = [];
-  for (let i = 0; i < LOCATORS; i++) {
+  for (let i = 0; i < count; i++) {
     const model = MODELS[Math.floor(rand() * MODELS.length)]!;
     locators.push({
       id: (i + 1).toString(16).padStart(24, "0"),

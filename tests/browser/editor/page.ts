@@ -21,7 +21,7 @@ import { largeFloor, scanDataUrl } from "./large-floor";
 import { compareSymbolDrawing, type SymbolComparison } from "./symbol-comparison";
 import { labelPicture, measureLabelInk } from "./symbol-labels";
 import { setBitmapSymbols } from "../../../ui/editor/symbol-painter";
-import { looksDrawn, looksWaiting } from "../../../ui/editor/symbol-looks";
+import { lookAtlas, looksDrawn } from "../../../ui/editor/symbol-looks";
 import { editState } from "../../../ui/platform/edit-state";
 
 registerEditorHooks();
@@ -342,7 +342,7 @@ export const api = {
       visibility: document.visibilityState,
       fonts: { status: document.fonts.status, square: document.fonts.check('16px "Square"') },
       pictures: getProject()?.accessoryLayer?.getChildren().length,
-      looks: looksWaiting(),
+      looks: lookAtlas.waiting(),
     };
   },
   plan,

@@ -5,6 +5,7 @@
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { root, start } from "./harness.mjs";
+import { registerHeatmapTests } from "./heatmap.tests.mjs";
 import { registerPlanTests } from "./plan.tests.mjs";
 import { LABEL_ZOOMS, labelFailures } from "./label-checks.mjs";
 
@@ -786,6 +787,44 @@ test("the large site's symbols copied from bitmaps look as drawn by their shapes
   for (const [zoom, c] of Object.entries(results)) check(c.passed, describeComparison(`at ${zoom} %`, c));
 });
 
+test("the large site at 10 % looks as drawn by its shapes after pans, a zoom there and back and with symbols selected", async (page) => {
+  const steps = await page.evaluate(async () => {
+    const T = window.editorTest;
+    const e = await T.openLargeFloor();
+    const whole = (x, y) => e.stage.position({ x: Math.round(x), y: Math.round(y) });
+    e.zoomTo(10);
+    e.centerStage();
+    whole(e.stage.x(), e.stage.y());
+    await T.compareSymbolDrawing(e);
+    const nodes = e.locatorLayer.getChildren();
+    const changes = [
+      // Zooms at which the site's 0.2 m grid falls on whole pixels, there
+      // and back: the layout before is drawn again. Pans within the margin
+      // the symbols' picture was laid with, and past it, to symbols beyond.
+      ["a pan", () => whole(e.stage.x() + 37, e.stage.y() - 21)],
+      ["a zoom to 20 %", () => e.zoomTo(20)],
+      ["a pan at 20 %", () => whole(e.stage.x() + 15, e.stage.y() + 9)],
+      ["a long pan", () => whole(e.stage.x() - 700, e.stage.y() + 500)],
+      ["the zoom back to 10 %", () => e.zoomTo(10)],
+      // Selected symbols are drawn by their shapes between runs of copies.
+      ["symbols selected", () => [3, 50, 51, 120, 199].forEach((i) => nodes[i].select())],
+      ["the selection dropped", () => [3, 50, 51, 120, 199].forEach((i) => nodes[i].unselect())],
+    ];
+    const results = [];
+    for (const [what, change] of changes) {
+      change();
+      const next = await T.compareSymbolDrawing(e, { next: true });
+      const settled = await T.compareSymbolDrawing(e);
+      results.push({ what, next, settled });
+    }
+    return results;
+  });
+  for (const { what, next, settled } of steps) {
+    check(next.passed, describeComparison(`${what}, next frame`, next));
+    check(settled.passed, describeComparison(`${what}, looks drawn`, settled));
+  }
+});
+
 test("each model's label shows inside its body, centred in its box above the light, copied and drawn alike", async (page) => {
   const rows = await page.evaluate((zooms) => window.editorTest.labelInk(zooms), LABEL_ZOOMS);
   // For a look: the labels over the dark window and over white, enlarged.
@@ -1401,7 +1440,7 @@ test("a band flat in one direction selects what it crosses, and the click after 
   await page.waitForTimeout(100);
   const r = await page.evaluate(() => {
     const T = window.editorTest;
-    const band = T.editor().layer.findOne(".selection-band");
+    const band = T.editor().stage.findOne(".selection-band");
     T.editState.cursorMode = "move";
     return {
       selected: T.editor()
@@ -1413,7 +1452,73 @@ test("a band flat in one direction selects what it crosses, and the click after 
   check(r.selected.join() === start.ids.join(), `selected ${r.selected}`);
   check(!r.bandShown, "the band hides after the release");
 });
+
+test("a band is drawn above the floor without redrawing it, until its release selects", async (page) => {
+  const start = await page.evaluate(async () => {
+    const T = window.editorTest;
+    const locators = [T.locator({ x: 0, y: 0 }), T.locator({ x: 3, y: 1 })];
+    const e = await T.open(T.project([T.floor({ locators })]));
+    T.editState.cursorMode = "select";
+    e.stage.draggable(false);
+    // The symbols' looks are drawn once they are made, after the open.
+    await T.looksDrawn();
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    // Counts the scene draws of the floor's layer and of the band's.
+    const count = { floor: 0, band: 0 };
+    const own = T.Konva.Layer.prototype.drawScene;
+    T.Konva.Layer.prototype.drawScene = function (canvas, top) {
+      if (!canvas && !top && this.isVisible()) {
+        if (this === e.layer) count.floor++;
+        else if (this === e.stage.findOne(".selection-band").getLayer()) count.band++;
+      }
+      return own.call(this, canvas, top);
+    };
+    window.__sceneDraws = count;
+    return { ids: locators.map((l) => l.id), from: T.toPage(-1, -1), to: T.toPage(4, 2) };
+  });
+  const frames = () =>
+    page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(true)))));
+  await page.mouse.move(start.from.x, start.from.y);
+  await page.mouse.down();
+  for (let i = 1; i <= 10; i++) {
+    await page.mouse.move(
+      start.from.x + ((start.to.x - start.from.x) * i) / 10,
+      start.from.y + ((start.to.y - start.from.y) * i) / 10,
+    );
+    await frames();
+  }
+  const drawing = await page.evaluate(() => {
+    const { stage, layer } = window.editorTest.editor();
+    const band = stage.findOne(".selection-band");
+    return {
+      draws: { ...window.__sceneDraws },
+      shown: band.visible() && band.width() > 4 && band.height() > 2,
+      ownLayer: band.getLayer() !== layer && band.getStage() === stage,
+      zIndex: band.getLayer().getNativeCanvasElement().style.zIndex,
+    };
+  });
+  await page.mouse.up();
+  await frames();
+  const after = await page.evaluate(() => ({
+    draws: { ...window.__sceneDraws },
+    selected: window.editorTest
+      .editor()
+      .transformer.nodes()
+      .map((n) => n.id()),
+  }));
+  check(
+    drawing.shown && drawing.ownLayer && drawing.zIndex === "1",
+    `the band while drawn: ${JSON.stringify(drawing)}`,
+  );
+  check(
+    drawing.draws.floor === 0 && drawing.draws.band > 0,
+    `draws while the band is drawn: ${JSON.stringify(drawing.draws)}`,
+  );
+  check(after.selected.join() === start.ids.join(), `selected ${after.selected}`);
+  check(after.draws.floor > 0, "the selection is drawn on the floor");
+});
 registerPlanTests(test, { check, near });
+registerHeatmapTests(test, { check });
 
 // ---- runner ----------------------------------------------------------------------
 

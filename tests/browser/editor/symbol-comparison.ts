@@ -22,7 +22,8 @@
 
 import type { ProjectEditor } from "../../../ui/editor/project-editor";
 import { LocatorGroup, symbolTemplate } from "../../../ui/editor/locator-symbols";
-import { haloOf, looksDrawn } from "../../../ui/editor/symbol-looks";
+import { haloOf } from "../../../ui/editor/symbol-halos";
+import { looksDrawn } from "../../../ui/editor/symbol-looks";
 import { setBitmapSymbols } from "../../../ui/editor/symbol-painter";
 
 export const EDGE_LEVELS = 2;
@@ -67,9 +68,10 @@ function drawnOverBackground(editor: ProjectEditor, alpha?: Uint8Array): Uint8Cl
   return ctx.getImageData(0, 0, canvas.width, canvas.height).data;
 }
 
-// How many halos reach each device pixel of the layer's canvas.
-function haloCounts(editor: ProjectEditor, width: number, height: number): Uint8Array {
-  const counts = new Uint8Array(width * height);
+// How many halos reach each device pixel of the layer's canvas (up to a
+// floor's 1,000 symbols).
+function haloCounts(editor: ProjectEditor, width: number, height: number): Uint16Array {
+  const counts = new Uint16Array(width * height);
   const pixelRatio = editor.layer!.getCanvas().pixelRatio;
   for (const node of editor.locatorLayer!.getChildren()) {
     if (!(node instanceof LocatorGroup) || !node.isVisible()) continue;

@@ -206,8 +206,9 @@ function floorFromOp(op: Extract<HistoryOp, { type: "rm-floor" }>): Floor {
 configureHistory({
   emit: () => emitAppEvent(AppEvents.HISTORY_CHANGE),
   log: { log: () => {}, error: (...args: unknown[]) => console.error(...args) },
-  apply: (op, direction) => {
-    if (op.type !== "rm-floor") return;
+  // Steps of one floor deletion each.
+  apply: ([op], direction) => {
+    if (op?.type !== "rm-floor") return;
     if (direction === "undo") {
       editor.twData.floors.splice(op.data.index, 0, floorFromOp(op));
       editor.show(editor.twData.floors[op.data.index]!);

@@ -1,7 +1,8 @@
 // Browser tests in WebKitGTK, the engine the app draws with, where it draws
 // otherwise than chromium: the large site's symbols copied from bitmaps
-// against drawn by their shapes, and where the model labels show on their
-// symbols. Each test runs in a browser of its own. Prints one line per test and a last line
+// against drawn by their shapes, where the model labels show on their
+// symbols, and the heat map after every kind of change against its
+// whole-surface reference. Each test runs in a browser of its own. Prints one line per test and a last line
 // "N passed, M failed"; exits non-zero when a test failed.
 //
 // Under Xvfb, WebKitGTK composites through Mesa's software renderer, which
@@ -11,6 +12,7 @@
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { root, startServer } from "../editor/harness.mjs";
+import { checkHeatmapChanges, HEATMAP_CHANGES_NAME } from "../editor/heatmap.tests.mjs";
 import { LABEL_ZOOMS, labelFailures } from "../editor/label-checks.mjs";
 import { openInWebKit } from "./browser.mjs";
 
@@ -125,6 +127,21 @@ const tests = [
       for (const [zoom, png] of Object.entries(pictures))
         writeFileSync(join(outDir, `symbol-labels-${zoom}.png`), Buffer.from(png.split(",")[1], "base64"));
       return labelFailures(rows);
+    },
+  },
+  {
+    name: HEATMAP_CHANGES_NAME,
+    async run(baseUrl) {
+      const results = await inWebKitAgain(
+        baseUrl,
+        'import("/tests/browser/editor/heatmap-changes.ts").then((m) => m.heatmapAfterChanges())',
+        "the heat map",
+      );
+      const failures = [];
+      checkHeatmapChanges(results, (condition, message) => {
+        if (!condition) failures.push(message);
+      });
+      return failures;
     },
   },
 ];

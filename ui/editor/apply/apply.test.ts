@@ -1,16 +1,20 @@
-import { APPLIERS, NOT_IMPLEMENTED, applyHistoryOp, applyHistoryStep, applyOrderImagesOp, historyApplier } from ".";
+import { APPLIERS, applyHistoryOp, applyHistoryStep, applyOrderImagesOp, historyApplier } from ".";
+import { NOT_IMPLEMENTED } from "./lookups";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ConstraintGroup } from "../constraints";
 import { setCurrentProject } from "../current-project";
 import { insertFloor, removeFloor } from "../floors";
 import type { ProjectEditor } from "../project-editor";
 import { renderHeatmap } from "../heatmap";
+import { fitHandles } from "../selection-choice";
 import { insertImage, redrawImage } from "../images";
 import { insertLocator, redrawLocator, removeLocator } from "../locators";
 import { AppEvents, eventBus } from "../../platform/events";
 import type { Dimension, Floor, Locator, PlanImage } from "../../project/document";
-import { flattenFloor, type FloorFields } from "../../project/floor-fields";
+import { writeFields } from "../../project/fields";
+import { FLOOR_FIELDS, flattenFloor, type FloorFields } from "../../project/floor-fields";
 import { createHistory } from "../../project/history";
+import { emptyFloor } from "../../project/samples";
 import {
   addConstraintOp,
   addConstraintPointOp,
@@ -27,7 +31,6 @@ import {
   rmConstraintOp,
   rmConstraintPointOp,
   rmFloorOp,
-  rmImageOp,
   rmLocatorOp,
   OP_TYPES,
   type FloorChange,
@@ -35,7 +38,7 @@ import {
   type HistoryStep,
   type ImageOrderDirection,
 } from "../../project/ops";
-import { editState, type EditType } from "../../platform/edit-state";
+import { editState } from "../../platform/edit-state";
 
 // The drawing needs a real canvas: the operations that touch nodes are
 // stand-ins that only keep the floor's lists, as the real ones do.
@@ -90,6 +93,8 @@ vi.mock("../floors", () => ({
   }),
 }));
 vi.mock("../heatmap", () => ({ renderHeatmap: vi.fn() }));
+// The handles the selection offers need a real transformer.
+vi.mock("../selection-choice", () => ({ fitHandles: vi.fn() }));
 
 // ---- a fake editor ------------------------------------------------------------------
 
@@ -126,7 +131,8 @@ class FakeNode {
 interface FakeLayers {
   pictures: FakeNode[];
   accessoryLayer: { getChildren(): FakeNode[] };
-  // The selection: the nodes it holds, and each `select` it was given.
+  // The selection: the nodes it holds, and each `select` it was given (and,
+  // where a case records them, each fitting of its handles).
   selected: { id(): string }[];
   selections: string[][];
   transformer: { nodes(): { id(): string }[] };
@@ -205,19 +211,7 @@ function dimension(id: string): Dimension {
 }
 
 function floor(id: string, fields: Partial<Floor> = {}): Floor {
-  return {
-    id,
-    name: `floor ${id}`,
-    width: 30,
-    height: 20,
-    origin: { x: 10, y: 10 },
-    default_locator_height: 3,
-    default_locator_angles: { yaw: 0, pitch: 0, roll: 0 },
-    locators: [],
-    images: [],
-    dimensions: [],
-    ...fields,
-  };
+  return emptyFloor(id, { name: `floor ${id}`, origin: { x: 10, y: 10 }, ...fields });
 }
 
 const square = () => [
@@ -229,19 +223,9 @@ const square = () => [
 
 // Floor "F" with the given flattened fields.
 function floorWith(fields: Partial<FloorFields>): Floor {
-  const flat = { ...flattenFloor(floor("F")), ...fields };
-  return floor("F", {
-    name: flat.name,
-    width: flat.width,
-    height: flat.height,
-    origin: { x: flat.originX, y: flat.originY },
-    default_locator_height: flat.defaultLocatorHeight,
-    default_locator_angles: {
-      yaw: flat.defaultLocatorAnglesYaw,
-      pitch: flat.defaultLocatorAnglesPitch,
-      roll: flat.defaultLocatorAnglesRoll,
-    },
-  });
+  const f = floor("F");
+  writeFields(FLOOR_FIELDS, f, fields);
+  return f;
 }
 
 const ids = (list: readonly { id: string }[]) => list.map((element) => element.id);
@@ -755,126 +739,40 @@ describe("locator ops without their floor's layers", () => {
 
 // ---- the property editor ---------------------------------------------------------------------------------
 
-describe("property editor refresh", () => {
-  const l = () => locator("L");
-  it.each<
-    [string, EditType, string, (f: Floor) => HistoryOp, boolean, (f: Floor, project: ProjectEditor) => unknown[][]]
-  >([
-    [
-      "floor op on the shown floor",
-      "floor",
-      "F",
-      () => floorOp("F", { name: "a" }, { name: "b" }),
-      false,
-      (_f, p) => [["floor", p.floor]],
-    ],
-    ["floor op on another floor", "floor", "G", () => floorOp("F", { name: "a" }, { name: "b" }), false, () => []],
-    [
-      "locator op on the shown locator",
-      "locator",
-      "L",
-      () => locatorOp("L", { floorId: "F", index: 0, x: 0 }, { floorId: "F", index: 0, x: 1 }),
-      true,
-      (f) => [["locator", f.locators[0]]],
-    ],
-    [
-      "locator op while several are shown",
-      "locators",
-      "L-M",
-      () => locatorOp("L", { floorId: "F", index: 0, x: 0 }, { floorId: "F", index: 0, x: 1 }),
-      true,
-      (f) => [["locators", [f.locators[0]]]],
-    ],
-    [
-      "locator op while several others are shown",
-      "locators",
-      "M-N",
-      () => locatorOp("L", { floorId: "F", index: 0, x: 0 }, { floorId: "F", index: 0, x: 1 }),
-      true,
-      () => [],
-    ],
-    [
-      "picture op while several are shown",
-      "images",
-      "I-J",
-      () => imageOp("I", { floorId: "F", index: 0, x: 0 }, { floorId: "F", index: 0, x: 1 }),
-      true,
-      (f) => [["images", [f.images[0]]]],
-    ],
-    [
-      "one of several shown locators deleted on redo",
-      "locators",
-      "L",
-      (f) => rmLocatorOp("F", 0, f.locators[0]!),
-      false,
-      () => [["none"]],
-    ],
-    [
-      "one of several shown pictures added and undone",
-      "images",
-      "I",
-      (f) => addImageOp("F", 0, f.images[0]!),
-      true,
-      () => [["none"]],
-    ],
-    [
-      "locator op while a picture with its id is shown",
-      "image",
-      "L",
-      () => locatorOp("L", { floorId: "F", index: 0, x: 0 }, { floorId: "F", index: 0, x: 1 }),
-      true,
-      () => [],
-    ],
-    [
-      "picture op on the shown picture",
-      "image",
-      "I",
-      () => imageOp("I", { floorId: "F", index: 0, x: 0 }, { floorId: "F", index: 0, x: 1 }),
-      true,
-      (f) => [["image", f.images[0]]],
-    ],
-    ["deleted locator redone", "locator", "L", (f) => rmLocatorOp("F", 0, f.locators[0]!), false, () => [["none"]]],
-    ["added locator undone", "locator", "L", (f) => addLocatorOp("F", 0, f.locators[0]!), true, () => [["none"]]],
-    [
-      "added locator undone, another shown",
-      "locator",
-      "X",
-      (f) => addLocatorOp("F", 0, f.locators[0]!),
-      true,
-      () => [],
-    ],
-    ["deleted locator undone", "locator", "N", () => rmLocatorOp("F", 1, locator("N")), true, () => []],
-    ["deleted picture redone", "image", "I", (f) => rmImageOp("F", 0, f.images[0]!), false, () => [["none"]]],
-    [
-      "dimension op",
-      "none",
-      "D",
-      () =>
-        dimensionOp(
-          "D",
-          { floorId: "F", index: 0, points: [0, 0, 1, 0] },
-          { floorId: "F", index: 0, points: [0, 0, 2, 0] },
-        ),
-      false,
-      () => [],
-    ],
-  ])("%s", (_what, editType, editId, make, undo, expected) => {
-    const f = floor("F", { locators: [l()], images: [picture("I")], dimensions: [dimension("D")] });
+describe("the property editor", () => {
+  // It follows the records itself on HISTORY_CHANGE; no applier reaches for it.
+  it.each<[string, (f: Floor) => HistoryOp, boolean]>([
+    ["floor op", () => floorOp("F", { name: "a" }, { name: "b" }), false],
+    ["locator op", () => locatorOp("L", { floorId: "F", index: 0, x: 0 }, { floorId: "F", index: 0, x: 1 }), true],
+    ["picture op", () => imageOp("I", { floorId: "F", index: 0, x: 0 }, { floorId: "F", index: 0, x: 1 }), true],
+    ["deleted locator redone", (f) => rmLocatorOp("F", 0, f.locators[0]!), false],
+    ["added picture undone", (f) => addImageOp("F", 0, f.images[0]!), true],
+    ["deleted locator undone", () => rmLocatorOp("F", 1, locator("N")), true],
+  ])("is not told of a %s", (_what, make, undo) => {
+    const f = floor("F", { locators: [locator("L")], images: [picture("I")], dimensions: [dimension("D")] });
     const { project } = fakeEditor([f]);
     const op = make(f);
-    const want = expected(f, project);
-    editState.editType = editType;
-    editState.editId = editId;
-    applyHistoryOp(project, op, undo);
-    expect(titlebarEdits).toEqual(want);
+    for (const [type, id] of [
+      ["locator", "L"],
+      ["locators", "L-N"],
+      ["image", "I"],
+      ["floor", "F"],
+    ] as const) {
+      editState.editType = type;
+      editState.editId = id;
+      applyHistoryOp(project, op, undo);
+      undo = !undo;
+    }
+    expect(titlebarEdits).toEqual([]);
   });
 });
 
 describe("an undone or redone lock of a selected element", () => {
   const node = (id: string) => ({ id: () => id });
+  // `selections`: the selection each time the handles were fitted to it.
   it.each<[string, () => HistoryOp, boolean, string[], string[][]]>([
     [
-      "locator locked on redo: the selection is chosen again",
+      "locator locked on redo: the handles follow",
       () => locatorOp("L", { floorId: "F", index: 0, locked: false }, { floorId: "F", index: 0, locked: true }),
       false,
       ["L"],
@@ -913,20 +811,25 @@ describe("an undone or redone lock of a selected element", () => {
     const { project, layers } = fakeEditor([f]);
     const drawn = layers.get("F")!;
     drawn.selected = selected.map(node);
+    vi.mocked(fitHandles).mockImplementation((_layer, transformer) => {
+      drawn.selections.push(transformer.nodes().map((one) => one.id()));
+      return undefined as never;
+    });
     applyHistoryOp(project, make(), undo);
     expect(drawn.selections).toEqual(selections);
+    expect(titlebarEdits).toEqual([]);
   });
 });
 
 describe("the history's applier", () => {
   it("fails when there is no open project", () => {
-    expect(() => historyApplier(floorOp("F", { name: "a" }, { name: "b" }), "undo")).toThrow();
+    expect(() => historyApplier([floorOp("F", { name: "a" }, { name: "b" })], "undo")).toThrow();
   });
 
-  it("applies one op to the current editor in the direction given", async () => {
+  it("applies a step to the current editor in the direction given", async () => {
     const { project } = fakeEditor([floor("A")]);
     setCurrentProject(project);
-    await historyApplier(rmFloorOp(floor("R"), 1), "undo");
+    await historyApplier([rmFloorOp(floor("R"), 1)], "undo");
     expect(insertFloor).toHaveBeenCalledWith(project, expect.objectContaining({ id: "R" }), 1);
   });
 });

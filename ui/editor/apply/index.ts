@@ -1,6 +1,6 @@
 // Undo and redo of history ops. One applier per op type changes the document
-// and the drawing together, and refreshes the property editor when it shows
-// the element concerned. Appliers never push ops.
+// and the drawing together (the property editor follows on HISTORY_CHANGE).
+// Appliers never push ops.
 //
 // Nothing of an op goes into the document by reference: the element's field
 // table copies what it writes, and lists and polygons are copied, so that a
@@ -23,13 +23,8 @@ import { applyAddImageOp, applyImageOp, applyRmImageOp } from "./images";
 import { applyAddLocatorOp, applyLocatorOp, applyRmLocatorOp } from "./locators";
 import { applyOrderImagesOp } from "./order-images";
 
-export { NOT_IMPLEMENTED } from "./lookups";
-export * from "./constraints";
-export * from "./dimensions";
-export * from "./floors";
-export * from "./images";
-export * from "./locators";
-export * from "./order-images";
+// The edit-change controller applies a stacking move it records itself.
+export { applyOrderImagesOp } from "./order-images";
 
 // Applies one op of type T; settles once it is shown (a floor opened, a
 // bitmap drawn).
@@ -75,9 +70,9 @@ export async function applyHistoryStep(project: ProjectEditor, step: HistoryStep
   for (const op of ops) await applyHistoryOp(project, op, undo);
 }
 
-// The history's applier: one op, already in step order, on the current editor.
-export const historyApplier: StepApplier = (op, direction) => {
+// The history's applier: the step on the current editor.
+export const historyApplier: StepApplier = (step, direction) => {
   const project = getProject();
   if (!project) throw new Error("there is no open project to apply the history to");
-  return applyHistoryOp(project, op, direction === "undo");
+  return applyHistoryStep(project, step, direction === "undo");
 };

@@ -1,7 +1,7 @@
 // What every applier looks up first: the side of a change op, the floor and
 // its layers, the element, and where an element goes back into its list.
 
-import type { Floor } from "../../project/document";
+import { floorById, type Floor } from "../../project/document";
 import type { ElementRef } from "../../project/ops";
 import type { FloorLayers } from "../floor-layers";
 import type { ProjectEditor } from "../project-editor";
@@ -14,13 +14,9 @@ export function side<T>(data: Side<T>, undo: boolean): T {
   return undo ? data.prev : data.curr;
 }
 
-export function floorById(project: ProjectEditor, id: string): Floor | undefined {
-  return project.twData.floors.find((floor) => floor.id === id);
-}
-
 // The floor of an add or remove op and its layers, or undefined to skip.
 export function drawnFloor(project: ProjectEditor, floorId: string): { floor: Floor; layers: FloorLayers } | undefined {
-  const floor = floorById(project, floorId);
+  const floor = floorById(project.twData, floorId);
   const layers = floor && project.layers.get(floor.id);
   return floor && layers ? { floor, layers } : undefined;
 }
@@ -28,8 +24,8 @@ export function drawnFloor(project: ProjectEditor, floorId: string): { floor: Fl
 // The floor of a change op, or undefined to skip. An element that moves to
 // another floor or another position is not supported.
 export function changedFloor(project: ProjectEditor, data: Side<ElementRef>): Floor | undefined {
-  const before = floorById(project, data.prev.floorId);
-  const after = floorById(project, data.curr.floorId);
+  const before = floorById(project.twData, data.prev.floorId);
+  const after = floorById(project.twData, data.curr.floorId);
   if (!before || !after) return undefined;
   if (data.prev.floorId !== data.curr.floorId || data.prev.index !== data.curr.index) throw new Error(NOT_IMPLEMENTED);
   return before;

@@ -94,8 +94,52 @@ function onEditChange(kind: string, target: string | FieldValues, change?: Field
   }
 }
 
+// How the delete key takes one selected element off its floor: its record
+// and node go, and the op that records it comes back (none when the element
+// is no longer on the floor). Each index is the element's place just before
+// its own removal, so a later element's reflects the earlier removals.
+type Removal = (floor: Floor, id: string) => HistoryOp | undefined;
+
+const REMOVALS: ReadonlyMap<string, Removal> = new Map<string, Removal>([
+  [
+    "locator",
+    (floor, id) => {
+      const index = floor.locators.findIndex((locator) => locator.id === id);
+      const locator = floor.locators[index];
+      if (!locator) return undefined;
+      removeLocator(floor, locator);
+      return rmLocatorOp(floor.id, index, locator);
+    },
+  ],
+  [
+    "image",
+    (floor, id) => {
+      const index = floor.images.findIndex((image) => image.id === id);
+      const image = floor.images[index];
+      if (!image) return undefined;
+      removeImage(floor, image);
+      return rmImageOp(floor.id, index, image);
+    },
+  ],
+  [
+    "dimension",
+    (floor, id) => {
+      const index = floor.dimensions.findIndex((dimension) => dimension.id === id);
+      const dimension = floor.dimensions[index];
+      if (!dimension) return undefined;
+      removeDimension(floor, dimension);
+      return rmDimensionOp(floor.id, index, dimension);
+    },
+  ],
+]);
+
 // The delete key removes the selection of the open floor, while the drawing
-// has the focus. One turn, so the removals form one history step.
+// has the focus, in selection order and in one turn: one history step.
+//
+// The selection lets go of its nodes once, before the removals. Taking a
+// selected node off the drawing chooses the rest of the selection again (its
+// handles, its property editor), which for n selected elements cost n
+// choices of up to n nodes each.
 function onDelete(): void {
   const editor = getProject();
   if (!editor || document.activeElement !== editor.container) return;
@@ -103,37 +147,13 @@ function onDelete(): void {
   if (!floor) return;
   const layers = editor.layers.get(floor.id);
   const nodes = [...(layers?.transformer.nodes() ?? [])];
+  layers?.unselectAll();
+  const ops: HistoryOp[] = [];
   for (const node of nodes) {
-    const id = node.id();
-    switch (node.getAttr("editType")) {
-      case "locator": {
-        const index = floor.locators.findIndex((locator) => locator.id === id);
-        const locator = floor.locators[index];
-        if (!locator) break;
-        removeLocator(floor, locator);
-        push([rmLocatorOp(floor.id, index, locator)]);
-        break;
-      }
-      case "image": {
-        const index = floor.images.findIndex((image) => image.id === id);
-        const image = floor.images[index];
-        if (!image) break;
-        removeImage(floor, image);
-        push([rmImageOp(floor.id, index, image)]);
-        break;
-      }
-      case "dimension": {
-        const index = floor.dimensions.findIndex((dimension) => dimension.id === id);
-        const dimension = floor.dimensions[index];
-        if (!dimension) break;
-        removeDimension(floor, dimension);
-        push([rmDimensionOp(floor.id, index, dimension)]);
-        break;
-      }
-      default:
-        break;
-    }
+    const op = REMOVALS.get(String(node.getAttr("editType")))?.(floor, node.id());
+    if (op) ops.push(op);
   }
+  push(ops);
   layers?.select([]);
   emitAppEvent(AppEvents.TITLEBAR_EDIT, "floor", floor);
 }

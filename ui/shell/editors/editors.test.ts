@@ -5,22 +5,28 @@ import { registerWidgets } from "../../widgets";
 import { AppEvents, emitAppEvent, eventBus } from "../../platform/events";
 import { initTitlebar, titlebarElements } from "../titlebar";
 import {
-  commitPendingEdit,
   commonLocatorValues,
   fieldAccepts,
-  FLOOR_FIELDS,
-  IMAGE_FIELDS,
-  LOCATOR_FIELDS,
-  LOCATORS_FIELDS,
+  FLOOR_EDITOR_FIELDS,
+  IMAGE_EDITOR_FIELDS,
+  LOCATOR_EDITOR_FIELDS,
+  LOCATORS_EDITOR_FIELDS,
+  type FieldDef,
+} from "./fields";
+import {
+  commitPendingEdit,
   showFloorEditor,
   showImageEditor,
   showImagesEditor,
   showLocatorEditor,
   showLocatorsEditor,
   clearEditor,
-  type FieldDef,
 } from "./index";
 import { editState } from "../../platform/edit-state";
+import { FLOOR_FIELDS } from "../../project/floor-fields";
+import { IMAGE_FIELDS } from "../../project/image-fields";
+import { LOCATOR_FIELDS } from "../../project/locator-fields";
+import { emptyFloor } from "../../project/samples";
 
 // The open project: only its `reselect` is used here.
 const open = vi.hoisted(() => ({ project: undefined as unknown }));
@@ -43,18 +49,7 @@ const locator = (id: string, over: Partial<Locator> = {}): Locator => ({
   ...over,
 });
 
-const floor: Floor = {
-  id: "F",
-  name: "Ground",
-  width: 30,
-  height: 20,
-  origin: { x: 0, y: 0 },
-  default_locator_height: 3,
-  default_locator_angles: { yaw: 0, pitch: 0, roll: 0 },
-  locators: [],
-  images: [],
-  dimensions: [],
-};
+const floor: Floor = emptyFloor("F", { name: "Ground" });
 
 const picture: PlanImage = {
   id: "P",
@@ -112,24 +107,37 @@ describe("field rules", () => {
     [
       "floor",
       "width",
-      FLOOR_FIELDS,
+      FLOOR_EDITOR_FIELDS,
       ["45", "1", "1000", "007"],
       ["0", "00", "1001", "10000000", "30.5", "-3", "", "4e1"],
     ],
-    ["floor", "height", FLOOR_FIELDS, ["20", "1000"], ["0", "1001", "100000"]],
+    ["floor", "height", FLOOR_EDITOR_FIELDS, ["20", "1000"], ["0", "1001", "100000"]],
     // Positions and heights stay within 100 km of the origin, as opened files must.
-    ["floor", "defaultLocatorHeight", FLOOR_FIELDS, ["2", "2.5", "100000"], ["2.", "-1", "", "100001"]],
-    ["locator", "x", LOCATOR_FIELDS, ["3", "3.", "1.235", "100000"], ["-3", "", ".5", "100000.5", "1000000"]],
-    ["locator", "z", LOCATOR_FIELDS, ["3"], ["100001"]],
-    ["several locators", "z", LOCATORS_FIELDS, ["3"], ["100001"]],
-    ["picture", "x", IMAGE_FIELDS, ["-4.5", "3", "0", "-100000"], ["--1", "", "a", "-100001"]],
-    ["picture", "y", IMAGE_FIELDS, ["2"], ["200000"]],
-    ["picture", "width", IMAGE_FIELDS, ["20", "0.5"], ["0", "0.0", "-1", ""]],
-    ["picture", "rotation", IMAGE_FIELDS, ["-90", "45.5"], ["x"]],
+    ["floor", "defaultLocatorHeight", FLOOR_EDITOR_FIELDS, ["2", "2.5", "100000"], ["2.", "-1", "", "100001"]],
+    ["locator", "x", LOCATOR_EDITOR_FIELDS, ["3", "3.", "1.235", "100000"], ["-3", "", ".5", "100000.5", "1000000"]],
+    ["locator", "z", LOCATOR_EDITOR_FIELDS, ["3"], ["100001"]],
+    ["several locators", "z", LOCATORS_EDITOR_FIELDS, ["3"], ["100001"]],
+    ["picture", "x", IMAGE_EDITOR_FIELDS, ["-4.5", "3", "0", "-100000"], ["--1", "", "a", "-100001"]],
+    ["picture", "y", IMAGE_EDITOR_FIELDS, ["2"], ["200000"]],
+    ["picture", "width", IMAGE_EDITOR_FIELDS, ["20", "0.5"], ["0", "0.0", "-1", ""]],
+    ["picture", "rotation", IMAGE_EDITOR_FIELDS, ["-90", "45.5"], ["x"]],
   ] as const)("%s %s: accepts the first list, refuses the second", (_editor, id, list, good, bad) => {
     const rule = def(list as readonly FieldDef<unknown>[], id);
     for (const text of good) expect([text, fieldAccepts(rule, text)]).toEqual([text, true]);
     for (const text of bad) expect([text, fieldAccepts(rule, text)]).toEqual([text, false]);
+  });
+
+  it("takes each field's bound from its element's table", () => {
+    const bounds = (list: readonly FieldDef<never>[], table: Record<string, { accepts?: unknown }>) =>
+      list.map((d) => [d.id, d.accepts === (table[d.id]?.accepts ?? undefined)]);
+    const all = (list: readonly FieldDef<never>[]) => list.map((d) => [d.id, true]);
+    expect(bounds(FLOOR_EDITOR_FIELDS, FLOOR_FIELDS)).toEqual(all(FLOOR_EDITOR_FIELDS));
+    expect(bounds(LOCATOR_EDITOR_FIELDS, LOCATOR_FIELDS)).toEqual(all(LOCATOR_EDITOR_FIELDS));
+    expect(bounds(LOCATORS_EDITOR_FIELDS, LOCATOR_FIELDS)).toEqual(all(LOCATORS_EDITOR_FIELDS));
+    // A picture's size is committed as its scale, and held by the scale's bound.
+    const size = { width: IMAGE_FIELDS.scaleX, height: IMAGE_FIELDS.scaleY };
+    expect(bounds(IMAGE_EDITOR_FIELDS, { ...IMAGE_FIELDS, ...size })).toEqual(all(IMAGE_EDITOR_FIELDS));
+    expect(LOCATOR_FIELDS.mac.accepts).toBeDefined();
   });
 
   it("finds the common values of several locators from one locator's angles", () => {
@@ -310,24 +318,119 @@ describe("the locator editors", () => {
 });
 
 describe("after a history change", () => {
-  it("shows several locators or pictures again from their records, unless a field is being typed in", () => {
-    const kinds: [string, unknown][] = [
-      ["locators", [locator("A"), locator("B")]],
-      ["images", [picture, { ...picture, id: "Q" }]],
-      ["locator", locator("A")],
-      ["floor", floor],
-    ];
-    for (const [kind, payload] of kinds) {
-      reselect.mockClear();
-      emitAppEvent(AppEvents.TITLEBAR_EDIT, kind as "locators", payload as Locator[]);
-      emitAppEvent(AppEvents.HISTORY_CHANGE);
-      expect([kind, reselect.mock.calls.length]).toEqual([kind, kind === "locators" || kind === "images" ? 1 : 0]);
-    }
-    emitAppEvent(AppEvents.TITLEBAR_EDIT, "locators", [locator("A"), locator("B")]);
-    reselect.mockClear();
-    field("z").focus();
+  const lockIcon = () => titlebarElements()!.lock.querySelector("svg")?.dataset.icon;
+  const text = (id: string) => () => field(id).textContent;
+
+  // Each editor shown for fresh records, then the records changed as an undo
+  // changes them: the editor shows what they hold at the history change.
+  it.each<[string, () => () => void, () => unknown, unknown, unknown]>([
+    [
+      "floor",
+      () => {
+        const f = { ...floor };
+        showFloorEditor(f);
+        return () => (f.width = 40);
+      },
+      text("width"),
+      "30",
+      "40",
+    ],
+    [
+      "locator",
+      () => {
+        const l = locator("L");
+        showLocatorEditor(l);
+        return () => (l.position.x = 7);
+      },
+      text("x"),
+      "1.235",
+      "7",
+    ],
+    [
+      "locator's lock",
+      () => {
+        const l = locator("L");
+        showLocatorEditor(l);
+        return () => (l.locked = true);
+      },
+      lockIcon,
+      "unlocked",
+      "locked",
+    ],
+    [
+      "locators",
+      () => {
+        const list = [locator("A"), locator("B")];
+        showLocatorsEditor(list);
+        return () => list.forEach((l) => (l.position.z = 5));
+      },
+      text("z"),
+      "3",
+      "5",
+    ],
+    [
+      "picture",
+      () => {
+        const p = { ...picture };
+        showImageEditor(p);
+        return () => (p.scaleX = 0.01);
+      },
+      text("width"),
+      "16",
+      "8",
+    ],
+    [
+      "pictures' lock",
+      () => {
+        const list = [{ ...picture }, { ...picture, id: "Q", locked: true }];
+        showImagesEditor(list);
+        return () => (list[0]!.locked = true);
+      },
+      lockIcon,
+      "unlocked",
+      "locked",
+    ],
+  ])("shows the %s editor again from its changed records", (_kind, show, read, before, after) => {
+    const change = show();
     emitAppEvent(AppEvents.HISTORY_CHANGE);
-    expect(reselect).not.toHaveBeenCalled();
+    expect(read()).toBe(before);
+    change();
+    emitAppEvent(AppEvents.HISTORY_CHANGE);
+    expect(read()).toBe(after);
+    expect(commits).toEqual([]);
+  });
+
+  it("leaves an editor as it stands after a step of its own commits", () => {
+    // The controller's part: the commit is written into the record at once.
+    const l = locator("L");
+    const apply = (...args: unknown[]) => Object.assign(l.position, args[2] as object);
+    eventBus.on(AppEvents.TITLEBAR_EDIT_CHANGE, apply);
+    showLocatorEditor(l);
+    const area = titlebarElements()!.editArea;
+    const first = area.firstElementChild;
+    type("x", "3.");
+    leave("x");
+    type("y", "9.5x");
+    emitAppEvent(AppEvents.HISTORY_CHANGE);
+    expect(area.firstElementChild).toBe(first);
+    expect([field("x").textContent, field("y").textContent]).toEqual(["3.", "9.5x"]);
+    expect(field("y").classList.contains("error")).toBe(true);
+    expect(commits).toEqual([["locators", "L", { x: 3 }]]);
+  });
+
+  it("shows nothing again once the title bar shows a kind without an editor", () => {
+    const l = locator("L");
+    showLocatorEditor(l);
+    emitAppEvent(AppEvents.TITLEBAR_EDIT, "dimension", { id: "D" });
+    l.position.x = 7;
+    emitAppEvent(AppEvents.HISTORY_CHANGE);
+    expect(titlebarElements()!.editArea.childElementCount).toBe(0);
+    showLocatorEditor(l);
+    clearEditor();
+    l.position.x = 8;
+    emitAppEvent(AppEvents.HISTORY_CHANGE);
+    expect(titlebarElements()!.editArea.childElementCount).toBe(0);
+    expect(editState.editType).toBe("none");
   });
 });
 

@@ -1,37 +1,40 @@
-// The property editors' fields as tables: id, label, kind, the value shown
-// for a record and the rule a typed text must pass. Plain data and functions;
-// the editors build their rows from these. An id is the name of the field in
-// its element's field table, which gives the value shown.
+// The property editors' fields as tables: label, kind, the value shown for a
+// record and the pattern a typed text must match. A field is named by its
+// element table's field name (a typo does not compile), which is the element
+// id of its value and the key of its commit; the table gives the value shown
+// and the bound a value must keep (`accepts`), so that a field's rule is
+// written once, beside the field.
 
 import type { I18nKey } from "../../i18n";
 import type { Floor, Locator, PlanImage } from "../../project/document";
-import { readFields } from "../../project/fields";
-import { FLOOR_FIELDS as FLOOR, type FloorFieldName } from "../../project/floor-fields";
-import { acceptableFloorSide } from "../../project/floor-size";
-import { IMAGE_FIELDS as IMAGE } from "../../project/image-fields";
-import { DOCUMENT_LIMITS, withinCoordinateLimit } from "../../project/limits";
-import { LOCATOR_FIELDS as LOCATOR } from "../../project/locator-fields";
+import type { Field, ValueRule } from "../../project/fields";
+import { FLOOR_FIELDS as FLOOR, type FloorFieldName, type FloorFields } from "../../project/floor-fields";
+import { IMAGE_FIELDS as IMAGE, type ImageFieldName, type ImageFields } from "../../project/image-fields";
+import { LOCATOR_FIELDS as LOCATOR, type LocatorFieldName, type LocatorFields } from "../../project/locator-fields";
 import { mostFrequent } from "../../widgets/most-frequent";
 import { roundDecimals } from "../../widgets/round-decimals";
 
 export type FieldLabel = { key: I18nKey } | { fixed: string };
 
+type Shown = string | number;
+
 export interface FieldDef<R> {
-  // Element id of the value, and the key of the committed value.
+  // The field's name in its element's table.
   id: string;
   label: FieldLabel;
   kind: "text" | "number";
   // Tested against the whole trimmed text; text fields have none.
   pattern?: RegExp;
-  // The number must also be above 0.
-  positive?: boolean;
-  // The number must also pass this (a floor's size: what the add-floor form
-  // accepts).
-  accepts?: (value: number) => boolean;
-  // The most characters of a text (trimmed), as an opened file may hold.
-  maxLength?: number;
-  shown(record: R): string | number;
+  // The value (the trimmed text, or the number) must also pass this: its
+  // table's rule.
+  accepts?: ValueRule;
+  shown(record: R): Shown;
 }
+
+// How a field is typed: a number field by its pattern, a text field freely.
+// Given by the type of the table's value, so a number field cannot be made
+// a text field or the other way round.
+type TypedAs<V> = [NonNullable<V>] extends [number] ? { kind: "number"; pattern: RegExp } : { kind: "text" };
 
 // Unsigned whole numbers; unsigned decimals; the same with a digit required
 // after the point; signed decimals.
@@ -42,115 +45,81 @@ export const SIGNED = /^-?\d+\.?\d*$/;
 
 const round3 = (value: number): number => roundDecimals(value, 3);
 
-const NAME_LENGTH = DOCUMENT_LIMITS.nameLength.limit;
-const CODE_LENGTH = DOCUMENT_LIMITS.codeLength.limit;
+// A field of an element's table as an editor shows it: its value through
+// `show`, its bound the table's.
+function tableField<R>(
+  name: string,
+  field: Pick<Field<R, unknown>, "get" | "accepts">,
+  label: FieldLabel,
+  typed: { kind: FieldDef<R>["kind"]; pattern?: RegExp },
+  show: (value: unknown) => Shown,
+): FieldDef<R> {
+  return { id: name, label, ...typed, accepts: field.accepts, shown: (record) => show(field.get(record)) };
+}
 
-const floorValue =
-  (name: FloorFieldName) =>
-  (floor: Floor): string | number =>
-    FLOOR[name].get(floor);
+const asStored = (value: unknown): Shown => (typeof value === "number" ? value : String(value));
+const toThreeDecimals = (value: unknown): Shown => (typeof value === "number" ? round3(value) : asStored(value));
 
-export const FLOOR_FIELDS: readonly FieldDef<Floor>[] = [
-  {
-    id: "name",
-    label: { key: "titlebar-edit-floor-name" },
-    kind: "text",
-    maxLength: NAME_LENGTH,
-    shown: floorValue("name"),
-  },
-  {
-    id: "width",
-    label: { key: "titlebar-edit-width" },
-    kind: "number",
-    pattern: WHOLE,
-    accepts: acceptableFloorSide,
-    shown: floorValue("width"),
-  },
-  {
-    id: "height",
-    label: { key: "titlebar-edit-height" },
-    kind: "number",
-    pattern: WHOLE,
-    accepts: acceptableFloorSide,
-    shown: floorValue("height"),
-  },
-  {
-    id: "defaultLocatorHeight",
-    label: { key: "titlebar-edit-default-locator-height" },
-    kind: "number",
-    pattern: DECIMAL,
-    accepts: withinCoordinateLimit,
-    shown: floorValue("defaultLocatorHeight"),
-  },
-  {
-    id: "defaultLocatorAnglesYaw",
-    label: { key: "titlebar-edit-default-locator-angles-yaw" },
-    kind: "number",
-    pattern: DECIMAL,
-    shown: floorValue("defaultLocatorAnglesYaw"),
-  },
-  {
-    id: "defaultLocatorAnglesPitch",
-    label: { key: "titlebar-edit-default-locator-angles-pitch" },
-    kind: "number",
-    pattern: DECIMAL,
-    shown: floorValue("defaultLocatorAnglesPitch"),
-  },
-  {
-    id: "defaultLocatorAnglesRoll",
-    label: { key: "titlebar-edit-default-locator-angles-roll" },
-    kind: "number",
-    pattern: DECIMAL,
-    shown: floorValue("defaultLocatorAnglesRoll"),
-  },
+// The floor's numbers show as stored.
+const floorField = <N extends FloorFieldName>(name: N, label: FieldLabel, typed: TypedAs<FloorFields[N]>) =>
+  tableField(name, FLOOR[name], label, typed, asStored);
+
+// The locator's and the picture's numbers show to three decimals.
+const locatorField = <N extends LocatorFieldName>(name: N, label: FieldLabel, typed: TypedAs<LocatorFields[N]>) =>
+  tableField(name, LOCATOR[name], label, typed, toThreeDecimals);
+
+const imageField = <N extends ImageFieldName>(
+  name: N,
+  label: FieldLabel,
+  typed: TypedAs<ImageFields[N]>,
+  unset?: number,
+) => tableField(name, IMAGE[name], label, typed, (value) => toThreeDecimals(value ?? unset));
+
+export const FLOOR_EDITOR_FIELDS: readonly FieldDef<Floor>[] = [
+  floorField("name", { key: "titlebar-edit-floor-name" }, { kind: "text" }),
+  floorField("width", { key: "titlebar-edit-width" }, { kind: "number", pattern: WHOLE }),
+  floorField("height", { key: "titlebar-edit-height" }, { kind: "number", pattern: WHOLE }),
+  floorField(
+    "defaultLocatorHeight",
+    { key: "titlebar-edit-default-locator-height" },
+    { kind: "number", pattern: DECIMAL },
+  ),
+  floorField(
+    "defaultLocatorAnglesYaw",
+    { key: "titlebar-edit-default-locator-angles-yaw" },
+    { kind: "number", pattern: DECIMAL },
+  ),
+  floorField(
+    "defaultLocatorAnglesPitch",
+    { key: "titlebar-edit-default-locator-angles-pitch" },
+    { kind: "number", pattern: DECIMAL },
+  ),
+  floorField(
+    "defaultLocatorAnglesRoll",
+    { key: "titlebar-edit-default-locator-angles-roll" },
+    { kind: "number", pattern: DECIMAL },
+  ),
 ];
 
-const angleFields = <R>(angles: (record: R) => { yaw: number; pitch: number; roll: number }): FieldDef<R>[] => [
-  {
-    id: "yaw",
-    label: { key: "titlebar-edit-yaw" },
-    kind: "number",
-    pattern: UNSIGNED,
-    shown: (r) => round3(angles(r).yaw),
-  },
-  {
-    id: "pitch",
-    label: { key: "titlebar-edit-pitch" },
-    kind: "number",
-    pattern: UNSIGNED,
-    shown: (r) => round3(angles(r).pitch),
-  },
-  {
-    id: "roll",
-    label: { key: "titlebar-edit-roll" },
-    kind: "number",
-    pattern: UNSIGNED,
-    shown: (r) => round3(angles(r).roll),
-  },
-];
+const ANGLE_LABELS = {
+  yaw: { key: "titlebar-edit-yaw" },
+  pitch: { key: "titlebar-edit-pitch" },
+  roll: { key: "titlebar-edit-roll" },
+} as const satisfies Record<string, FieldLabel>;
+
+type Angle = keyof typeof ANGLE_LABELS;
+const ANGLES = ["yaw", "pitch", "roll"] as const satisfies readonly Angle[];
+const AXES = ["x", "y", "z"] as const;
 
 // The model dropdown stands after the name (single) or first (several).
 export const LOCATOR_FIELDS_BEFORE_MODEL: readonly FieldDef<Locator>[] = [
-  {
-    id: "name",
-    label: { key: "titlebar-edit-locator-name" },
-    kind: "text",
-    maxLength: NAME_LENGTH,
-    shown: (l) => LOCATOR.name.get(l),
-  },
+  locatorField("name", { key: "titlebar-edit-locator-name" }, { kind: "text" }),
 ];
 
-export const LOCATOR_FIELDS: readonly FieldDef<Locator>[] = [
-  { id: "mac", label: { fixed: "MAC" }, kind: "text", maxLength: CODE_LENGTH, shown: (l) => LOCATOR.mac.get(l) },
-  ...(["x", "y", "z"] as const).map((axis): FieldDef<Locator> => ({
-    id: axis,
-    label: { fixed: axis.toUpperCase() },
-    kind: "number",
-    pattern: UNSIGNED,
-    accepts: withinCoordinateLimit,
-    shown: (l) => round3(LOCATOR[axis].get(l)),
-  })),
-  ...angleFields<Locator>((l) => readFields(LOCATOR, l, ["yaw", "pitch", "roll"])),
+export const LOCATOR_EDITOR_FIELDS: readonly FieldDef<Locator>[] = [
+  locatorField("mac", { fixed: "MAC" }, { kind: "text" }),
+  ...AXES.map((axis) => locatorField(axis, { fixed: axis.toUpperCase() }, { kind: "number", pattern: UNSIGNED })),
+  ...ANGLES.map((angle) => locatorField(angle, ANGLE_LABELS[angle], { kind: "number", pattern: UNSIGNED })),
 ];
 
 // The values several locators show in common.
@@ -170,16 +139,16 @@ export function commonLocatorValues(locators: readonly Locator[]): CommonLocator
   return { model, z, angles: { yaw, pitch, roll } };
 }
 
-export const LOCATORS_FIELDS: readonly FieldDef<CommonLocatorValues>[] = [
-  {
-    id: "z",
-    label: { fixed: "Z" },
-    kind: "number",
-    pattern: UNSIGNED,
-    accepts: withinCoordinateLimit,
-    shown: (c) => round3(c.z),
-  },
-  ...angleFields<CommonLocatorValues>((c) => c.angles),
+// A locator field showing the value several locators have in common.
+function commonField(name: "z" | Angle, value: (common: CommonLocatorValues) => number): FieldDef<CommonLocatorValues> {
+  const [single] = LOCATOR_EDITOR_FIELDS.filter((def) => def.id === name);
+  if (!single) throw new Error(`no locator field ${name}`);
+  return { ...single, shown: (common) => round3(value(common)) };
+}
+
+export const LOCATORS_EDITOR_FIELDS: readonly FieldDef<CommonLocatorValues>[] = [
+  commonField("z", (c) => c.z),
+  ...ANGLES.map((angle) => commonField(angle, (c) => c.angles[angle])),
 ];
 
 // Shown size of a picture in metres.
@@ -188,65 +157,41 @@ export const imageWidthMetres = (image: PlanImage): number =>
 export const imageHeightMetres = (image: PlanImage): number =>
   (IMAGE.height.get(image) ?? 0) * (IMAGE.scaleY.get(image) ?? 1);
 
-// A picture may lie at negative coordinates and turn either way, but its
-// size must stay above 0: a zero or negative size would make it vanish or
-// mirror it.
-export const IMAGE_FIELDS: readonly FieldDef<PlanImage>[] = [
-  {
-    id: "name",
-    label: { key: "titlebar-edit-image-name" },
-    kind: "text",
-    maxLength: NAME_LENGTH,
-    shown: (i) => IMAGE.name.get(i),
-  },
-  ...(["x", "y"] as const).map((axis): FieldDef<PlanImage> => ({
-    id: axis,
-    label: { fixed: axis.toUpperCase() },
-    kind: "number",
-    pattern: SIGNED,
-    accepts: withinCoordinateLimit,
-    shown: (i) => round3(IMAGE[axis].get(i)),
-  })),
-  {
-    id: "width",
-    label: { key: "Width" },
-    kind: "number",
-    pattern: UNSIGNED,
-    positive: true,
-    shown: (i) => round3(imageWidthMetres(i)),
-  },
-  {
-    id: "height",
-    label: { key: "Height" },
-    kind: "number",
-    pattern: UNSIGNED,
-    positive: true,
-    shown: (i) => round3(imageHeightMetres(i)),
-  },
-  {
-    id: "rotation",
-    label: { key: "Rotation" },
-    kind: "number",
-    pattern: SIGNED,
-    shown: (i) => round3(IMAGE.rotation.get(i) ?? 0),
-  },
+// A picture's size, shown in metres and committed as its scale: the scale's
+// rule holds the size too (above 0).
+function imageSizeField(
+  name: "width" | "height",
+  scale: "scaleX" | "scaleY",
+  metres: (image: PlanImage) => number,
+): FieldDef<PlanImage> {
+  return {
+    ...imageField(name, { key: name === "width" ? "Width" : "Height" }, { kind: "number", pattern: UNSIGNED }),
+    accepts: IMAGE[scale].accepts,
+    shown: (image) => round3(metres(image)),
+  };
+}
+
+// A picture may lie at negative coordinates and turn either way.
+export const IMAGE_EDITOR_FIELDS: readonly FieldDef<PlanImage>[] = [
+  imageField("name", { key: "titlebar-edit-image-name" }, { kind: "text" }),
+  ...(["x", "y"] as const).map((axis) =>
+    imageField(axis, { fixed: axis.toUpperCase() }, { kind: "number", pattern: SIGNED }),
+  ),
+  imageSizeField("width", "scaleX", imageWidthMetres),
+  imageSizeField("height", "scaleY", imageHeightMetres),
+  imageField("rotation", { key: "Rotation" }, { kind: "number", pattern: SIGNED }, IMAGE.rotation.commit?.unset),
 ];
 
 // Whether a field checks what is typed into it.
-export const fieldChecks = (def: FieldDef<never>): boolean =>
-  def.pattern !== undefined || def.positive === true || def.accepts !== undefined || def.maxLength !== undefined;
+export const fieldChecks = (def: Pick<FieldDef<unknown>, "pattern" | "accepts">): boolean =>
+  def.pattern !== undefined || def.accepts !== undefined;
 
-// Whether a typed text may be committed.
-export function fieldAccepts(
-  def: Pick<FieldDef<unknown>, "pattern" | "positive" | "accepts" | "maxLength">,
-  text: string,
-): boolean {
+// Whether a typed text may be committed: it matches the field's pattern, and
+// its value passes the field's rule.
+export function fieldAccepts(def: Pick<FieldDef<unknown>, "kind" | "pattern" | "accepts">, text: string): boolean {
   const trimmed = text.trim();
-  if (def.maxLength !== undefined && trimmed.length > def.maxLength) return false;
   if (def.pattern && !def.pattern.test(trimmed)) return false;
-  if (def.positive && !(Number(trimmed) > 0)) return false;
-  if (def.accepts && !def.accepts(Number(trimmed))) return false;
-  return true;
+  return !def.accepts || def.accepts(def.kind === "number" ? Number(trimmed) : trimmed);
 }
 
 // The value a field commits, or undefined when there is nothing to commit: a

@@ -2,7 +2,9 @@
 // several locators, one picture, several pictures. They never change the
 // document: each commit is one `TITLEBAR_EDIT_CHANGE` for the edit-change
 // controller. A commit carries only a value that differs from the one shown,
-// so focusing a field and leaving it changes nothing.
+// so focusing a field and leaving it changes nothing. An editor shows the
+// records it was given; when a history change (undo, redo) has changed what
+// they give, it is shown again from them.
 
 import { getProject } from "../../editor/current-project";
 import { locatorModels } from "../../editor/locator-models";
@@ -10,28 +12,19 @@ import { editState } from "../../platform/edit-state";
 import { AppEvents, emitAppEvent, eventBus, type FieldValues } from "../../platform/events";
 import type { Floor, Locator, PlanImage } from "../../project/document";
 import type { ImageOrderDirection } from "../../project/ops";
-import {
-  bindEditableLabel,
-  getTitlebarEditType,
-  setLockAction,
-  setLockIcon,
-  setOrderActions,
-  titlebarEditArea,
-} from "../titlebar/edit-tools";
+import { bindEditableLabel, setLockIcon, titlebarEditArea } from "../titlebar/edit-tools";
 import {
   changedValue,
   commonLocatorValues,
   fieldAccepts,
   fieldChecks,
-  FLOOR_FIELDS,
-  IMAGE_FIELDS,
-  LOCATOR_FIELDS,
+  FLOOR_EDITOR_FIELDS,
+  IMAGE_EDITOR_FIELDS,
+  LOCATOR_EDITOR_FIELDS,
   LOCATOR_FIELDS_BEFORE_MODEL,
-  LOCATORS_FIELDS,
+  LOCATORS_EDITOR_FIELDS,
   type FieldDef,
 } from "./fields";
-
-export * from "./fields";
 
 type Commit = (change: FieldValues) => void;
 
@@ -147,49 +140,101 @@ const reselect = (): void => {
   getProject()?.reselect();
 };
 
+// What the title bar's lock and order buttons do: set by the locator and
+// picture editors, kept until the next of them (the title bar hides the
+// buttons for other kinds).
+let lockAction: (() => void) | undefined;
+let orderAction: ((direction: ImageOrderDirection) => void) | undefined;
+
+// The title bar's lock button: locks or unlocks the shown element(s).
+export function lockShownElements(): void {
+  lockAction?.();
+}
+
+// The title bar's order buttons: move the shown picture in the stacking order.
+export function moveShownPicture(direction: ImageOrderDirection): void {
+  orderAction?.(direction);
+}
+
 // One element: the new state is the opposite of the record's at the click.
 function singleLockAction(record: { locked: boolean }, commit: Commit): void {
   setLockIcon(record.locked);
-  setLockAction(() => {
+  lockAction = () => {
     const locked = !record.locked;
     setLockIcon(locked);
     commit({ locked });
     reselect();
-  });
+  };
 }
 
 // Several elements: a mix of locked and unlocked ones locks them all first.
 function severalLockAction(records: readonly { locked: boolean }[], commit: Commit): void {
   let locked = records.every((record) => record.locked);
   setLockIcon(locked);
-  setLockAction(() => {
+  lockAction = () => {
     locked = !locked;
     setLockIcon(locked);
     commit({ locked });
     reselect();
-  });
+  };
+}
+
+// The editor the area shows: what it shows of its records (as one text),
+// and how it is shown again from them. None while the area shows no editor.
+interface ShownEditor {
+  view(): string;
+  showAgain(): void;
+}
+
+let shown: { editor: ShownEditor; view: string } | undefined;
+
+const viewOf = <R>(defs: readonly FieldDef<R>[], record: R): unknown[] => defs.map((def) => def.shown(record));
+
+// Makes an editor the shown one. What its own commits change is what it
+// shows already (the controller applies a commit at once), so a commit
+// passed through the returned wrapper counts as seen: only a change made
+// elsewhere shows it again.
+function present(view: () => unknown[], showAgain: () => void): (commit: Commit) => Commit {
+  const editor: ShownEditor = { view: () => JSON.stringify(view()), showAgain };
+  shown = { editor, view: editor.view() };
+  return (commit) => (change) => {
+    commit(change);
+    if (shown?.editor === editor) shown.view = editor.view();
+  };
 }
 
 export function showFloorEditor(floor: Floor | null | undefined): void {
   if (!floor) {
-    titlebarEditArea()?.replaceChildren();
+    emptyEditArea();
     return;
   }
   editState.editType = "floor";
   editState.editId = floor.id;
-  const commit: Commit = (change) => emitAppEvent(AppEvents.TITLEBAR_EDIT_CHANGE, "floor", { id: floor.id, ...change });
-  fill(FLOOR_FIELDS.map((def) => fieldRow(def, floor, commit).item));
+  const seen = present(
+    () => viewOf(FLOOR_EDITOR_FIELDS, floor),
+    () => showFloorEditor(floor),
+  );
+  const commit = seen((change) => emitAppEvent(AppEvents.TITLEBAR_EDIT_CHANGE, "floor", { id: floor.id, ...change }));
+  fill(FLOOR_EDITOR_FIELDS.map((def) => fieldRow(def, floor, commit).item));
 }
 
 export function showLocatorEditor(locator: Locator): void {
   editState.editType = "locator";
   editState.editId = locator.id;
-  const commit = locatorsCommit(locator.id);
+  const seen = present(
+    () => [
+      locator.model,
+      locator.locked,
+      ...viewOf([...LOCATOR_FIELDS_BEFORE_MODEL, ...LOCATOR_EDITOR_FIELDS], locator),
+    ],
+    () => showLocatorEditor(locator),
+  );
+  const commit = seen(locatorsCommit(locator.id));
   singleLockAction(locator, commit);
   fill([
     ...LOCATOR_FIELDS_BEFORE_MODEL.map((def) => fieldRow(def, locator, commit).item),
     modelRow(locator.model, commit),
-    ...LOCATOR_FIELDS.map((def) => fieldRow(def, locator, commit).item),
+    ...LOCATOR_EDITOR_FIELDS.map((def) => fieldRow(def, locator, commit).item),
   ]);
 }
 
@@ -197,34 +242,53 @@ export function showLocatorsEditor(locators: Locator[]): void {
   const ids = locators.map((locator) => locator.id).join("-");
   editState.editType = "locators";
   editState.editId = ids;
-  const commit = locatorsCommit(ids);
+  const seen = present(
+    () => [commonLocatorValues(locators), locators.every((locator) => locator.locked)],
+    () => showLocatorsEditor(locators),
+  );
+  const commit = seen(locatorsCommit(ids));
   severalLockAction(locators, commit);
   const common = commonLocatorValues(locators);
-  fill([modelRow(common.model, commit), ...LOCATORS_FIELDS.map((def) => fieldRow(def, common, commit, true).item)]);
+  fill([
+    modelRow(common.model, commit),
+    ...LOCATORS_EDITOR_FIELDS.map((def) => fieldRow(def, common, commit, true).item),
+  ]);
 }
 
 export function showImageEditor(image: PlanImage): void {
   editState.editType = "image";
   editState.editId = image.id;
-  const commit = imagesCommit(image.id);
+  const seen = present(
+    () => [image.locked, ...viewOf(IMAGE_EDITOR_FIELDS, image)],
+    () => showImageEditor(image),
+  );
+  const commit = seen(imagesCommit(image.id));
   singleLockAction(image, commit);
-  const order = (direction: ImageOrderDirection) => () =>
-    emitAppEvent(AppEvents.TITLEBAR_EDIT_CHANGE, "order-images", image.id, { direction });
-  setOrderActions({ top: order("top"), up: order("up"), down: order("down"), bottom: order("bottom") });
-  fill(IMAGE_FIELDS.map((def) => fieldRow(def, image, commit).item));
+  orderAction = (direction) => emitAppEvent(AppEvents.TITLEBAR_EDIT_CHANGE, "order-images", image.id, { direction });
+  fill(IMAGE_EDITOR_FIELDS.map((def) => fieldRow(def, image, commit).item));
 }
 
 export function showImagesEditor(images: PlanImage[]): void {
   const ids = images.map((image) => image.id).join("-");
   editState.editType = "images";
   editState.editId = ids;
-  severalLockAction(images, imagesCommit(ids));
+  const seen = present(
+    () => [images.every((image) => image.locked)],
+    () => showImagesEditor(images),
+  );
+  severalLockAction(images, seen(imagesCommit(ids)));
   fill([]);
 }
 
 export function clearEditor(): void {
-  fill([]);
+  emptyEditArea();
   editState.editType = "none";
+}
+
+// The area shows no editor (a kind without one), the edit state stays.
+export function emptyEditArea(): void {
+  fill([]);
+  shown = undefined;
 }
 
 // Commits the text of the field that has the focus, if it differs from what
@@ -233,24 +297,20 @@ export function commitPendingEdit(): void {
   pendingCommit?.();
 }
 
-// Undo and redo refresh the single-element editors themselves; the editors of
-// several elements show common values that a step may have changed, so they
-// are shown again from the records, unless the user is typing in one.
-function refreshSeveral(): void {
-  const kind = getTitlebarEditType();
-  if (kind !== "locators" && kind !== "images") return;
-  const area = titlebarEditArea();
-  if (area && document.activeElement && area.contains(document.activeElement)) return;
-  reselect();
+// After an undo or redo the records may hold other values than the editor
+// shows: it is shown again from them, so that it shows what they hold and its
+// next commit does not write back undone values. A history change that left
+// them as shown (a step of the editor's own commits, a save) changes nothing.
+function showAgainIfChanged(): void {
+  if (shown && shown.editor.view() !== shown.view) shown.editor.showAgain();
 }
 
 let subscribed = false;
 
 // Subscribes the editors' one listener, once; the title bar does so before its
-// own, so that an editor of several elements is shown again before the title
-// bar follows the history.
+// own.
 export function subscribePropertyEditors(): void {
   if (subscribed) return;
   subscribed = true;
-  eventBus.on(AppEvents.HISTORY_CHANGE, refreshSeveral);
+  eventBus.on(AppEvents.HISTORY_CHANGE, showAgainIfChanged);
 }

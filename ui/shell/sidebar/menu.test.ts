@@ -70,9 +70,10 @@ async function load(editor: FakeEditor | undefined, options: Options = {}) {
     history.configureHistory({
       emit: () => emitAppEvent(AppEvents.HISTORY_CHANGE),
       log: { log: () => {}, error: (...args) => console.error(...args) },
-      // What undo and redo of a floor deletion do to the document.
-      apply: (op: HistoryOp, direction) => {
-        if (op.type !== "rm-floor") throw new Error(`unexpected op ${op.type}`);
+      // What undo and redo of a floor deletion (a step of its own) do to the
+      // document.
+      apply: ([op, ...more]: HistoryOp[], direction) => {
+        if (op?.type !== "rm-floor" || more.length > 0) throw new Error(`unexpected step at ${op?.type}`);
         if (direction === "undo") editor.twData.floors.splice(op.data.index, 0, floorFromOp(op));
         else editor.removeFloor(op.id);
         emitAppEvent(AppEvents.SIDEBAR_MENU_FLOORS_CHANGE);

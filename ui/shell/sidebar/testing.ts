@@ -4,7 +4,15 @@
 // tests make it the current editor (`asEditor`).
 import { setCurrentProject } from "../../editor/current-project";
 import type { ProjectEditor } from "../../editor/project-editor";
-import type { Dimension, Floor, Locator, PlanImage, ProjectDocument } from "../../project/document";
+import {
+  floorById,
+  type Dimension,
+  type Floor,
+  type Locator,
+  type PlanImage,
+  type ProjectDocument,
+} from "../../project/document";
+import { emptyFloor } from "../../project/samples";
 
 // A canvas node as the selection sees it.
 export interface CanvasNodeLike {
@@ -50,19 +58,14 @@ export function makeDimension(fields: Partial<Dimension> = {}): Dimension {
 
 export function makeFloor(name: string, contents: FloorContents = {}, fields: Partial<Floor> = {}): Floor {
   const times = <T>(count: number | undefined, make: () => T): T[] => Array.from({ length: count ?? 0 }, make);
-  return {
-    id: nextId("f"),
+  return emptyFloor(nextId("f"), {
     name,
-    width: 30,
-    height: 20,
     origin: { x: 10, y: 10 },
-    default_locator_height: 3,
-    default_locator_angles: { yaw: 0, pitch: 0, roll: 0 },
     locators: times(contents.locators, () => makeLocator()),
     images: times(contents.images, () => makeImage()),
     dimensions: times(contents.dimensions, () => makeDimension()),
     ...fields,
-  };
+  });
 }
 
 export function makeProject(floors: Floor[]): ProjectDocument {
@@ -84,7 +87,7 @@ export class FakeEditor {
   }
 
   async openFloorById(id: string): Promise<void> {
-    const floor = this.twData.floors.find((candidate) => candidate.id === id);
+    const floor = floorById(this.twData, id);
     if (!floor || floor === this.floor) return;
     await Promise.resolve();
     this.show(floor);

@@ -1,10 +1,8 @@
-// What the property editors use of the title bar: its edit area, the lock and
-// picture-order buttons they give actions to, the kind it shows, and the
-// click on a field's label.
+// What the property editors use of the title bar: its edit area, the lock
+// button's padlock and the click on a field's label; and the kind it shows.
 import { lockedIcon, unlockedIcon } from "../../icons";
 import type { TitlebarEditKind } from "../../platform/events";
-import type { OrderDirection } from "./layout";
-import { state, type Action } from "./state";
+import { state } from "./state";
 
 // The kind of the last `TITLEBAR_EDIT`; "none" before the first.
 export function getTitlebarEditType(): TitlebarEditKind {
@@ -25,15 +23,6 @@ export function bindEditableLabel(labelElement: HTMLElement): void {
     selection.removeAllRanges();
     selection.addRange(range);
   });
-}
-
-// Installed by the property editors while they show locators or pictures.
-export function setLockAction(action: Action): void {
-  state.lockAction = action;
-}
-
-export function setOrderActions(actions: Readonly<Record<OrderDirection, Action>>): void {
-  state.orderActions = { ...actions };
 }
 
 // The lock button's padlock: closed while the shown element(s) are locked.

@@ -7,7 +7,7 @@ import "../../styles/titlebar.css";
 import { platformName } from "../../platform/bridge";
 import { editState, type CursorMode } from "../../platform/edit-state";
 import { AppEvents, emitAppEvent } from "../../platform/events";
-import { subscribePropertyEditors } from "../editors";
+import { lockShownElements, moveShownPicture, subscribePropertyEditors } from "../editors";
 import { watchEditArea } from "./edit-area";
 import { buildTitlebar, type OrderDirection, type TitlebarElements } from "./layout";
 import { showCurrentLanguage, subscribeTitlebar } from "./listeners";
@@ -19,7 +19,6 @@ export { ZOOM_PRESETS, type OrderDirection, type TitlebarElements } from "./layo
 export { SHORTCUT_FLASH_MS } from "./listeners";
 export { refreshRecentProjects } from "./recent-menu";
 export { CLOSE_REQUESTED_EVENT, requestWindowClose } from "./window-controls";
-export type { Action } from "./state";
 
 // The built title bar (none before `initTitlebar`).
 export function titlebarElements(): TitlebarElements | undefined {
@@ -58,9 +57,9 @@ export function initTitlebar(doc: Document = document): void {
   const parts = buildTitlebar(bar, controls, platformName());
   resetState(parts);
   wireWindowControls(parts);
-  parts.lock.addEventListener("click", () => state.lockAction());
+  parts.lock.addEventListener("click", lockShownElements);
   for (const direction of Object.keys(parts.order) as OrderDirection[]) {
-    parts.order[direction].addEventListener("click", () => state.orderActions[direction]());
+    parts.order[direction].addEventListener("click", () => moveShownPicture(direction));
   }
   watchEditArea(parts.editArea);
   showCurrentLanguage();

@@ -10,6 +10,7 @@ import type { Floor, Locator, PlanImage } from "../../project/document";
 import { getHistory } from "../../project/history";
 import {
   clearEditor,
+  emptyEditArea,
   showFloorEditor,
   showImageEditor,
   showImagesEditor,
@@ -71,7 +72,7 @@ function onTitlebarEdit(kind: TitlebarEditKind, payload?: unknown): void {
   }
   // No editor for the kind: the area is emptied rather than left showing the
   // previous selection.
-  parts.editArea.replaceChildren();
+  emptyEditArea();
 }
 
 function onHistoryChange(): void {

@@ -7,7 +7,7 @@ import {
   titlebarElements,
   unshiftTitlebar,
 } from "./index";
-import { bindEditableLabel, getTitlebarEditType, setLockAction, setLockIcon, setOrderActions } from "./edit-tools";
+import { bindEditableLabel, getTitlebarEditType, setLockIcon } from "./edit-tools";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { languages } from "../../i18n/languages";
 import { QzI18n } from "../../i18n/qz-i18n";
@@ -48,6 +48,8 @@ const windowOps = (operation: string) => windowCalls.filter((call) => call === o
 // settable answers in their place.
 const page = vi.hoisted(() => {
   const editorCalls: [string, unknown][] = [];
+  // What the lock and order buttons asked of the shown editor.
+  const buttonCalls: string[] = [];
   const state = {
     deviceMode: "locators" as "locators" | "beacons",
     scanChannel: 0,
@@ -62,7 +64,7 @@ const page = vi.hoisted(() => {
       editorCalls.push([name, payload]);
       state.editArea()?.replaceChildren(Object.assign(document.createElement("span"), { textContent: name }));
     };
-  return { editorCalls, state, editor };
+  return { editorCalls, buttonCalls, state, editor };
 });
 const editorCalls = page.editorCalls;
 vi.mock("../editors", () => ({
@@ -73,6 +75,9 @@ vi.mock("../editors", () => ({
   showImageEditor: page.editor("showImageEditor"),
   showImagesEditor: page.editor("showImagesEditor"),
   clearEditor: page.editor("clearEditor"),
+  emptyEditArea: () => page.state.editArea()?.replaceChildren(),
+  lockShownElements: () => void page.buttonCalls.push("lock"),
+  moveShownPicture: (direction: string) => void page.buttonCalls.push(direction),
 }));
 vi.mock("../../devices/device-mode", () => ({ getDeviceMode: () => page.state.deviceMode }));
 vi.mock("../../devices/tag-view", async (importOriginal) => ({
@@ -538,15 +543,9 @@ describe("window controls", () => {
 });
 
 describe("editor support", () => {
-  it("runs the installed lock and order actions", () => {
-    const ran: string[] = [];
-    setLockAction(() => ran.push("lock"));
-    setOrderActions({
-      top: () => ran.push("top"),
-      up: () => ran.push("up"),
-      down: () => ran.push("down"),
-      bottom: () => ran.push("bottom"),
-    });
+  it("hands the lock and order buttons to the shown editor", () => {
+    const ran = page.buttonCalls;
+    ran.length = 0;
     for (const id of ["lock", "move-top", "move-up", "move-down", "move-bottom"]) byId(`titlebar-button-${id}`).click();
     expect(ran).toEqual(["lock", "top", "up", "down", "bottom"]);
     setLockIcon(true);
