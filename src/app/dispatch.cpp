@@ -51,6 +51,8 @@ asio::awaitable<void> run_async(commands::AsyncBody body, shell::Call call) {
   // A body that throws (memory exhausted, a bug) still answers its call.
   std::optional<std::string> failure;
   try {
+    // Here, on the command runtime: the one copy of a long text.
+    shell::join_long_text(call);
     Result<commands::Answer> result = co_await body(std::move(call.args));
     answer(call.reply, std::move(result));
   } catch (const std::exception& error) {
@@ -69,7 +71,8 @@ void start_async_command(commands::AsyncBody body, shell::Call& call) {
   shell::Reply reply = std::move(call.reply);
   try {
     runtime::Runtime& commands = runtime::command_runtime();
-    asio::co_spawn(commands.executor(), run_async(body, shell::Call{call.name, std::move(call.args), reply}),
+    asio::co_spawn(commands.executor(),
+                   run_async(body, shell::Call{call.name, std::move(call.args), reply, std::move(call.text)}),
                    asio::detached);
   } catch (const std::exception& error) {
     reply.reject(failure_text(call.name, error.what()));
@@ -86,6 +89,7 @@ bool dispatch_command(shell::Call& call) {
   }
   if (call.name == "generate_coverage_points") {
     try {
+      shell::join_long_text(call);
       Result<std::string> reply = commands::generate_coverage_points(call.args);
       if (reply) {
         call.reply.resolve_json_text(*reply);

@@ -3,7 +3,9 @@
 // dispatch_command runs on the main thread. It answers
 // generate_coverage_points at once and starts every other command as one
 // coroutine on the command runtime, which reads the arguments, runs the body
-// and answers through the call's reply channel.
+// and answers through the call's reply channel. A call's long text (see
+// shell::LongText) is joined into its arguments where the command runs: on
+// the command runtime for the asynchronous ones.
 #pragma once
 
 #include "app/commands.hpp"

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <new>
 #include <stdexcept>
+#include <thread>
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -174,6 +175,51 @@ TEST(Dispatch, ACommandThatThrowsIsAnsweredWithItsName) {
     start_async_command(c.body, call);
     EXPECT_EQ(channel->wait(), c.answer);
   }
+}
+
+asio::awaitable<Result<commands::Answer>> answers_its_arguments(json args) {
+  co_return commands::Answer{std::move(args), std::nullopt};
+}
+
+// A slice of a long text that records the thread on which it is let go.
+shell::HeldBytes recorded_slice(std::string text, std::shared_ptr<std::promise<std::thread::id>> released) {
+  auto owned = std::shared_ptr<const std::string>(new std::string(std::move(text)), [released](const std::string* s) {
+    released->set_value(std::this_thread::get_id());
+    delete s;
+  });
+  return shell::HeldBytes(*owned, owned);
+}
+
+TEST(Dispatch, ALongTextBecomesItsArgumentOnTheCommandRuntime) {
+  auto released = std::make_shared<std::promise<std::thread::id>>();
+  auto channel = std::make_shared<CapturedReply>();
+  std::vector<shell::HeldBytes> slices{recorded_slice("{\"a\":", released)};
+  auto owned = std::make_shared<const std::string>("\"\xC3\xA9\"}");
+  slices.emplace_back(*owned, owned);
+  owned.reset();
+  shell::Call call{
+      "save_tw", {{"path", "/tmp/x.tw"}}, shell::Reply(channel), shell::LongText{1, "data", std::move(slices)}};
+  start_async_command(&answers_its_arguments, call);
+  EXPECT_EQ(channel->wait(), json({{"ok", {{"path", "/tmp/x.tw"}, {"data", "{\"a\":\"\xC3\xA9\"}"}}}}));
+  auto thread = released->get_future();
+  ASSERT_EQ(thread.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_NE(thread.get(), std::this_thread::get_id());
+}
+
+TEST(Dispatch, SaveTwWritesTheLongTextItWasGiven) {
+  test_support::TempDir dir;
+  const std::string path = (dir.path() / "long.tw").string();
+  const std::string text = R"({"id":"x","name":"\u00e9 \" \\","floors":[]})";
+  auto channel = std::make_shared<CapturedReply>();
+  std::vector<shell::HeldBytes> slices;
+  for (std::size_t at = 0; at < text.size(); at += 7) {
+    auto owned = std::make_shared<const std::string>(text.substr(at, 7));
+    slices.emplace_back(*owned, owned);
+  }
+  shell::Call call{"save_tw", {{"path", path}}, shell::Reply(channel), shell::LongText{1, "data", std::move(slices)}};
+  ASSERT_TRUE(dispatch_command(call));
+  EXPECT_EQ(channel->wait(), json({{"ok", nullptr}}));
+  EXPECT_EQ(dispatch("open_tw", {{"path", path}}).answer, json({{"ok", text}}));
 }
 
 TEST(ArgReader, ByteArraysAreIntegersFrom0To255) {

@@ -81,7 +81,20 @@ Call read_call(std::string_view json_text) {
     call.name = name->get<std::string>();
   }
   if (auto args = parsed.find("args"); args != parsed.end()) call.args = std::move(*args);
+  if (auto text = parsed.find("text"); text != parsed.end() && text->is_object()) {
+    auto id = text->find("id");
+    auto key = text->find("key");
+    if (id != text->end() && id->is_number_unsigned() && key != text->end() && key->is_string()) {
+      call.text = LongText{id->get<std::uint64_t>(), key->get<std::string>(), {}};
+    }
+  }
   return call;
+}
+
+std::string unreadable_call_text(std::string_view name, std::string_view why) {
+  std::string text = failure_text(name, "the web view could not write the call as JSON");
+  if (!why.empty()) text += " (" + std::string(why) + ")";
+  return text;
 }
 
 void route_call(Call& call, const CallRoutes& routes) {
@@ -97,6 +110,7 @@ void route_call(Call& call, const CallRoutes& routes) {
         return;
       }
       Service* service = routes.service ? routes.service(service_name) : nullptr;
+      join_long_text(call);
       if (service != nullptr && service->handle(operation, call)) return;
     } else if (routes.commands && routes.commands(call)) {
       return;

@@ -25,8 +25,15 @@ std::string mend_json_text(std::string_view text);
 
 // The page's message {"name": ..., "args": ...} as a call without its reply:
 // the name empty when the text holds none, the arguments an empty object
-// when absent. Lone surrogates in any text are read as U+FFFD.
+// when absent. Lone surrogates in any text are read as U+FFFD. A message
+// naming a long text sent ahead of it ({"text": {"id": n, "key": k}}) gives
+// the call a `text` of that id and key; its slices are the shell's to add.
 Call read_call(std::string_view json_text);
+
+// The answer to a call whose message the web view could not write as JSON
+// (a text argument longer than its JSON writer takes, about 341 M
+// characters): "Command <name> failed: ...", with the engine's reason.
+std::string unreadable_call_text(std::string_view name, std::string_view why);
 
 struct CallRoutes {
   // Decides about shell operations; without it every one is refused.
@@ -37,7 +44,9 @@ struct CallRoutes {
 };
 
 // Hands the call to its service or to the command handler, and answers it
-// itself when neither takes it over or when the one that does throws.
+// itself when neither takes it over or when the one that does throws. A
+// service gets a call's long text joined into its arguments (here, on the
+// main thread); the command handler gets it as it is.
 void route_call(Call& call, const CallRoutes& routes);
 
 }  // namespace tarnwick::shell

@@ -1,6 +1,7 @@
 #include "shell/call_router.hpp"
 
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -46,6 +47,26 @@ TEST(ReadCall, KeepsTheNameWhenAnArgumentHoldsALoneSurrogate) {
   EXPECT_EQ(unnamed.name, "");
   EXPECT_EQ(unnamed.args, json::object());
   EXPECT_EQ(read_call(R"({"name":"get_http_info"})").args, json::object());
+}
+
+TEST(ReadCall, TakesTheLongTextAMessageNames) {
+  Call call = read_call(R"({"name":"save_tw","args":{"path":"/tmp/a.tw"},"text":{"id":3,"key":"data"}})");
+  ASSERT_TRUE(call.text);
+  EXPECT_EQ(call.text->id, 3u);
+  EXPECT_EQ(call.text->key, "data");
+  EXPECT_TRUE(call.text->slices.empty());
+  // A reference that is not one names no text.
+  for (const char* message :
+       {R"({"name":"x","text":{"id":-1,"key":"data"}})", R"({"name":"x","text":{"id":1}})",
+        R"({"name":"x","text":{"id":"1","key":"data"}})", R"({"name":"x","text":5})", R"({"name":"x"})"}) {
+    EXPECT_FALSE(read_call(message).text) << message;
+  }
+}
+
+TEST(UnreadableCall, NamesTheCallAndTheEnginesReason) {
+  EXPECT_EQ(unreadable_call_text("save_tw", "RangeError: Out of memory"),
+            "Command save_tw failed: the web view could not write the call as JSON (RangeError: Out of memory)");
+  EXPECT_EQ(unreadable_call_text("x", ""), "Command x failed: the web view could not write the call as JSON");
 }
 
 // A service with operations that answer, throw, or take the reply along.
@@ -116,6 +137,29 @@ TEST(RouteCall, EveryCallIsAnsweredOnce) {
     ASSERT_EQ(routed.answers.size(), 1u) << c.name;
     EXPECT_EQ(routed.answers[0], c.answer) << c.name;
   }
+}
+
+TEST(RouteCall, AServiceGetsTheLongTextInItsArgumentsAndTheCommandsGetItAsItIs) {
+  TestService service;
+  CallRoutes routes;
+  routes.permissions = [](std::string_view, std::string_view) { return true; };
+  routes.service = [&](std::string_view) -> Service* { return &service; };
+  std::optional<std::size_t> slices_seen;
+  routes.commands = [&](Call& call) {
+    slices_seen = call.text ? call.text->slices.size() : 0;
+    call.reply.resolve(nullptr);
+    return true;
+  };
+  auto owned = std::make_shared<const std::string>("long");
+  auto with_text = [&](std::string name) {
+    auto channel = std::make_shared<KeptReply>();
+    Call call{std::move(name), {{"a", 1}}, Reply(channel), LongText{1, "text", {HeldBytes(*owned, owned)}}};
+    route_call(call, routes);
+    return channel->answers;
+  };
+  EXPECT_EQ(with_text("shell:test|echo"), std::vector<json>{json({{"ok", {{"a", 1}, {"text", "long"}}}})});
+  EXPECT_EQ(with_text("command"), std::vector<json>{json({{"ok", nullptr}})});
+  EXPECT_EQ(slices_seen, 1u);
 }
 
 TEST(RouteCall, WithoutPermissionsEveryShellOperationIsRefused) {

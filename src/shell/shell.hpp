@@ -6,10 +6,14 @@
 // another platform implements the same few functions.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -47,13 +51,54 @@ class Reply {
   std::shared_ptr<Channel> channel_;
 };
 
+// Bytes that another owner keeps (the web view's copy of one slice of a
+// text), released when the last copy of this goes, on any thread.
+class HeldBytes {
+ public:
+  HeldBytes(std::string_view bytes, std::shared_ptr<const void> owner) : bytes_(bytes), owner_(std::move(owner)) {}
+  std::string_view view() const { return bytes_; }
+
+ private:
+  std::string_view bytes_;
+  std::shared_ptr<const void> owner_;
+};
+
+// A text argument that the page sent ahead of its call, in slices of UTF-8
+// as the web view converted them one by one, so that no step on the main
+// thread converts or copies the whole text (the project text of `save_tw`).
+// `join_long_text` makes it the argument `key`.
+struct LongText {
+  std::uint64_t id = 0;  // the page's number for it
+  std::string key;
+  std::vector<HeldBytes> slices;
+};
+
 // A call from the page: the operation's name, its argument object (an empty
-// object when the page gave none) and the channel for its answer.
+// object when the page gave none), its long text if it has one, and the
+// channel for its answer.
 struct Call {
   std::string name;
   json args = json::object();
   Reply reply;
+  std::optional<LongText> text = std::nullopt;
 };
+
+// Puts the call's long text, joined, into its arguments under its key (a
+// copy of the whole text: done where the call runs, off the main thread for
+// the commands on the command runtime). Does nothing for a call without one.
+inline void join_long_text(Call& call) {
+  if (!call.text) return;
+  LongText text = std::move(*call.text);
+  call.text.reset();
+  std::size_t size = 0;
+  for (const HeldBytes& slice : text.slices) size += slice.view().size();
+  std::string joined;
+  joined.reserve(size);
+  for (const HeldBytes& slice : text.slices) joined.append(slice.view());
+  text.slices.clear();
+  if (!call.args.is_object()) call.args = json::object();
+  call.args[text.key] = std::move(joined);
+}
 
 // Takes a call over and returns true, or returns false when no operation has
 // this name (the shell then rejects it with "Command <name> not found").

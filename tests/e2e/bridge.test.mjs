@@ -4,8 +4,10 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { join, resolve } from "node:path";
 import { removeDir, startApp, startDisplay } from "./harness.mjs";
+
+const reference = join(resolve(import.meta.dirname, "../.."), "tests/tools/tw_reference.py");
 
 describe("main window and command bridge", () => {
   let display;
@@ -82,6 +84,50 @@ describe("main window and command bridge", () => {
     assert.deepEqual(await app.invoke("open_tw", { path: 7, note: "\ud800" }), {
       err: "invalid args `path` for command `open_tw`: invalid type: integer `7`, expected a string",
     });
+  });
+
+  it("carries a long text sent ahead of its call into the file, slice by slice", async () => {
+    const path = join(dir, "long text.tw");
+    // More than two slices of non-ASCII text, a surrogate pair across the
+    // first slice's end, and a lone half, which is read as U+FFFD.
+    const answer = await app.run(
+      `async (path) => {
+        const parts = ['{"a":"', "é".repeat((1 << 20) - 1) + "📡" + "x".repeat(1 << 20) + "\\ud800", '"}'];
+        return window.__tarnwick.invokeWithText("save_tw", { path }, "data", parts);
+      }`,
+      path,
+    );
+    assert.equal(answer, null);
+    const expected = '{"a":"' + "é".repeat((1 << 20) - 1) + "📡" + "x".repeat(1 << 20) + "\ufffd" + '"}';
+    const out = join(dir, "long text.json");
+    execFileSync("/usr/bin/python3", [reference, "open", path, out]);
+    assert.ok(readFileSync(out).equals(Buffer.from(expected, "utf8")));
+    // A call naming a text that never came is answered, and runs not.
+    const missing = join(dir, "missing text.tw");
+    const refused = await app.run(
+      `async (path) => window.webkit.messageHandlers.tarnwick.postMessage({
+        name: "save_tw", args: { path }, text: { id: 1e9, key: "data" } })`,
+      missing,
+    );
+    assert.deepEqual(refused, { err: "Command save_tw failed: the text sent ahead of it did not arrive" });
+    assert.equal(existsSync(missing), false);
+  });
+
+  it("answers a call too long for the web view's JSON writer under its name, with the reason", async () => {
+    // One text of more than 2^31 / 6 characters (about 341 Mi).
+    const path = join(dir, "too long.tw");
+    const answer = await app.run(
+      `async (path) => {
+        try {
+          return { ok: await window.__tarnwick.invoke("save_tw", { path, data: "x".repeat(357913942) }) };
+        } catch (err) {
+          return { err };
+        }
+      }`,
+      path,
+    );
+    assert.match(answer.err, /^Command save_tw failed: the web view could not write the call as JSON \(.+\)$/);
+    assert.equal(existsSync(path), false);
   });
 
   it("answers generate_coverage_points with 32 points", async () => {

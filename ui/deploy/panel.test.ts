@@ -42,7 +42,10 @@ async function load(document: ProjectDocument, options: { filePath?: string; dir
   vi.doMock("../platform/services", () => ({ fs: { readFile } }));
   // The open project and its history, as the editor and the history give them.
   const open: { project: unknown; history: unknown } = { project: undefined, history: undefined };
-  vi.doMock("../editor/current-project", () => ({ getProject: () => open.project }));
+  vi.doMock("../editor/current-project", () => ({
+    getProject: () => open.project,
+    getOpenProject: () => (open.project ? { project: open.project, history: open.history } : undefined),
+  }));
   vi.doMock("../project/history", () => ({ getHistory: () => open.history }));
   const current = {
     set(project: unknown, history: unknown): void {

@@ -16,10 +16,11 @@
 // `showProject`). Once another project is current (New, Open), a step of an
 // action begun for the old one does nothing, so nothing of the old project
 // reaches the new one.
-import { getProject } from "../editor/current-project";
+import { getOpenProject, getProject } from "../editor/current-project";
 import type { ProjectEditor } from "../editor/project-editor";
+import { copyPlain } from "../project/copy";
 import type { ProjectDocument } from "../project/document";
-import { getHistory, type ProjectHistory } from "../project/history";
+import type { ProjectHistory } from "../project/history";
 
 export function currentProject(): ProjectEditor | undefined {
   return getProject();
@@ -36,16 +37,14 @@ export function shownProject(): ProjectEditor | undefined {
   return shown;
 }
 
-// The target and its history, while the target is still the current and the
+// The target and its history, while the target is still the open and the
 // shown project.
 function stillCurrent(
   target: ProjectEditor | undefined,
 ): { project: ProjectEditor; history: ProjectHistory } | undefined {
-  const project = getProject();
-  const history = getHistory();
-  if (!target || !project || !history || project !== target || shown !== target) return undefined;
-  if (history.project !== undefined && history.project !== project) return undefined;
-  return { project, history };
+  const open = getOpenProject();
+  if (!target || open?.project !== target || shown !== target) return undefined;
+  return open;
 }
 
 let turns: Promise<unknown> = Promise.resolve();
@@ -85,8 +84,10 @@ export type DeployField = "zrvServer" | "enable3d" | "glb" | "gis" | "floor3d";
 
 type Snapshot = [field: DeployField, present: boolean, value: unknown][];
 
+// A copy of the fields that shares their texts: a model's data URL of tens of
+// megabytes is not copied for a change that may need undoing.
 function snapshot(document: ProjectDocument, fields: readonly DeployField[]): Snapshot {
-  return fields.map((field) => [field, Object.hasOwn(document, field), structuredClone(document[field])]);
+  return fields.map((field) => [field, Object.hasOwn(document, field), copyPlain(document[field])]);
 }
 
 function restore(document: ProjectDocument, saved: Snapshot): void {

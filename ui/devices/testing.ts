@@ -53,6 +53,9 @@ export function installFakeDeviceBridge(platform = "linux"): FakeDeviceBridge {
       const answer = Object.hasOwn(fake.answers, name) ? fake.answers[name] : null;
       return typeof answer === "function" ? (answer as (a: unknown) => unknown)(args) : answer;
     },
+    invokeWithText(name: string, args: Record<string, unknown>, key: string, parts: readonly string[]) {
+      return this.invoke(name, { ...args, [key]: parts.join("") });
+    },
     async listen(event: string, handler: (payload: unknown) => void) {
       if (event === "udp") listeners.push(handler);
       return () => {

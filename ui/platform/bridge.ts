@@ -18,6 +18,18 @@ export function invoke<T = unknown>(name: string, args: Record<string, unknown> 
   return bridge().invoke(name, args) as Promise<T>;
 }
 
+// `invoke` with the argument `key` given as the text that `parts` make
+// together, sent ahead of the call in slices (for a long text: the project
+// text of a save).
+export function invokeWithText<T = unknown>(
+  name: string,
+  args: Record<string, unknown>,
+  key: string,
+  parts: readonly string[],
+): Promise<T> {
+  return bridge().invokeWithText(name, args, key, parts) as Promise<T>;
+}
+
 export function listen<T = unknown>(event: string, handler: (payload: T) => void): Promise<Unlisten> {
   return bridge().listen(event, handler as (payload: unknown) => void);
 }

@@ -16,6 +16,7 @@ beforeEach(() => {
       const answer = answers[name];
       return typeof answer === "function" ? (answer as (a: unknown) => unknown)(args) : answer;
     }),
+    invokeWithText: vi.fn(),
     listen: vi.fn(),
   };
 });

@@ -21,6 +21,11 @@ export interface NativeBridge {
   // Calls a named native command or shell operation. Resolves with its JSON
   // result, rejects with its error text (a string).
   invoke(name: string, args?: Record<string, unknown>): Promise<unknown>;
+  // The same, with one more argument `key`: the text that `parts` make
+  // together (no part ending between the halves of a surrogate pair). The
+  // text goes to the shell ahead of the call, in slices, so that neither
+  // side converts or copies it whole on its main thread.
+  invokeWithText(name: string, args: Record<string, unknown>, key: string, parts: readonly string[]): Promise<unknown>;
   // Subscribes to a native event; the handler gets the event's payload.
   listen(event: string, handler: (payload: unknown) => void): Promise<Unlisten>;
   // The platform's name ("linux", "windows", "macos"), known before the page runs.

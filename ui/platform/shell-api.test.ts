@@ -38,7 +38,12 @@ import type {
 
 type Names<T> = Record<keyof T, true>;
 
-const BRIDGE_MEMBERS = { invoke: true, listen: true, platform: true } satisfies Names<NativeBridge>;
+const BRIDGE_MEMBERS = {
+  invoke: true,
+  invokeWithText: true,
+  listen: true,
+  platform: true,
+} satisfies Names<NativeBridge>;
 
 const STORE_MEMBERS = {
   path: true,
@@ -204,6 +209,7 @@ const fake: NativeBridge = {
     calls.push([name, args]);
     return name in ANSWERS ? structuredClone(ANSWERS[name]) : null;
   },
+  invokeWithText: async () => null,
   listen: async () => () => {},
 };
 
@@ -422,8 +428,15 @@ describe("the shell's global interface and the page's client", () => {
 describe("the bridge global", () => {
   // Runs bridge.js against a fake web view: `posted` keeps every message the
   // page posts to the shell's command handler.
-  function installBridge(answer: (message: { name: string; args: unknown }) => unknown) {
+  // `sliceAnswer` answers each message of the text handler (null takes the
+  // slice); `inFlight` keeps the most slices that were on their way at once.
+  function installBridge(
+    answer: (message: { name: string; args: unknown }) => unknown,
+    sliceAnswer: (message: { id: number; slice: string | null }) => unknown = () => null,
+  ) {
     const posted: unknown[] = [];
+    const slices: { id: number; slice: string | null }[] = [];
+    const flight = { now: 0, most: 0 };
     const view = {
       document,
       webkit: {
@@ -435,14 +448,69 @@ describe("the bridge global", () => {
             },
           },
           tarnwickEvents: { postMessage: async () => null },
+          tarnwickText: {
+            postMessage: async (message: { id: number; slice: string | null }) => {
+              slices.push(message);
+              flight.most = Math.max(flight.most, ++flight.now);
+              await new Promise((resolve) => setTimeout(resolve, 0));
+              flight.now -= 1;
+              return sliceAnswer(message);
+            },
+          },
         },
       },
     } as Record<string, unknown>;
     const script = bridgeScript.replace("__PLATFORM__", JSON.stringify("linux"));
     // eslint-disable-next-line @typescript-eslint/no-implied-eval -- the shell injects it as a script of its own
     (new Function("window", "document", script) as (w: unknown, d: Document) => void)(view, document);
-    return { bridge: view.__tarnwick as NativeBridge, posted };
+    return { bridge: view.__tarnwick as NativeBridge, posted, slices, flight };
   }
+
+  const SLICE = 1 << 20;
+  const isHighHalf = (unit: number) => unit >= 0xd800 && unit <= 0xdbff;
+
+  it("sends a long text ahead of its call in slices, none ending inside a surrogate pair", async () => {
+    const { bridge, posted, slices, flight } = installBridge(() => ({ ok: null }));
+    // A pair straddles the first slice's end; small parts travel together.
+    const big = "x".repeat(SLICE - 12) + "\ud83d\ude00" + "y".repeat(SLICE + 5);
+    const parts = ['{"a":"', big, '","b":', "1", "}"];
+    await bridge.invokeWithText("save_tw", { path: "/a.tw" }, "data", parts);
+    expect(slices.map((m) => m.id)).toEqual(slices.map(() => 1));
+    const texts = slices.map((m) => m.slice!);
+    expect(texts.join("")).toBe(parts.join(""));
+    expect(texts.length).toBe(3);
+    for (const text of texts) {
+      expect(text.length).toBeLessThanOrEqual(SLICE);
+      expect(isHighHalf(text.charCodeAt(text.length - 1))).toBe(false);
+    }
+    expect(flight.most).toBe(2);
+    expect(posted).toEqual([{ name: "save_tw", args: { path: "/a.tw" }, text: { id: 1, key: "data" } }]);
+
+    // A lone surrogate half goes as U+FFFD, as a call's arguments read it.
+    await bridge.invokeWithText("save_tw", { path: "/c.tw" }, "data", ["a\ud800b", "\udc00"]);
+    expect(slices.at(-1)).toEqual({ id: 2, slice: "a\ufffdb\ufffd" });
+    slices.pop();
+    posted.pop();
+
+    // An empty text is one empty slice; every text has a number of its own.
+    await bridge.invokeWithText("save_tw", { path: "/b.tw" }, "data", []);
+    expect(slices.slice(3)).toEqual([{ id: 3, slice: "" }]);
+    expect(posted[1]).toEqual({ name: "save_tw", args: { path: "/b.tw" }, text: { id: 3, key: "data" } });
+  });
+
+  it("drops a text the shell refuses and makes no call", async () => {
+    const { bridge, posted, slices } = installBridge(
+      () => ({ ok: null }),
+      (message) => (message.slice !== null && message.slice.startsWith("b") ? "too long" : null),
+    );
+    // The slice after the refused one may be on its way already; none later.
+    const parts = ["a", "b", "c", "d"].map((letter) => letter.repeat(SLICE));
+    await expect(bridge.invokeWithText("save_tw", { path: "/a.tw" }, "data", parts)).rejects.toBe("too long");
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(slices.at(-1)).toEqual({ id: 1, slice: null });
+    expect(slices.map((m) => m.slice?.[0] ?? null)).toEqual(["a", "b", "c", null]);
+    expect(posted).toEqual([]);
+  });
 
   it("has the members its type gives, frozen, and sends each call as a name and its arguments", async () => {
     const { bridge, posted } = installBridge(({ name }) =>

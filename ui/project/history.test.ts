@@ -7,14 +7,22 @@ import {
   createHistory,
   getHistory,
   summarizeSteps,
+  makeHistory,
   type HistoryDirection,
   type HistoryLogger,
   type HistoryOptions,
-  type SaveHandler,
+  type HistoryProject,
+  type ProjectFiles,
   type StepApplier,
 } from "./history";
+import { createDefaultProject } from "./document";
+import { currentOpenProject, replaceOpenProject } from "./open-project";
 import { addImageOp, floorOp, type HistoryOp } from "./ops";
+import type { ProjectText } from "./project-text";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+// A project as the history sees it, with its file path.
+const project = (filePath: string): HistoryProject => ({ filePath, twData: createDefaultProject() });
 
 // A step applier over one applier per op, in the order the page's applies
 // them (undo: last to first), stopping at the first that throws.
@@ -211,7 +219,7 @@ describe("undo and redo", () => {
 
 describe("dirty tracking", () => {
   it("follows the saved mark", async () => {
-    const { history } = harness({ project: { filePath: "/p.tw" } });
+    const { history } = harness({ project: project("/p.tw") });
     const table: [string, () => unknown, boolean][] = [
       ["new", () => undefined, false],
       ["edit", () => steps(history, "a"), true],
@@ -230,11 +238,11 @@ describe("dirty tracking", () => {
 
   it.each([
     { name: "no project", project: undefined, edit: false, expected: true },
-    { name: "no path, clean", project: { filePath: "" }, edit: false, expected: true },
-    { name: "path, clean", project: { filePath: "/a.tw" }, edit: false, expected: false },
-    { name: "path, dirty", project: { filePath: "/a.tw" }, edit: true, expected: true },
-  ])("needSaveFirst with $name is $expected", ({ project, edit, expected }) => {
-    const { history } = harness(project ? { project } : {});
+    { name: "no path, clean", project: project(""), edit: false, expected: true },
+    { name: "path, clean", project: project("/a.tw"), edit: false, expected: false },
+    { name: "path, dirty", project: project("/a.tw"), edit: true, expected: true },
+  ])("needSaveFirst with $name is $expected", ({ project: open, edit, expected }) => {
+    const { history } = harness(open ? { project: open } : {});
     if (edit) steps(history, "a");
     expect(history.needSaveFirst()).toBe(expected);
   });
@@ -452,17 +460,20 @@ describe("the console's copy of the steps", () => {
 
 describe("current history", () => {
   afterEach(() => {
-    configureHistory({ emit: undefined, apply: undefined, saver: undefined, getProject: undefined, log: undefined });
+    configureHistory({ emit: undefined, apply: undefined, files: undefined, log: undefined });
+    replaceOpenProject(undefined);
   });
 
   it("createHistory makes the history current, raises HISTORY_CHANGE and uses the configured hooks", async () => {
     const emit = vi.fn();
     const apply = vi.fn();
-    const project = { filePath: "/x.tw" };
-    configureHistory({ emit, apply, getProject: () => project, log: { log: vi.fn(), error: vi.fn() } });
+    const open = project("/x.tw");
+    configureHistory({ emit, apply, log: { log: vi.fn(), error: vi.fn() } });
+    replaceOpenProject({ project: open, history: makeHistory({ project: open }) });
     const history = createHistory();
     expect(getHistory()).toBe(history);
-    expect(history.project).toBe(project);
+    expect(history.project).toBe(open);
+    expect(currentOpenProject()).toEqual({ project: open, history });
     expect(emit).toHaveBeenCalledWith(HISTORY_CHANGE, history);
     steps(history, "a");
     await history.undo();
@@ -490,29 +501,124 @@ describe("current history", () => {
     expect([next.canUndo(), next.canRedo(), next.dirty()]).toEqual([false, false, false]);
   });
 
-  it("save and saveAs go to the installed save handler", async () => {
-    const saver: SaveHandler = {
-      save: vi.fn(async (history: ProjectHistory) => {
-        history.markSaved(history.beginSave());
-        return true;
-      }),
-      saveAs: vi.fn(async () => false),
-    };
-    configureHistory({ saver, log: { log: vi.fn(), error: vi.fn() } });
-    const history = createHistory({ project: { filePath: "/y.tw" } });
-    history.push([op("a")]);
-    expect(await history.save()).toBe(true);
-    expect(await history.saveAs()).toBe(false);
-    expect(saver.save).toHaveBeenCalledWith(history);
-    expect(history.dirty()).toBe(false);
-  });
-
-  it("save without a handler fails", async () => {
+  it("save without project files fails", async () => {
     const error = vi.fn();
-    const history = createHistory({ log: { log: vi.fn(), error } });
+    const history = createHistory({ project: project("/y.tw"), log: { log: vi.fn(), error } });
     expect(await history.save()).toBe(false);
     expect(await history.saveAs()).toBe(false);
     expect(error).toHaveBeenCalled();
+  });
+});
+
+describe("save and save as", () => {
+  // Project files that record every step; `write` waits for `written` when
+  // a case holds it.
+  function files(answers: { path?: string | null; writeFails?: boolean; savedFails?: boolean } = {}) {
+    const log: string[] = [];
+    const texts: string[] = [];
+    const failures: unknown[] = [];
+    let hold: (() => void) | undefined;
+    const held = { on: false };
+    const projectFiles: ProjectFiles = {
+      choosePath: async () => (log.push("choose"), answers.path ?? null),
+      write: async (path: string, text: ProjectText) => {
+        log.push(`write ${path}`);
+        const written = (await text.parts()).join("");
+        if (held.on) await new Promise<void>((resolve) => (hold = resolve));
+        if (answers.writeFails) throw new Error("disk full");
+        texts.push(written);
+      },
+      saved: async (path: string, replaced: string | undefined) => {
+        log.push(`saved ${path} ${replaced}`);
+        if (answers.savedFails) throw new Error("store gone");
+      },
+      failed: (error: unknown) => void failures.push(error),
+    };
+    return { projectFiles, log, texts, failures, held, release: () => hold?.() };
+  }
+
+  it("Save writes the project's file, then moves the mark, then tells the files", async () => {
+    const open = project("/a.tw");
+    const f = files();
+    const { history } = harness({ project: open, files: f.projectFiles });
+    steps(history, "a");
+    expect(await history.save()).toBe(true);
+    expect(f.log).toEqual(["write /a.tw", "saved /a.tw undefined"]);
+    expect(f.texts).toEqual([JSON.stringify(open.twData)]);
+    expect([history.dirty(), open.filePath]).toEqual([false, "/a.tw"]);
+  });
+
+  it.each([
+    { name: "Save of a project without a file", run: (h: ProjectHistory) => h.save(), before: "" },
+    { name: "Save As", run: (h: ProjectHistory) => h.saveAs(), before: "/old.tw" },
+  ])("$name asks for the path and takes it once written", async ({ run, before }) => {
+    const open = project(before);
+    const f = files({ path: "/new.tw" });
+    const { history } = harness({ project: open, files: f.projectFiles });
+    steps(history, "a");
+    expect(await run(history)).toBe(true);
+    expect(f.log).toEqual(["choose", "write /new.tw", `saved /new.tw ${before}`]);
+    expect([history.dirty(), open.filePath]).toEqual([false, "/new.tw"]);
+  });
+
+  it("changes nothing when the dialog is cancelled", async () => {
+    const open = project("/a.tw");
+    const f = files({ path: null });
+    const { history } = harness({ project: open, files: f.projectFiles });
+    steps(history, "a");
+    expect(await history.saveAs()).toBe(false);
+    expect(f.log).toEqual(["choose"]);
+    expect([history.dirty(), open.filePath, f.failures]).toEqual([true, "/a.tw", []]);
+  });
+
+  it("keeps the mark and the path when the write fails", async () => {
+    const open = project("/a.tw");
+    const f = files({ path: "/b.tw", writeFails: true });
+    const { history } = harness({ project: open, files: f.projectFiles });
+    steps(history, "a");
+    expect(await history.saveAs()).toBe(false);
+    expect([history.dirty(), open.filePath]).toEqual([true, "/a.tw"]);
+    expect(f.failures).toEqual([new Error("disk full")]);
+    expect(f.log).toEqual(["choose", "write /b.tw"]);
+  });
+
+  it("keeps the mark of a written file when telling the files fails", async () => {
+    const f = files({ savedFails: true });
+    const { history } = harness({ project: project("/a.tw"), files: f.projectFiles });
+    steps(history, "a");
+    expect(await history.save()).toBe(false);
+    expect(history.dirty()).toBe(false);
+    expect(f.failures).toEqual([new Error("store gone")]);
+  });
+
+  it("fails without a project", async () => {
+    const f = files();
+    const { history } = harness({ files: f.projectFiles });
+    expect(await history.save()).toBe(false);
+    expect(f.failures).toHaveLength(1);
+    expect(f.log).toEqual([]);
+  });
+
+  it("writes the state of the moment it began; an edit made meanwhile stays unsaved", async () => {
+    const open = project("/a.tw");
+    const f = files();
+    f.held.on = true;
+    const { history } = harness({ project: open, files: f.projectFiles });
+    steps(history, "a");
+    // Pushed but not yet a step: the save closes the step and writes it.
+    history.push([op("b")]);
+    open.twData.name = "as saved";
+    const saving = history.save();
+    const written = JSON.stringify(open.twData);
+    open.twData.name = "changed meanwhile";
+    history.push([op("c")]);
+    await vi.advanceTimersByTimeAsync(GROUP_DELAY_MS);
+    f.release();
+    expect(await saving).toBe(true);
+    expect(f.texts).toEqual([written]);
+    expect(history.dirty()).toBe(true);
+    await history.undo();
+    expect(history.dirty()).toBe(false);
   });
 });
 

@@ -6,10 +6,19 @@
 // whole through the step applier. The saved mark (`savedIndex`) decides
 // whether the project has unsaved changes.
 //
-// The history does not know the event bus, the appliers or the file commands:
-// they are injected (`configureHistory` once at start-up, or per history).
+// Saving is the history's too (`save`, `saveAs`): it takes the project text
+// and its saved mark in one turn and moves the mark once the file is
+// written, so that an edit made while a save runs stays unsaved and the mark
+// names the state the file holds. How a path is asked for and a file
+// written is injected (`ProjectFiles`), as are the event bus and the
+// appliers (`configureHistory` once at start-up, or per history).
+//
+// The current history is the open project's (`getHistory`, open-project.ts).
 
+import type { ProjectDocument } from "./document";
+import { currentOpenProject, replaceOpenProject } from "./open-project";
 import type { HistoryOp, HistoryStep } from "./ops";
+import { takeProjectText, type ProjectText } from "./project-text";
 
 export const HISTORY_CHANGE = "HISTORY_CHANGE";
 export type HistoryChangeEvent = typeof HISTORY_CHANGE;
@@ -29,10 +38,11 @@ export type StepApplier = (step: HistoryStep, direction: HistoryDirection) => vo
 
 export type HistoryEmitter = (event: HistoryChangeEvent, history: ProjectHistory) => void;
 
-// What the history needs of the editor it belongs to. The editor module may
-// widen it by declaration merging.
+// What the history needs of the editor it belongs to: the project's file
+// (empty before it has one) and its document.
 export interface HistoryProject {
   filePath: string;
+  readonly twData: ProjectDocument;
 }
 
 export interface HistoryLogger {
@@ -40,20 +50,26 @@ export interface HistoryLogger {
   error(...args: unknown[]): void;
 }
 
-// Writes the project file; on success it calls `markSaved` with the mark that
-// `beginSave` gave before the document was serialised.
-export interface SaveHandler {
-  save(history: ProjectHistory): Promise<boolean>;
-  saveAs(history: ProjectHistory): Promise<boolean>;
+// What a save needs besides the history: a path for Save As and the file
+// written. The history itself sets its saved mark and the project's path.
+export interface ProjectFiles {
+  // The path Save As writes to, asked of the user; null when they cancel.
+  choosePath(): Promise<string | null>;
+  // Writes the project file at `path` with `text`; settles when it is on
+  // disk, or rejects with why not.
+  write(path: string, text: ProjectText): Promise<void>;
+  // After a save of `path` moved the mark (the recent list); `replaced` is
+  // the project's former path after a Save As.
+  saved(path: string, replaced: string | undefined): Promise<void>;
+  // Any failure of the steps above (a cancelled dialog is none).
+  failed(error: unknown): void;
 }
 
 export interface HistoryHooks {
   emit?: HistoryEmitter;
   apply?: StepApplier;
-  saver?: SaveHandler;
+  files?: ProjectFiles;
   log?: HistoryLogger;
-  // The current editor, for histories made without an explicit project.
-  getProject?: () => HistoryProject | undefined;
 }
 
 export interface HistoryOptions extends HistoryHooks {
@@ -109,7 +125,7 @@ export class ProjectHistory {
 
   private readonly emit: HistoryEmitter | undefined;
   private readonly applier: StepApplier | undefined;
-  private readonly saver: SaveHandler | undefined;
+  private readonly files: ProjectFiles | undefined;
   private readonly logger: HistoryLogger;
   // The grouping timer ran out while an undo or redo was being applied.
   private commitWhenIdle = false;
@@ -124,7 +140,7 @@ export class ProjectHistory {
     this.project = options.project;
     this.emit = options.emit;
     this.applier = options.apply;
-    this.saver = options.saver;
+    this.files = options.files;
     this.logger = options.log ?? console;
   }
 
@@ -211,20 +227,54 @@ export class ProjectHistory {
     this.notifyChange();
   }
 
+  // Save: to the project's file, or through Save As when it has none. True
+  // when the project was saved.
   save(): Promise<boolean> {
-    if (!this.saver) {
-      this.logger.error("history: no save handler installed");
-      return Promise.resolve(false);
-    }
-    return this.saver.save(this);
+    return this.saveTo(this.project?.filePath ?? "");
   }
 
+  // Save As: to a path asked of the user. True when the project was saved.
   saveAs(): Promise<boolean> {
-    if (!this.saver) {
-      this.logger.error("history: no save handler installed");
-      return Promise.resolve(false);
+    return this.saveTo("");
+  }
+
+  // Writes the project to `path`, or to a path asked for when it is empty.
+  // The text and the mark are taken in one turn; the mark (and, after Save
+  // As, the project's path) moves only once the file is written.
+  private async saveTo(path: string): Promise<boolean> {
+    const files = this.files;
+    if (!files) {
+      this.logger.error("history: no project files installed");
+      return false;
     }
-    return this.saver.saveAs(this);
+    const project = this.project;
+    if (!project) {
+      files.failed(new Error("there is no project to save"));
+      return false;
+    }
+    const asked = path === "";
+    const previous = project.filePath;
+    try {
+      if (asked) {
+        const chosen = await files.choosePath();
+        if (chosen === null) return false;
+        path = chosen;
+      }
+      const mark = this.beginSave();
+      await files.write(path, takeProjectText(project.twData));
+      if (asked) project.filePath = path;
+      this.markSaved(mark);
+    } catch (error) {
+      files.failed(error);
+      return false;
+    }
+    try {
+      await files.saved(path, asked ? previous : undefined);
+    } catch (error) {
+      files.failed(error);
+      return false;
+    }
+    return true;
   }
 
   // Raises HISTORY_CHANGE for this history.
@@ -318,32 +368,36 @@ export class ProjectHistory {
 }
 
 let hooks: HistoryHooks = {};
-let current: ProjectHistory | undefined;
 
-// Installs the event emitter, step applier, save handler and project lookup
-// that later histories use; fields left out keep their earlier value.
+// Installs the event emitter, step applier and project files that later
+// histories use; fields left out keep their earlier value.
 export function configureHistory(next: HistoryHooks): void {
   hooks = { ...hooks, ...next };
 }
 
+// The open project's history.
 export function getHistory(): ProjectHistory | undefined {
-  return current;
+  return currentOpenProject()?.history;
 }
 
-// Makes a new history for the current editor, makes it current (dropping the
-// previous one whole), raises HISTORY_CHANGE and returns it.
+// A history with the configured hooks (`options` over them), not yet
+// current: the file flows make it current together with its editor.
+export function makeHistory(options: HistoryOptions = {}): ProjectHistory {
+  return new ProjectHistory({ ...hooks, ...options });
+}
+
+// Makes a new history for the open project's editor (or `options.project`),
+// makes it current in the open project's record (dropping the previous one
+// whole), raises HISTORY_CHANGE and returns it.
 export function createHistory(options: HistoryOptions = {}): ProjectHistory {
-  const merged: HistoryOptions = { ...hooks, ...options };
-  const project = options.project ?? merged.getProject?.();
-  if (project !== undefined) merged.project = project;
-  current?.dispose();
-  const history = new ProjectHistory(merged);
-  current = history;
+  const project = options.project ?? currentOpenProject()?.project;
+  const history = makeHistory(project === undefined ? options : { ...options, project });
+  replaceOpenProject({ project, history })?.history.dispose();
   history.notifyChange();
   return history;
 }
 
 // Pushes to the current history; does nothing before one exists.
 export function pushHistory(ops: HistoryOp | readonly HistoryOp[]): void {
-  current?.push(ops);
+  getHistory()?.push(ops);
 }

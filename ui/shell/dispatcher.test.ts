@@ -1,4 +1,5 @@
 import { dispatchTable, onButtonClick, SIDEBAR_ITEM_IDS, wireButtons } from "./dispatcher";
+import { runFileCommand } from "./file-commands";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { dictionary } from "../i18n/dictionary";
 import { languages } from "../i18n/languages";
@@ -307,6 +308,26 @@ describe("the click dispatcher", () => {
       failing = false;
     }
     expect(log).toEqual(['emit SIDEBAR_SELECT "sidebar-item-deploy"']);
+  });
+
+  it("takes no Save click while a save from the shortcut still runs, and takes one after", async () => {
+    let finish: (saved: boolean) => void = () => {};
+    fake.state.instead.set("history.save", () => {
+      log.push("history.save");
+      return new Promise<boolean>((resolve) => (finish = resolve));
+    });
+    document.body.innerHTML = '<button id="titlebar-save"></button><button id="titlebar-open-project"></button>';
+    wireButtons(document);
+    const [save, open] = document.querySelectorAll("button");
+    const shortcut = runFileCommand("save");
+    save!.click();
+    open!.click();
+    expect(log).toEqual(["commitPendingEdit", "history.save"]);
+    finish(true);
+    await shortcut;
+    save!.click();
+    expect(log).toEqual(["commitPendingEdit", "history.save", "commitPendingEdit", "history.save"]);
+    finish(true);
   });
 
   it("reports a failed asynchronous action on the console", async () => {

@@ -1,8 +1,7 @@
 // The page's one click dispatcher. When the document has loaded, every button
 // present then gets `onButtonClick`, which acts by the button's id; buttons
 // made later carry their own listeners.
-import { commitPendingEdit } from "./editors";
-import { newProject, openProject } from "./files";
+import { runFileCommand } from "./file-commands";
 import { clearSidebarSelection, foldSidebarMenu, openSidebarMenu, selectSidebarItem } from "./sidebar";
 import { setCursorMode } from "./titlebar";
 import { getScanChannel, setDeviceMode, setScanChannel, type DeviceMode } from "../devices";
@@ -72,15 +71,11 @@ export const dispatchTable: readonly DispatchEntry[] = [
       openSidebarMenu(id);
     },
   },
-  { ids: ["titlebar-new-project"], action: () => settle(newProject(), "newProject") },
-  { ids: ["titlebar-open-project"], action: () => settle(openProject(), "openProject") },
-  // A field still holding typed text is committed first: the file holds
-  // what the user sees.
-  { ids: ["titlebar-save"], action: () => (commitPendingEdit(), settle(getHistory()?.save(), "save")) },
-  {
-    ids: ["titlebar-save-as"],
-    action: () => (commitPendingEdit(), settle(getHistory()?.saveAs(), "saveAs")),
-  },
+  // The file commands go through the same guard as their shortcuts.
+  { ids: ["titlebar-new-project"], action: () => void runFileCommand("new") },
+  { ids: ["titlebar-open-project"], action: () => void runFileCommand("open") },
+  { ids: ["titlebar-save"], action: () => void runFileCommand("save") },
+  { ids: ["titlebar-save-as"], action: () => void runFileCommand("save-as") },
   { ids: ["axes-origin"], action: () => settle(getProject()?.centerStage(), "centerStage") },
   { ids: ["axes-x-axis"], action: () => settle(getProject()?.gotoXAxis(), "gotoXAxis") },
   { ids: ["axes-y-axis"], action: () => settle(getProject()?.gotoYAxis(), "gotoYAxis") },

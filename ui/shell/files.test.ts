@@ -8,7 +8,6 @@ import {
   OPEN_FAILED,
   openAppStore,
   openProject,
-  projectText,
   readRecentProjects,
   SAVE_FAILED,
   forgetAppStore,
@@ -21,6 +20,7 @@ import { AppEvents, eventBus } from "../platform/events";
 import { registerWidgets } from "../widgets";
 import { createDefaultProject, type Floor, type Locator, type ProjectDocument } from "../project/document";
 import { createHistory, getHistory, type ProjectHistory } from "../project/history";
+import { takeProjectText } from "../project/project-text";
 import { floorOp } from "../project/ops";
 import { requestWindowClose } from "./titlebar/window-controls";
 
@@ -37,6 +37,8 @@ const editorModule = vi.hoisted(() => {
   class FakeEditor {
     static made: FakeEditor[] = [];
     static failOpen: (document: { name?: string }) => boolean = () => false;
+    // Called as a floor starts to be drawn.
+    static drawing: () => void = () => {};
     filePath = "";
     destroyed = false;
     opened: unknown[] = [];
@@ -44,6 +46,7 @@ const editorModule = vi.hoisted(() => {
       FakeEditor.made.push(this);
     }
     async openFloor(floor: unknown): Promise<void> {
+      FakeEditor.drawing();
       if (FakeEditor.failOpen(this.twData)) throw new Error("cannot draw this floor");
       this.opened.push(floor);
     }
@@ -196,7 +199,16 @@ beforeEach(() => {
   refreshes = 0;
   FakeEditor.made = [];
   FakeEditor.failOpen = () => false;
-  window.__tarnwick = { platform: "linux", invoke: vi.fn(fakeInvoke), listen: vi.fn(async () => () => {}) };
+  FakeEditor.drawing = () => {};
+  window.__tarnwick = {
+    platform: "linux",
+    invoke: vi.fn(fakeInvoke),
+    // The shell joins the parts into the argument `key`.
+    invokeWithText: vi.fn((name: string, args: Record<string, unknown>, key: string, parts: readonly string[]) =>
+      fakeInvoke(name, { ...args, [key]: parts.join("") }),
+    ),
+    listen: vi.fn(async () => () => {}),
+  };
   forgetAppStore();
   setCurrentProject(undefined);
   vi.spyOn(console, "error").mockImplementation(() => {});
@@ -211,10 +223,10 @@ afterEach(() => {
 // ---- tests ---------------------------------------------------------------------
 
 describe("project text", () => {
-  it("is the document as compact JSON", () => {
+  it("is the document as compact JSON", async () => {
     const document = createDefaultProject();
     document.name = "Étage — 東京";
-    const text = projectText(document);
+    const text = (await takeProjectText(document).parts()).join("");
     expect(text).toBe(JSON.stringify(document));
     expect(text).not.toMatch(/\n|": |, "/);
     expect(JSON.parse(text)).toEqual(document);
@@ -388,7 +400,7 @@ describe("save as", () => {
     edit(history);
     native.answers.push(chosen);
     expect(await history.saveAs()).toBe(true);
-    expect(native.disk.get(written)).toBe(projectText(editor.twData as ProjectDocument));
+    expect(native.disk.get(written)).toBe(JSON.stringify(editor.twData));
     expect(editor.filePath).toBe(written);
     expect(history.dirty()).toBe(false);
   });
@@ -443,9 +455,7 @@ describe("save", () => {
     editor.filePath = "/p/a.tw";
     edit(history);
     expect(await history.save()).toBe(true);
-    expect(native.commands).toEqual([
-      ["save_tw", { path: "/p/a.tw", data: projectText(editor.twData as ProjectDocument) }],
-    ]);
+    expect(native.commands).toEqual([["save_tw", { path: "/p/a.tw", data: JSON.stringify(editor.twData) }]]);
     expect(native.stored.recentProjects).toEqual(["/p/a.tw", "/p/x.tw"]);
     expect(native.saves).toBe(1);
     expect(refreshes).toBe(1);
@@ -597,6 +607,16 @@ describe("open", () => {
     expect(after.history!.project).toBe(after.editor);
     expect(after.history!.dirty()).toBe(false);
     expect(native.stored.recentProjects).toEqual(["/p/c.tw"]);
+  });
+
+  it("makes the opened editor and its own history the open project together, before its floor is drawn", async () => {
+    native.disk.set("/p/c.tw", projectFile(createDefaultProject()));
+    const before = startPage();
+    const seen: [boolean, boolean][] = [];
+    FakeEditor.drawing = () =>
+      void seen.push([current().editor !== before.editor, getHistory()?.project === getProject()]);
+    expect(await openProject("/p/c.tw")).toBe(true);
+    expect(seen).toEqual([[true, true]]);
   });
 
   it("opens a document without floors to an empty drawing and an empty edit area", async () => {

@@ -1,22 +1,27 @@
 // Project files on the page: the start-up project and New Project, opening a
-// file (from the dialog or the recent list), Save and Save As as the history's
-// save handler, the recent-project list in the application store, and the
-// prompt before unsaved changes would be lost.
+// file (from the dialog or the recent list), what the history's Save and Save
+// As need of the files (a path asked of the user, the file written), the
+// recent-project list in the application store, and the prompt before
+// unsaved changes would be lost.
+//
+// An editor and its history become the open project together, in one step
+// (`openEditor`), and leave it together.
 //
 // Every failure of a save or an open goes to the console and reaches the user
 // only as "Failed to save project" or "Failed to open project". Cancelling a
 // dialog is no failure: the operation answers false and shows nothing.
 
 import { historyApplier } from "../editor/apply";
-import { getProject, setCurrentProject } from "../editor/current-project";
+import { closeProject, getProject, openEditor, type OpenProjectChange } from "../editor/current-project";
 import { renderHeatmap } from "../editor/heatmap";
 import { ProjectEditor } from "../editor/project-editor";
-import { invoke } from "../platform/bridge";
+import { invoke, invokeWithText } from "../platform/bridge";
 import { AppEvents, emitAppEvent } from "../platform/events";
 import { dialog, path as paths, store, type Store } from "../platform/services";
 import { createDefaultProject, type ProjectDocument } from "../project/document";
 import { parseProjectText } from "../project/guard";
-import { configureHistory, createHistory, getHistory, type ProjectHistory, type SaveHandler } from "../project/history";
+import { configureHistory, getHistory, type ProjectFiles } from "../project/history";
+import type { ProjectText } from "../project/project-text";
 import { RECENT_PROJECTS_KEY, recentList, withRecentPath } from "../project/recent";
 import { i18nLabel } from "../widgets/label";
 import { showMessageBox, type MessageBoxButton } from "../widgets/message-box";
@@ -97,12 +102,15 @@ export async function addRecentProject(path: string, replaced = ""): Promise<voi
 
 // ---- the editor ---------------------------------------------------------------
 
-// Makes an editor on `document` current and starts showing its first floor;
-// the promise settles when the floor is shown.
-function installEditor(document: ProjectDocument, filePath: string): { editor: ProjectEditor; shown: Promise<void> } {
+// Makes an editor on `document` the open project, with a new history, and
+// starts showing its first floor; `shown` settles when the floor is shown.
+function installEditor(
+  document: ProjectDocument,
+  filePath: string,
+): { editor: ProjectEditor; change: OpenProjectChange; shown: Promise<void> } {
   const editor = new ProjectEditor(document);
-  setCurrentProject(editor);
   editor.filePath = filePath;
+  const change = openEditor(editor);
   const first = document.floors[0];
   let shown: Promise<void>;
   try {
@@ -110,69 +118,65 @@ function installEditor(document: ProjectDocument, filePath: string): { editor: P
   } catch (error) {
     shown = Promise.reject(error);
   }
-  return { editor, shown };
+  return { editor, change, shown };
 }
 
-// A new editor on the default project, made current, showing its first floor.
+// A new editor on the default project with a new history, the open project,
+// showing its first floor (the promise settles when it is shown).
 export function createProject(): Promise<void> {
-  return installEditor(createDefaultProject(), "").shown;
+  const { change, shown } = installEditor(createDefaultProject(), "");
+  change.keep();
+  change.history.notifyChange();
+  return shown;
 }
 
-// Drops the current editor: its stage and its element leave the page.
+// Drops the open project: its history, and its editor's stage and element.
 export function destroyProject(): void {
-  const editor = getProject();
-  if (!editor) return;
-  setCurrentProject(undefined);
-  editor.destroy();
-}
-
-// A new history for the current editor, made current.
-export function newHistory(): ProjectHistory {
-  const editor = getProject();
-  return editor ? createHistory({ project: editor }) : createHistory();
+  closeProject()?.destroy();
 }
 
 // After a failure that left the page without a whole project: a fresh default
-// project with its own history, so editor and history always belong together.
+// project with its own history, or none at all.
 function recoverWithDefaultProject(): void {
   try {
     destroyProject();
   } catch (error) {
     console.error("dropping the broken project failed", error);
-    setCurrentProject(undefined);
+    closeProject();
   }
   try {
     createProject().catch((error: unknown) => console.error("showing the default project failed", error));
   } catch (error) {
     console.error("creating the default project failed", error);
-    setCurrentProject(undefined);
+    closeProject();
   }
-  newHistory();
 }
 
 // Replaces the open project by `document`: editor, first floor, history.
-// The old editor stays on the page, and its history current, until the new
-// one has shown its first floor. When that fails, the new editor goes and the
-// old one is current again with its drawing, history and file path as they
-// were. Without a floor to show nothing would replace the old project's
-// editor in the title bar, so the title bar is told that no floor is open.
+// The new editor and its history are the open project at once; the old
+// editor stays on the page, and its history as it was, until the new one has
+// shown its first floor. When that fails, the old project is the open one
+// again with its drawing, history and file path as they were. Without a
+// floor to show nothing would replace the old project's editor in the title
+// bar, so the title bar is told that no floor is open.
 async function replaceProject(document: ProjectDocument, filePath: string): Promise<void> {
   const previous = getProject();
-  const { editor, shown } = installEditor(document, filePath);
+  const { editor, change, shown } = installEditor(document, filePath);
   try {
     await shown;
   } catch (error) {
-    setCurrentProject(previous);
+    const restored = change.revert();
     try {
       editor.destroy();
     } finally {
       // Showing the new floor began by taking the old floor's heat map away.
-      if (previous?.floor) renderHeatmap(previous);
+      if (restored && previous?.floor) renderHeatmap(previous);
     }
     throw error;
   }
+  change.keep();
   previous?.destroy();
-  newHistory();
+  change.history.notifyChange();
   if (document.floors.length === 0) emitAppEvent(AppEvents.TITLEBAR_EDIT, "floor", undefined);
 }
 
@@ -237,9 +241,7 @@ export async function newProject(): Promise<boolean> {
   if (!(await confirmDiscardChanges())) return false;
   try {
     destroyProject();
-    const shown = createProject();
-    newHistory();
-    await shown;
+    await createProject();
     return true;
   } catch (error) {
     console.error("new project failed", error);
@@ -289,75 +291,42 @@ export async function openProject(path?: string): Promise<boolean> {
   return true;
 }
 
-// ---- save and save as ---------------------------------------------------------------
+// ---- what a save needs of the files ---------------------------------------------------
 
 // `path` with ".tw" appended unless it already ends so (case-sensitive).
 export function withProjectExtension(path: string): string {
   return path.endsWith(PROJECT_EXTENSION) ? path : `${path}${PROJECT_EXTENSION}`;
 }
 
-// The project text: the document as compact JSON.
-export function projectText(document: ProjectDocument): string {
-  return JSON.stringify(document);
-}
-
-// The editor a history belongs to (the current one for a history made
-// without an editor).
-function editorOf(history: ProjectHistory): ProjectEditor | undefined {
-  return history.project instanceof ProjectEditor ? history.project : getProject();
-}
-
-// Writes the project to `path`; on success the saved mark moves (raising
-// HISTORY_CHANGE) and the recent list is updated.
-async function writeProject(history: ProjectHistory, path: string, replaced: string | undefined): Promise<boolean> {
-  const editor = editorOf(history);
-  if (!editor) return failed(SAVE_FAILED, new Error("there is no project to save"));
-  try {
-    const mark = history.beginSave();
-    await invoke("save_tw", { path, data: projectText(editor.twData) });
-    if (replaced !== undefined) editor.filePath = path;
-    history.markSaved(mark);
-  } catch (error) {
-    return failed(SAVE_FAILED, error);
-  }
-  try {
-    await addRecentProject(path, replaced ?? "");
-  } catch (error) {
-    return failed(SAVE_FAILED, error);
-  }
-  return true;
-}
-
-// Save: to the project's file, or through Save As when it has none.
-export async function saveProject(history: ProjectHistory): Promise<boolean> {
-  const path = editorOf(history)?.filePath ?? "";
-  if (path === "") return saveProjectAs(history);
-  return writeProject(history, path, undefined);
-}
-
-// Save As: always proposes "Untitled Project.tw" in the documents folder.
-export async function saveProjectAs(history: ProjectHistory): Promise<boolean> {
-  const previous = editorOf(history)?.filePath ?? "";
-  let path: string;
-  try {
-    const defaultPath = await paths.join(await paths.documentDir(), UNTITLED_FILE_NAME);
-    const picked = await dialog.save({ defaultPath });
-    if (picked === null || picked === "") return false;
-    path = withProjectExtension(picked);
-  } catch (error) {
-    return failed(SAVE_FAILED, error);
-  }
+// The path Save As writes to: the save dialog, always proposing "Untitled
+// Project.tw" in the documents folder; null when it is cancelled.
+async function choosePath(): Promise<string | null> {
+  const defaultPath = await paths.join(await paths.documentDir(), UNTITLED_FILE_NAME);
+  const picked = await dialog.save({ defaultPath });
+  if (picked === null || picked === "") return null;
+  const path = withProjectExtension(picked);
   console.log("filePath", path);
-  return writeProject(history, path, previous);
+  return path;
 }
 
-export const projectSaver: SaveHandler = { save: saveProject, saveAs: saveProjectAs };
+// The project file: `save_tw` with the project text, which goes to the
+// shell ahead of the call in slices.
+async function writeFile(path: string, text: ProjectText): Promise<void> {
+  await invokeWithText("save_tw", { path }, "data", await text.parts());
+}
 
-// Makes this module the histories' save handler, with the bus as their
+export const projectFiles: ProjectFiles = {
+  choosePath,
+  write: writeFile,
+  saved: (path, replaced) => addRecentProject(path, replaced ?? ""),
+  failed: (error) => void failed(SAVE_FAILED, error),
+};
+
+// Gives the histories this module's project files, the bus as their
 // HISTORY_CHANGE and the drawing's appliers as their undo and redo.
 export function installProjectFiles(): void {
   configureHistory({
-    saver: projectSaver,
+    files: projectFiles,
     emit: () => emitAppEvent(AppEvents.HISTORY_CHANGE),
     apply: historyApplier,
   });

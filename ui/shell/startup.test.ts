@@ -36,7 +36,6 @@ vi.mock("./editors", () => ({ commitPendingEdit: () => {} }));
 vi.mock("./files", () => ({
   installProjectFiles: fake.step("installProjectFiles"),
   createProject: async () => fake.step("createProject")(),
-  newHistory: fake.step("createHistory"),
 }));
 vi.mock("../devices", () => ({
   initLocatorTable: fake.step("initLocatorTable"),
@@ -64,13 +63,8 @@ const SCRIPT_LOAD = [
   "initAxes",
 ] as const;
 
-const DOCUMENT_LOADED = [
-  "createProject",
-  "createHistory",
-  "initLocatorTable",
-  "initTagTable",
-  "initDeployPanel",
-] as const;
+// The start-up project comes with its history.
+const DOCUMENT_LOADED = ["createProject", "initLocatorTable", "initTagTable", "initDeployPanel"] as const;
 
 type Step = (typeof WIRING)[number] | (typeof SCRIPT_LOAD)[number] | (typeof DOCUMENT_LOADED)[number];
 
@@ -88,7 +82,7 @@ beforeEach(() => {
   fake.state.calls = calls;
   fake.state.instead.clear();
   localStorage.clear();
-  window.__tarnwick = { platform: "macos", invoke: vi.fn(), listen: vi.fn() };
+  window.__tarnwick = { platform: "macos", invoke: vi.fn(), invokeWithText: vi.fn(), listen: vi.fn() };
   consoleLog = vi.spyOn(console, "log").mockImplementation(() => {});
 });
 
@@ -191,8 +185,8 @@ describe("onDocumentLoaded", () => {
       createProject: () => {
         emitAppEvent(AppEvents.STAGE_CHANGE_ZOOM, 1);
         emitAppEvent(AppEvents.TITLEBAR_EDIT, "floor", {});
+        emitAppEvent(AppEvents.HISTORY_CHANGE);
       },
-      createHistory: () => emitAppEvent(AppEvents.HISTORY_CHANGE),
     });
     const doc = freshDocument();
     startPage(doc);

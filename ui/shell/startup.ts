@@ -2,7 +2,7 @@
 // runs when the document has loaded. Each module is started here, by name.
 import { wireButtons } from "./dispatcher";
 import { initEditController } from "./edit-controller";
-import { createProject, installProjectFiles, newHistory } from "./files";
+import { createProject, installProjectFiles } from "./files";
 import { initShortcuts } from "./shortcuts";
 import { initSidebar, initSidebarMenu } from "./sidebar";
 import { initAxes, initStatusbar } from "./statusbar";
@@ -27,7 +27,8 @@ export function startupPlatform(): string {
 // before its loaded notification).
 export function startPage(doc: Document = document): void {
   // The wiring the modules need of each other before anything is drawn: the
-  // histories' saver and appliers, and the drawing's constraint editors.
+  // histories' project files and appliers, and the drawing's constraint
+  // editors.
   installProjectFiles();
   registerEditorHooks();
   platform = platformName();
@@ -56,8 +57,8 @@ export function startPage(doc: Document = document): void {
 export function onDocumentLoaded(doc: Document): void {
   console.log("DOMContentLoaded");
   wireButtons(doc);
+  // The start-up project comes with its history.
   createProject().catch((error: unknown) => console.error("showing the start-up project failed", error));
-  newHistory();
   initLocatorTable();
   initTagTable();
   initDeployPanel();

@@ -1,22 +1,87 @@
 // Installed in the page before any of its own scripts. The page calls native
-// code only through window.__tarnwick. Native events wait in the shell until
-// the page asks for them: the shell wakes the page (window.__tarnwickWake)
-// when events wait, and the page then asks for one batch after another (a
-// JSON text each) until the answer is null. It asks for the next batch only
-// when it has run the last one.
+// code only through window.__tarnwick; a call with a long text argument
+// sends that text ahead of it, in slices (invokeWithText). Native events
+// wait in the shell until the page asks for them: the shell wakes the page
+// (window.__tarnwickWake) when events wait, and the page then asks for one
+// batch after another (a JSON text each) until the answer is null. It asks
+// for the next batch only when it has run the last one.
 (() => {
   "use strict";
   const handler = window.webkit.messageHandlers.tarnwick;
   const events = window.webkit.messageHandlers.tarnwickEvents;
+  const texts = window.webkit.messageHandlers.tarnwickText;
   const listeners = new Map();
 
-  const invoke = async (name, args) => {
-    const answer = await handler.postMessage({
-      name: String(name),
-      args: args === undefined || args === null ? {} : args,
-    });
+  const call = async (message) => {
+    const answer = await handler.postMessage(message);
     if (answer !== null && typeof answer === "object" && "ok" in answer) return answer.ok;
     throw answer !== null && typeof answer === "object" && "err" in answer ? answer.err : String(answer);
+  };
+  const argsOf = (args) => (args === undefined || args === null ? {} : args);
+
+  const invoke = (name, args) => call({ name: String(name), args: argsOf(args) });
+
+  // A long text goes to the shell ahead of its call, in slices of at most
+  // this many UTF-16 code units, one message each and at most two on their
+  // way at once: the shell converts one slice at a time and never the
+  // whole text, and the page stays free between slices.
+  const SLICE = 1 << 20;
+  const IN_FLIGHT = 2;
+  let textCount = 0;
+
+  const isHighHalf = (unit) => unit >= 0xd800 && unit <= 0xdbff;
+
+  const sendText = async (id, parts) => {
+    let failure;
+    const waiting = [];
+    // The shell's conversion would stop at a lone surrogate half: it is
+    // sent as U+FFFD, as a call's arguments read it.
+    const send = async (text) => {
+      const slice = text.isWellFormed() ? text : text.toWellFormed();
+      const sent = texts.postMessage({ id, slice }).then(
+        (refusal) => {
+          if (refusal !== null && failure === undefined) failure = String(refusal);
+        },
+        (error) => {
+          if (failure === undefined) failure = error;
+        },
+      );
+      waiting.push(sent);
+      if (waiting.length >= IN_FLIGHT) await waiting.shift();
+      if (failure !== undefined) throw failure;
+    };
+    // Small parts travel together; a slice never ends between the halves
+    // of a surrogate pair.
+    let carry = "";
+    for (const part of parts) {
+      const text = String(part);
+      let at = 0;
+      while (text.length - at > SLICE - carry.length) {
+        let end = at + SLICE - carry.length;
+        if (isHighHalf(text.charCodeAt(end - 1))) end -= 1;
+        await send(carry + text.slice(at, end));
+        carry = "";
+        at = end;
+      }
+      carry += at === 0 ? text : text.slice(at);
+    }
+    await send(carry);
+    await Promise.all(waiting);
+    if (failure !== undefined) throw failure;
+  };
+
+  // Calls `name` with `args` and, as its argument `key`, the text that
+  // `parts` (strings, none ending between the halves of a surrogate pair)
+  // make together.
+  const invokeWithText = async (name, args, key, parts) => {
+    const id = ++textCount;
+    try {
+      await sendText(id, parts);
+    } catch (error) {
+      texts.postMessage({ id, slice: null }).catch(() => {});
+      throw error;
+    }
+    return call({ name: String(name), args: argsOf(args), text: { id, key: String(key) } });
   };
 
   // The shell learns which events the page listens for: a close request of
@@ -86,7 +151,7 @@
   };
 
   Object.defineProperty(window, "__tarnwick", {
-    value: Object.freeze({ invoke, listen, platform: __PLATFORM__ }),
+    value: Object.freeze({ invoke, invokeWithText, listen, platform: __PLATFORM__ }),
     enumerable: false,
   });
   Object.defineProperty(window, "__tarnwickWake", { value: wake, enumerable: false });

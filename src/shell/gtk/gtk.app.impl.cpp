@@ -22,6 +22,7 @@
 #include "shell/event_queue.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/scheme_routes.hpp"
+#include "shell/long_texts.hpp"
 
 namespace tarnwick::shell {
 
@@ -36,6 +37,9 @@ constexpr const char* kOrigin = "tarnwick://localhost";
 constexpr const char* kHandlerName = "tarnwick";
 // The page asks on this one for the next batch of events (bridge.js).
 constexpr const char* kEventsHandlerName = "tarnwickEvents";
+// The page sends long texts ahead of their calls on this one, a slice a
+// message (bridge.js).
+constexpr const char* kTextHandlerName = "tarnwickText";
 
 const char kBridgeScript[] =
 #include "bridge_js.inc"
@@ -58,6 +62,25 @@ const char kConsoleRecorder[] = R"js(
 )js";
 
 std::string page_url(const std::string& page) { return std::string(kOrigin) + "/" + page; }
+
+// The string property `key` of a script value, or "" when it is none.
+std::string string_property(JSCValue* object, const char* key) {
+  if (!jsc_value_is_object(object)) return {};
+  GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, key));
+  if (!jsc_value_is_string(value.get())) return {};
+  GCharPtr text(jsc_value_to_string(value.get()));
+  return text ? std::string(text.get()) : std::string();
+}
+
+// The message of the exception the engine raised last, cleared; "" when none.
+std::string take_exception(JSCContext* context) {
+  JSCException* exception = jsc_context_get_exception(context);
+  if (exception == nullptr) return {};
+  const char* message = jsc_exception_get_message(exception);
+  std::string text = message != nullptr ? message : "";
+  jsc_context_clear_exception(context);
+  return text;
+}
 
 bool is_own_page(const char* uri) {
   return uri != nullptr && std::strncmp(uri, kOrigin, std::strlen(kOrigin)) == 0 &&
@@ -191,6 +214,8 @@ class GtkApp final : public EventSink, public ServiceHost, public std::enable_sh
                                     gpointer self);
   static gboolean on_events_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                     gpointer self);
+  static gboolean on_text_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                  gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self);
   static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
@@ -198,6 +223,7 @@ class GtkApp final : public EventSink, public ServiceHost, public std::enable_sh
 
   void serve(WebKitURISchemeRequest* request);
   void handle_call(JSCValue* message, WebKitScriptMessageReply* reply);
+  void take_text_slice(JSCValue* message, WebKitScriptMessageReply* reply);
   void queue_event(std::string_view event, const json& payload, bool may_drop);
   void schedule_wake();
   void wake_page();
@@ -219,6 +245,7 @@ class GtkApp final : public EventSink, public ServiceHost, public std::enable_sh
   EventService event_service_;
 
   EventQueue events_;
+  LongTexts long_texts_;
   CallRoutes routes_;
 };
 
@@ -253,6 +280,11 @@ Status GtkApp::build_context() {
   }
   g_signal_connect(content_, "script-message-with-reply-received::tarnwickEvents",
                    G_CALLBACK(&GtkApp::on_events_message), this);
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(content_, kTextHandlerName, nullptr)) {
+    return fail("the text bridge could not be registered");
+  }
+  g_signal_connect(content_, "script-message-with-reply-received::tarnwickText", G_CALLBACK(&GtkApp::on_text_message),
+                   this);
   std::string scripts = init_scripts();
   WebKitUserScript* script = webkit_user_script_new(scripts.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -305,6 +337,12 @@ Status GtkApp::build_window() {
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkApp::on_decide_policy), this);
+  // A new document starts its texts afresh: what the last one sent ahead of
+  // calls it never made is dropped.
+  g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                     if (event == WEBKIT_LOAD_COMMITTED) static_cast<GtkApp*>(self)->long_texts_.clear();
+                   }),
+                   this);
   // A page's window.close() and the end of an automation session close the window.
   g_signal_connect_swapped(view_, "close", G_CALLBACK(gtk_widget_destroy), window_);
 
@@ -444,9 +482,74 @@ void GtkApp::handle_call(JSCValue* message, WebKitScriptMessageReply* reply) {
     return;
   }
   GCharPtr text(jsc_value_to_json(message, 0));
-  Call call = read_call(text ? std::string_view(text.get()) : std::string_view());
+  if (!text) {
+    // The engine's JSON writer takes no string of more than about 341 M
+    // characters: say so, under the call's own name.
+    std::string name = string_property(message, "name");
+    Reply(std::make_shared<ScriptReply>(reply, context, name))
+        .reject(unreadable_call_text(name, take_exception(context)));
+    return;
+  }
+  Call call = read_call(text.get());
   call.reply = Reply(std::make_shared<ScriptReply>(reply, context, call.name));
+  if (!attach_long_text(call, long_texts_)) return;
   route_call(call, routes_);
+}
+
+gboolean GtkApp::on_text_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                 gpointer self) {
+  static_cast<GtkApp*>(self)->take_text_slice(message, reply);
+  return TRUE;
+}
+
+// Main thread: one slice of a long text, {id, slice}, or {id, slice: null}
+// to drop the text. Only the slice is converted (to UTF-8, by the engine),
+// never the message as a whole. Answered null, or with the reason as text.
+void GtkApp::take_text_slice(JSCValue* message, WebKitScriptMessageReply* reply) {
+  JSCContext* context = jsc_value_get_context(message);
+  auto answer = [&](const char* refusal) {
+    GObjectPtr<JSCValue> value(refusal == nullptr ? jsc_value_new_null(context)
+                                                  : jsc_value_new_string(context, refusal));
+    webkit_script_message_reply_return_value(reply, value.get());
+  };
+  if (!is_own_page(webkit_web_view_get_uri(view_)) || !jsc_value_is_object(message)) {
+    answer("texts are accepted only from the application's own page");
+    return;
+  }
+  GObjectPtr<JSCValue> id_value(jsc_value_object_get_property(message, "id"));
+  const double number = jsc_value_is_number(id_value.get()) ? jsc_value_to_double(id_value.get()) : 0;
+  if (!(number >= 1 && number <= 9007199254740992.0) ||
+      number != static_cast<double>(static_cast<std::uint64_t>(number))) {
+    answer("a text's number must be a whole number from 1");
+    return;
+  }
+  const auto id = static_cast<std::uint64_t>(number);
+  GObjectPtr<JSCValue> slice(jsc_value_object_get_property(message, "slice"));
+  if (jsc_value_is_null(slice.get())) {
+    long_texts_.drop(id);
+    answer(nullptr);
+    return;
+  }
+  if (!jsc_value_is_string(slice.get())) {
+    long_texts_.drop(id);
+    answer("a text's slice must be a string");
+    return;
+  }
+  GBytes* bytes = jsc_value_to_string_as_bytes(slice.get());
+  if (bytes == nullptr) {
+    long_texts_.drop(id);
+    answer("a text's slice could not be read");
+    return;
+  }
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  std::shared_ptr<const void> owner(
+      bytes, [](const void* held) { g_bytes_unref(static_cast<GBytes*>(const_cast<void*>(held))); });
+  if (auto status = long_texts_.append(id, HeldBytes(std::string_view(data, size), std::move(owner))); !status) {
+    answer(status.error().c_str());
+    return;
+  }
+  answer(nullptr);
 }
 
 void GtkApp::emit(std::string_view event, json payload) { queue_event(event, payload, true); }

@@ -53,7 +53,6 @@ for (const [name, token] of Object.entries(AppEvents) as [string, AppEvent][]) {
 configureHistory({
   emit: () => emitAppEvent(AppEvents.HISTORY_CHANGE),
   apply: historyApplier,
-  getProject: () => getProject(),
   log: { log: () => {}, error: (...args) => console.error(...args) },
 });
 

@@ -219,7 +219,8 @@ configureHistory({
 
 wireButtons(document);
 emitAppEvent(AppEvents.TITLEBAR_EDIT, "floor", editor.floor);
-createHistory({ project: { filePath: "/tmp/frame.tw" } });
+editor.filePath = "/tmp/frame.tw";
+createHistory();
 
 declare global {
   interface Window {

@@ -3,7 +3,8 @@ import { createHistory } from "../../project/history";
 import { AppEvents, emitAppEvent } from "../../platform/events";
 import { commitPendingEdit } from "../editors";
 import { newProject, openProject } from "../files";
-import { initEditController, runFileFlow } from "./index";
+import { runFileFlow } from "../file-commands";
+import { initEditController } from "./index";
 
 vi.mock("../editors", () => ({ commitPendingEdit: vi.fn() }));
 vi.mock("../files", () => ({ newProject: vi.fn(async () => true), openProject: vi.fn(async () => true) }));
@@ -16,12 +17,9 @@ const flush = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 describe("the file commands", () => {
   it("commit the field being typed in before a save", async () => {
     const order: string[] = [];
-    createHistory({
-      saver: {
-        save: async () => (order.push("save"), true),
-        saveAs: async () => (order.push("saveAs"), true),
-      },
-    });
+    const history = createHistory();
+    vi.spyOn(history, "save").mockImplementation(async () => (order.push("save"), true));
+    vi.spyOn(history, "saveAs").mockImplementation(async () => (order.push("saveAs"), true));
     vi.mocked(commitPendingEdit).mockImplementation(() => void order.push("commit"));
     emitAppEvent(AppEvents.SHORTCUT_SAVE);
     await flush();

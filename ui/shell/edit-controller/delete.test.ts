@@ -111,7 +111,7 @@ describe("the delete key on many selected elements", () => {
   });
 
   it("chooses the selection once, records one step in selection order, and undoes it whole", async () => {
-    const history = createHistory({ project: { filePath: "" }, apply: historyApplier, log: { log() {}, error() {} } });
+    const history = createHistory({ apply: historyApplier, log: { log() {}, error() {} } });
     // Every other locator from the back, then the picture, the dimension and
     // the front locator.
     const chosen = locatorLayer.getChildren().filter((_, n) => n % 2 === 1);

@@ -21,8 +21,7 @@ import {
   type HistoryOp,
   type ImageOrderDirection,
 } from "../../project/ops";
-import { commitPendingEdit } from "../editors";
-import { newProject, openProject } from "../files";
+import { runFileCommand } from "../file-commands";
 import { changeFloor, changeImages, changeLocators, orderMoves } from "./changes";
 
 export * from "./changes";
@@ -159,32 +158,6 @@ function onDelete(): void {
   emitAppEvent(AppEvents.TITLEBAR_EDIT, "floor", floor);
 }
 
-// New, open, save and save-as take their time (dialogs, files). A key held
-// down repeats its press; while one of these runs, further ones are ignored.
-let fileFlowRunning = false;
-
-export function runFileFlow(flow: () => unknown): Promise<void> {
-  if (fileFlowRunning) return Promise.resolve();
-  fileFlowRunning = true;
-  return Promise.resolve()
-    .then(flow)
-    .then(() => undefined)
-    .catch((error: unknown) => console.error("file command failed", error))
-    .finally(() => {
-      fileFlowRunning = false;
-    });
-}
-
-function save(as: boolean): void {
-  void runFileFlow(() => {
-    const history = getHistory();
-    if (!history) return undefined;
-    // The field being typed in is part of what the user sees.
-    commitPendingEdit();
-    return as ? history.saveAs() : history.save();
-  });
-}
-
 let installed = false;
 
 export function initEditController(): void {
@@ -193,10 +166,11 @@ export function initEditController(): void {
   eventBus.on(AppEvents.CURSOR_MODE_CHANGE, onCursorMode);
   eventBus.on(AppEvents.TITLEBAR_EDIT_CHANGE, onEditChange);
   eventBus.on(AppEvents.SHORTCUT_DELETE, onDelete);
-  eventBus.on(AppEvents.SHORTCUT_NEW, () => void runFileFlow(() => newProject()));
-  eventBus.on(AppEvents.SHORTCUT_OPEN, () => void runFileFlow(() => openProject()));
-  eventBus.on(AppEvents.SHORTCUT_SAVE, () => save(false));
-  eventBus.on(AppEvents.SHORTCUT_SAVE_AS, () => save(true));
+  // Through the file commands' one guard, as the menu's.
+  eventBus.on(AppEvents.SHORTCUT_NEW, () => void runFileCommand("new"));
+  eventBus.on(AppEvents.SHORTCUT_OPEN, () => void runFileCommand("open"));
+  eventBus.on(AppEvents.SHORTCUT_SAVE, () => void runFileCommand("save"));
+  eventBus.on(AppEvents.SHORTCUT_SAVE_AS, () => void runFileCommand("save-as"));
   eventBus.on(AppEvents.SHORTCUT_ZOOM_IN, () => getProject()?.zoomIn());
   eventBus.on(AppEvents.SHORTCUT_ZOOM_OUT, () => getProject()?.zoomOut());
 }

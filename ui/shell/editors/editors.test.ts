@@ -71,7 +71,12 @@ eventBus.on(AppEvents.TITLEBAR_EDIT_CHANGE, (...args) => commits.push(args));
 beforeAll(() => {
   registerWidgets();
   QzI18n.register();
-  window.__tarnwick = { platform: "linux", invoke: vi.fn(async () => null), listen: vi.fn(async () => () => {}) };
+  window.__tarnwick = {
+    platform: "linux",
+    invoke: vi.fn(async () => null),
+    invokeWithText: vi.fn(async () => null),
+    listen: vi.fn(async () => () => {}),
+  };
 });
 
 let reselect: ReturnType<typeof vi.fn>;

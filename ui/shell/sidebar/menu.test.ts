@@ -79,7 +79,8 @@ async function load(editor: FakeEditor | undefined, options: Options = {}) {
         emitAppEvent(AppEvents.SIDEBAR_MENU_FLOORS_CHANGE);
       },
     });
-    history.createHistory({ project: { filePath: "/tmp/p.tw" } });
+    editor.filePath = "/tmp/p.tw";
+    history.createHistory({ project: editor });
   }
   heard.length = 0;
 

@@ -73,6 +73,7 @@ export function makeProject(floors: Floor[]): ProjectDocument {
 }
 
 export class FakeEditor {
+  filePath = "";
   floor: Floor | null;
   readonly layers = new Map<string, FloorLayersLike>();
   // Every gotoPosition, and every selection as the element ids selected.

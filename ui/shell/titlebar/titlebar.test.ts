@@ -11,6 +11,7 @@ import { bindEditableLabel, getTitlebarEditType, setLockIcon } from "./edit-tool
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { languages } from "../../i18n/languages";
 import { QzI18n } from "../../i18n/qz-i18n";
+import { createDefaultProject } from "../../project/document";
 import { createHistory, getHistory } from "../../project/history";
 import { floorOp } from "../../project/ops";
 import { registerWidgets } from "../../widgets";
@@ -94,6 +95,7 @@ beforeAll(() => {
   window.__tarnwick = {
     platform: "linux",
     invoke: vi.fn(fakeInvoke),
+    invokeWithText: vi.fn(),
     listen: vi.fn(async (event: string, handler: (payload: unknown) => void) => {
       nativeListeners.set(event, handler);
       return () => {};
@@ -326,7 +328,7 @@ describe("TITLEBAR_EDIT", () => {
 describe("HISTORY_CHANGE", () => {
   it("follows the history: undo and redo, the unsaved mark, then the heat map", async () => {
     const renders = page.state.renders;
-    const editor = { filePath: "" };
+    const editor = { filePath: "", twData: createDefaultProject() };
     page.state.project = editor;
     const history = createHistory({
       project: editor,
@@ -357,7 +359,7 @@ describe("HISTORY_CHANGE", () => {
 describe("undo and redo shortcuts", () => {
   function historyWithSteps(steps: number) {
     const history = createHistory({
-      project: { filePath: "" },
+      project: { filePath: "", twData: createDefaultProject() },
       apply: () => {},
       emit: () => emitAppEvent(AppEvents.HISTORY_CHANGE),
     });
