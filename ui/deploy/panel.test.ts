@@ -68,7 +68,7 @@ async function load(document: ProjectDocument, options: { filePath?: string; dir
   };
   current.set(project, history);
   const edits: unknown[] = [];
-  events.eventBus.on(events.AppEvents.TITLEBAR_EDIT, (kind) => edits.push(kind));
+  events.eventBus.on(events.AppEvents.TITLEBAR_EDIT, (...[kind]) => edits.push(kind));
   const panel = panelModule.initDeployPanel();
   const show = () => events.emitAppEvent(events.AppEvents.SIDEBAR_SELECT, "sidebar-item-deploy");
   const $ = <T extends HTMLElement = HTMLInputElement>(css: string) => panel.querySelector<T>(css)!;

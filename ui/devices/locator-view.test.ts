@@ -122,7 +122,7 @@ describe("the list", () => {
 
   it("asks the title bar for the device tools when shown", () => {
     const kinds: string[] = [];
-    eventBus.on(AppEvents.TITLEBAR_EDIT, (kind) => kinds.push(kind));
+    eventBus.on(AppEvents.TITLEBAR_EDIT, (...[kind]) => kinds.push(kind));
     emitAppEvent(AppEvents.SIDEBAR_SELECT, "sidebar-item-devices");
     expect(kinds).toContain("devices");
   });

@@ -57,7 +57,7 @@ describe("AppEvents", () => {
   it("types each event's payload for emitters and listeners", async () => {
     const { AppEvents, emitAppEvent, eventBus } = await freshBus();
     const seen: unknown[] = [];
-    eventBus.on(AppEvents.TITLEBAR_EDIT, (kind, data) => {
+    eventBus.on(AppEvents.TITLEBAR_EDIT, (kind, data?) => {
       seen.push(kind, data);
     });
     emitAppEvent(AppEvents.TITLEBAR_EDIT, "devices");
@@ -98,7 +98,7 @@ describe("emitAppEvent", () => {
     const { AppEvents: E } = bus;
     bus.eventBus.on(E.TITLEBAR_EDIT_CHANGE, (...args) => calls.push(`first ${JSON.stringify(args)}`));
     bus.eventBus.on(E.TITLEBAR_EDIT_CHANGE, (...args) => calls.push(`second ${JSON.stringify(args)}`));
-    bus.eventBus.on(E.TITLEBAR_EDIT_CHANGE, (kind) => {
+    bus.eventBus.on(E.TITLEBAR_EDIT_CHANGE, (...[kind]) => {
       calls.push(`third ${kind}`);
     });
     bus.emitAppEvent(E.TITLEBAR_EDIT_CHANGE, "locators", "a-b", { x: 1 });

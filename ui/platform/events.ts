@@ -121,27 +121,10 @@ type Exact<A, B> = [A] extends [B] ? ([B] extends [A] ? true : never) : never;
 const payloadsCoverEvents: Exact<AppEvent, keyof AppEventArgs> = true;
 void payloadsCoverEvents;
 
-// What a listener is declared to take. For the two events whose payload shape
-// depends on its kind, listeners get one tuple with the later arguments
-// optional, so that `(kind, data) => ...` type-checks; emitters stay precise.
-export type TitlebarEditListenerArgs = [kind: TitlebarEditKind, data?: unknown];
-export type TitlebarEditChangeListenerArgs = [
-  kind: TitlebarEditChangeArgs[0],
-  target: string | FieldValues,
-  change?: FieldValues,
-];
-
-export type AppEventListenerArgs<E extends AppEvent> = E extends typeof TITLEBAR_EDIT
-  ? TitlebarEditListenerArgs
-  : E extends typeof TITLEBAR_EDIT_CHANGE
-    ? TitlebarEditChangeListenerArgs
-    : AppEventArgs[E];
-
-// Whatever an emitter may pass, its listeners accept.
-const editArgsFit: TitlebarEditArgs extends TitlebarEditListenerArgs ? true : never = true;
-const editChangeArgsFit: TitlebarEditChangeArgs extends TitlebarEditChangeListenerArgs ? true : never = true;
-void editArgsFit;
-void editChangeArgsFit;
+// A listener takes exactly what its event carries: for the events whose
+// payload depends on their kind, the kind tells the rest apart
+// (`(kind, record) => { if (kind === "floor") ... }`).
+export type AppEventListenerArgs<E extends AppEvent> = AppEventArgs[E];
 
 export type AppEventListener<E extends AppEvent> = (...args: AppEventListenerArgs<E>) => void;
 

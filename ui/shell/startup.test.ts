@@ -31,6 +31,7 @@ vi.mock("./titlebar", () => ({ initTitlebar: fake.step("initTitlebar"), setCurso
 vi.mock("./sidebar", () => ({ initSidebar: fake.step("initSidebar"), initSidebarMenu: fake.step("initSidebarMenu") }));
 vi.mock("./statusbar", () => ({ initStatusbar: fake.step("initStatusbar"), initAxes: fake.step("initAxes") }));
 vi.mock("./edit-controller", () => ({ initEditController: fake.step("initEditController") }));
+vi.mock("./commands", () => ({ initCommands: fake.step("initCommands") }));
 vi.mock("./shortcuts", () => ({ initShortcuts: fake.step("initShortcuts") }));
 vi.mock("./editors", () => ({ commitPendingEdit: () => {} }));
 vi.mock("./files", () => ({
@@ -59,6 +60,7 @@ const SCRIPT_LOAD = [
   "initStatusbar",
   "initSidebarMenu",
   "initEditController",
+  "initCommands",
   "initShortcuts",
   "initAxes",
 ] as const;
@@ -179,7 +181,7 @@ describe("onDocumentLoaded", () => {
     fakeAll({
       initTitlebar: () => {
         eventBus.on(AppEvents.STAGE_CHANGE_ZOOM, (zoom) => heard.push(`zoom ${zoom}`));
-        eventBus.on(AppEvents.TITLEBAR_EDIT, (kind) => heard.push(`edit ${kind}`));
+        eventBus.on(AppEvents.TITLEBAR_EDIT, (...[kind]) => heard.push(`edit ${kind}`));
         eventBus.on(AppEvents.HISTORY_CHANGE, () => heard.push("history"));
       },
       createProject: () => {

@@ -1,6 +1,7 @@
 // The order in which the page starts: what runs when the script loads and what
 // runs when the document has loaded. Each module is started here, by name.
 import { wireButtons } from "./dispatcher";
+import { initCommands } from "./commands";
 import { initEditController } from "./edit-controller";
 import { createProject, installProjectFiles } from "./files";
 import { initShortcuts } from "./shortcuts";
@@ -42,6 +43,7 @@ export function startPage(doc: Document = document): void {
   initStatusbar();
   initSidebarMenu();
   initEditController();
+  initCommands();
   initShortcuts();
   initAxes();
   // The entry may have waited for the fonts, past the document's loaded

@@ -100,7 +100,7 @@ openFakeEditor(editor);
 let titlebarKind: TitlebarEditKind = "none";
 const titlebar = document.getElementById("titlebar")!;
 titlebarState.parts = { bar: titlebar } as TitlebarElements;
-eventBus.on(AppEvents.TITLEBAR_EDIT, (kind) => {
+eventBus.on(AppEvents.TITLEBAR_EDIT, (...[kind]) => {
   titlebarKind = kind;
   titlebarState.kind = kind;
 });

@@ -101,7 +101,7 @@ describe("the delete key on many selected elements", () => {
     document.body.append(container);
     setCurrentProject(editor as unknown as ProjectEditor);
     initEditController();
-    eventBus.on(AppEvents.TITLEBAR_EDIT, (kind) => void edits.push(kind));
+    eventBus.on(AppEvents.TITLEBAR_EDIT, (...[kind]) => void edits.push(kind));
   });
 
   afterAll(() => {

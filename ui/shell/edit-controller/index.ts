@@ -1,7 +1,9 @@
-// The edit-change controller: the one place where the property editors'
-// commits and the keyboard's commands change the open project and record
-// them in its history. It keeps no state of the document; each event reads
-// the current editor and history.
+// The edit-change controller: the property editors' commits and the delete
+// key change the open project here and are recorded in its history. (The
+// drawing's gestures, the appliers and the panels change their own parts and
+// push their own ops; the keyboard's other commands are in ../commands.ts.)
+// It keeps no state of the document; each event reads the current editor and
+// history.
 
 import { applyOrderImagesOp } from "../../editor/apply";
 import { getProject } from "../../editor/current-project";
@@ -9,8 +11,13 @@ import { removeDimension } from "../../editor/dimensions";
 import { redrawImage, removeImage } from "../../editor/images";
 import { redrawLocator, removeLocator } from "../../editor/locators";
 import type { ProjectEditor } from "../../editor/project-editor";
-import type { CursorMode } from "../../platform/edit-state";
-import { AppEvents, eventBus, emitAppEvent, type FieldValues } from "../../platform/events";
+import {
+  AppEvents,
+  eventBus,
+  emitAppEvent,
+  type FieldValues,
+  type TitlebarEditChangeArgs,
+} from "../../platform/events";
 import type { Floor } from "../../project/document";
 import { getHistory } from "../../project/history";
 import {
@@ -21,17 +28,12 @@ import {
   type HistoryOp,
   type ImageOrderDirection,
 } from "../../project/ops";
-import { runFileCommand } from "../file-commands";
 import { changeFloor, changeImages, changeLocators, orderMoves } from "./changes";
 
 export * from "./changes";
 
 function push(ops: readonly HistoryOp[]): void {
   if (ops.length > 0) getHistory()?.push(ops);
-}
-
-function onCursorMode(mode: CursorMode): void {
-  getProject()?.stage.draggable(mode === "move");
 }
 
 function openFloorOf(editor: ProjectEditor): { floor: Floor; editor: ProjectEditor } | undefined {
@@ -69,27 +71,23 @@ function commitOrder(editor: ProjectEditor, floor: Floor, imageId: string, direc
   applyOrderImagesOp(editor, op, false);
 }
 
-function onEditChange(kind: string, target: string | FieldValues, change?: FieldValues): void {
+function onEditChange(...change: TitlebarEditChangeArgs): void {
   const editor = getProject();
   const open = editor && openFloorOf(editor);
   if (!open) return;
   const { floor } = open;
-  switch (kind) {
+  switch (change[0]) {
     case "floor":
-      if (typeof target === "object") commitFloor(open.editor, floor, target);
+      commitFloor(open.editor, floor, change[1]);
       return;
     case "locators":
-      if (typeof target === "string" && change) commitLocators(open.editor, floor, target, change);
+      commitLocators(open.editor, floor, change[1], change[2]);
       return;
     case "images":
-      if (typeof target === "string" && change) commitImages(open.editor, floor, target, change);
+      commitImages(open.editor, floor, change[1], change[2]);
       return;
     case "order-images":
-      if (typeof target === "string" && change) {
-        commitOrder(open.editor, floor, target, change.direction as ImageOrderDirection);
-      }
-      return;
-    default:
+      commitOrder(open.editor, floor, change[1], change[2].direction as ImageOrderDirection);
       return;
   }
 }
@@ -163,14 +161,6 @@ let installed = false;
 export function initEditController(): void {
   if (installed) return;
   installed = true;
-  eventBus.on(AppEvents.CURSOR_MODE_CHANGE, onCursorMode);
   eventBus.on(AppEvents.TITLEBAR_EDIT_CHANGE, onEditChange);
   eventBus.on(AppEvents.SHORTCUT_DELETE, onDelete);
-  // Through the file commands' one guard, as the menu's.
-  eventBus.on(AppEvents.SHORTCUT_NEW, () => void runFileCommand("new"));
-  eventBus.on(AppEvents.SHORTCUT_OPEN, () => void runFileCommand("open"));
-  eventBus.on(AppEvents.SHORTCUT_SAVE, () => void runFileCommand("save"));
-  eventBus.on(AppEvents.SHORTCUT_SAVE_AS, () => void runFileCommand("save-as"));
-  eventBus.on(AppEvents.SHORTCUT_ZOOM_IN, () => getProject()?.zoomIn());
-  eventBus.on(AppEvents.SHORTCUT_ZOOM_OUT, () => getProject()?.zoomOut());
 }

@@ -1,15 +1,15 @@
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
-import { createHistory } from "../../project/history";
-import { AppEvents, emitAppEvent } from "../../platform/events";
-import { commitPendingEdit } from "../editors";
-import { newProject, openProject } from "../files";
-import { runFileFlow } from "../file-commands";
-import { initEditController } from "./index";
+import { createHistory } from "../project/history";
+import { AppEvents, emitAppEvent } from "../platform/events";
+import { commandTable, initCommands } from "./commands";
+import { commitPendingEdit } from "./editors";
+import { newProject, openProject } from "./files";
+import { runFileFlow } from "./file-commands";
 
-vi.mock("../editors", () => ({ commitPendingEdit: vi.fn() }));
-vi.mock("../files", () => ({ newProject: vi.fn(async () => true), openProject: vi.fn(async () => true) }));
+vi.mock("./editors", () => ({ commitPendingEdit: vi.fn() }));
+vi.mock("./files", () => ({ newProject: vi.fn(async () => true), openProject: vi.fn(async () => true) }));
 
-beforeAll(() => initEditController());
+beforeAll(() => initCommands());
 afterEach(() => vi.clearAllMocks());
 
 const flush = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
@@ -52,5 +52,12 @@ describe("the file commands", () => {
     expect(flow).toHaveBeenCalledTimes(1);
     expect(error).toHaveBeenCalledTimes(1);
     error.mockRestore();
+  });
+});
+
+describe("the command table", () => {
+  it("lists each event once", () => {
+    const events = commandTable.map((entry) => entry.event);
+    expect(new Set(events).size).toBe(events.length);
   });
 });
