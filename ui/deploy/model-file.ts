@@ -7,15 +7,14 @@ import { showMessageBox } from "../widgets/message-box";
 // The largest model file the panel takes: 200 MiB.
 //
 // The model is kept in the project text as a Base64 data URL, 4/3 of its
-// size, and every save hands the whole text to the native side through the
-// web view's message bridge. WebKitGTK 2.50 carries a save only while the
-// text stays below about 341 MiB (2^31 / 6 characters): with a model of
-// 255.9 MiB (a data URL of 341.2 MiB) the project still saves, with one of
-// 256 MiB the page's save ends in "RangeError: Out of memory". A 200 MiB
-// model takes 266.7 MiB of text, which leaves some 74 MiB for the floors and
-// their pictures, and stays well within the 512 MiB of text a project file
-// may hold (`MAX_PROJECT_TEXT_SIZE` in src/tw/project_file.hpp), so the saved
-// file opens again.
+// size: a 200 MiB model takes 266.7 MiB of the 512 MiB of text a project
+// file may hold (`MAX_PROJECT_TEXT_SIZE` in src/tw/project_file.hpp), which
+// leaves some 245 MiB for the floors and their pictures, so the project still
+// saves and its file opens again. (When every save handed the whole text to
+// the native side inside one bridge call, WebKitGTK 2.50 carried it only up
+// to about 341 MiB, and a 256 MiB model could not be saved; saves now send
+// their text ahead in slices, and an open's answer of 400 M characters still
+// reaches the page.)
 export const MAX_MODEL_BYTES = 200 * 1024 * 1024;
 
 export const MODEL_TOO_LARGE: I18nKey = "deploy-model-too-large";
